@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the tool on the bundled sample archive in BUILD/demo, showing the
+# console transcript, then lists the files it wrote.
+#   scripts/demo.sh BUILD [OPTION]     OPTION: 0, 1 or 2 (default 0)
+set -euo pipefail
+build=${1:-build}
+option=${2:-0}
+top=$(cd "$(dirname "$0")/.." && pwd)
+demo="$build/demo"
+rm -rf "$demo"
+mkdir -p "$demo"
+cp "$top/examples/46042_95.11" "$demo/"
+cd "$demo"
+echo "== buoyspec < examples/option$option.answers (in $demo)"
+../buoyspec < "$top/examples/option$option.answers"
+echo
+echo "== files written in $demo"
+for f in *; do
+  [ "$f" = 46042_95.11 ] && continue
+  printf '%-16s %8d lines %10d bytes\n' "$f" "$(wc -l < "$f")" "$(wc -c < "$f")"
+done

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes sure the build tools and libraries are on this machine. As root on
+# Debian it installs what is missing with apt-get; otherwise it prints the one
+# command that does and stops.
+set -euo pipefail
+
+packages=(g++ cmake ninja-build libgtest-dev)
+missing=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+have_cmd g++ || missing+=(g++)
+have_cmd cmake || missing+=(cmake)
+have_cmd ninja || missing+=(ninja-build)
+[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if have_cmd dpkg-query; then
+  for p in "${packages[@]}"; do
+    have_pkg "$p" || { [[ " ${missing[*]-} " == *" $p "* ]] || missing+=("$p"); }
+  done
+fi
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" = 0 ] && have_cmd apt-get; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+    { apt-get update >/dev/null && apt-get install -y --no-install-recommends "${missing[@]}"; }
+  exit 0
+fi
+
+echo "Missing: ${missing[*]}" >&2
+echo "Install them with:  sudo apt-get install -y ${missing[*]}" >&2
+exit 1

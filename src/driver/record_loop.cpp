@@ -1,0 +1,190 @@
+// The archive record loop: line envelope, hourly stamps, the time window and
+// interval, the counters that gather one hour's bands into a spectral set,
+// the conflicts that stop a run, and the end-of-run summary.
+
+#include <string>
+
+#include "driver/run.hpp"
+#include "driver/set_processing.hpp"
+#include "fields/run_error.hpp"
+
+namespace buoyspec {
+namespace {
+
+enum class Next { Line, Stop };
+
+// A data conflict: two console lines, then the normal end of run.
+Next conflict(Run& run, std::initializer_list<FieldValue> items) {
+  list_line(run.console, items);
+  list_line(run.console, {"exit to 999 and stop the run"});
+  return Next::Stop;
+}
+
+enum class Window { Use, PassOver, Beyond };
+
+Window select(const Run& run, std::int32_t stamp, std::int32_t hh) {
+  if (stamp < run.settings.istart) return Window::PassOver;
+  if (stamp > run.settings.iend) return Window::Beyond;
+  if (hh % run.settings.intv != 0) return Window::PassOver;
+  return Window::Use;
+}
+
+TextOrigin origin(const Run& run, int first_column) {
+  return {run.units.archive.name(), run.units.archive.line_number(), first_column};
+}
+
+// The five date fields have been read; checks the month and rounds.
+std::int32_t stamp_of(const Run& run, DateFields& date) {
+  if (date.mm < 1 || date.mm > 12)
+    throw RunError(printable(run.units.archive.name()) + ": line " +
+                   std::to_string(run.units.archive.line_number()) + ": columns 19-20: month " +
+                   std::to_string(date.mm) + " is not 1 to 12");
+  return round_to_stamp(date);
+}
+
+void check_band_count(const Run& run, int count, int limit, int column, char type) {
+  if (count <= limit) return;
+  throw RunError(printable(run.units.archive.name()) + ": line " +
+                 std::to_string(run.units.archive.line_number()) + ": column " +
+                 std::to_string(column) + ": band count " + std::to_string(count) + ", but a '" +
+                 type + "' line holds at most " + std::to_string(limit) + " bands");
+}
+
+void handle_a(Run& run, std::string_view tail) {
+  LoopState& s = run.loop;
+  std::int32_t v[6];
+  run.decoders.a_tail.read_ints(tail, origin(run, kTailColumn), 6, v);
+  DateFields date{v[0], v[1], v[2], v[3], v[4]};  // kept apart from the shared date
+  s.nband = v[5];
+  s.nband_set = true;
+  s.id0 = stamp_of(run, date);
+  if (s.iflag == 1 && s.ionly == 0) {
+    // The hour's 'I' bands were never completed by 'K' lines: from now on
+    // sets are completed from 'I' lines alone, at this band count.
+    s.nionly = s.icount2;
+    s.ionly = 1;
+    s.kstamp = s.istamp;
+    s.icount4 = s.icount2;
+    s.nband = s.icount2;
+    s.iflag = 2;
+    process_set(run);
+  }
+}
+
+Next handle_b(Run& run, std::string_view tail) {
+  LoopState& s = run.loop;
+  MetFields fields;
+  run.decoders.met.decode(tail, origin(run, kTailColumn), fields);
+  s.idi = stamp_of(run, fields.date);
+  s.date = fields.date;
+  if (s.idi != s.id0) return conflict(run, {"id0, idi (conflict) = ", s.id0, s.idi});
+  switch (select(run, s.idi, fields.date.hh)) {
+    case Window::PassOver: return Next::Line;
+    case Window::Beyond: return Next::Stop;
+    case Window::Use: break;
+  }
+  MetContext context{run.console, run.units.out, run.writers.rows};
+  if (handle_met_line(fields, s.idsta, s.idi, run.wind, context)) {
+    s.icount2 = 0;
+    s.icount4 = 0;
+    s.iflag = 0;
+  }
+  return Next::Line;
+}
+
+Next handle_i(Run& run, std::string_view tail) {
+  LoopState& s = run.loop;
+  std::int32_t v[6];
+  std::string_view band_text;
+  run.decoders.i_tail.read(tail, origin(run, kTailColumn), 7, v, &band_text);
+  DateFields date{v[0], v[1], v[2], v[3], v[4]};
+  int count = v[5];
+  s.istamp = stamp_of(run, date);
+  s.date = date;
+  switch (select(run, s.istamp, date.hh)) {
+    case Window::PassOver: return Next::Line;
+    case Window::Beyond: return Next::Stop;
+    case Window::Use: break;
+  }
+  if (s.istamp != s.idi) return conflict(run, {"istamp, idi (conflict) = ", s.istamp, s.idi});
+  int first = s.icount2 + 1;
+  s.icount2 += count;
+  if (s.icount2 > kMaxBands) return conflict(run, {"icount2 > 99 (conflict)"});
+  check_band_count(run, count, kIBandsPerLine, 27, 'I');
+  run.decoders.spectral.store_i_bands(band_text, origin(run, 28), count, first, run.bands);
+  s.iflag = 1;
+  if (s.ionly == 1 && s.icount2 == s.nionly) {
+    s.kstamp = s.istamp;
+    s.icount4 = s.icount2;
+    s.nband = s.icount2;
+    s.iflag = 2;
+    process_set(run);
+  }
+  return Next::Line;
+}
+
+Next handle_k(Run& run, std::string_view tail) {
+  LoopState& s = run.loop;
+  std::int32_t v[6];
+  std::string_view band_text;
+  run.decoders.k_tail.read(tail, origin(run, kTailColumn), 7, v, &band_text);
+  DateFields date{v[0], v[1], v[2], v[3], v[4]};
+  int count = v[5];
+  s.kstamp = stamp_of(run, date);
+  s.date = date;
+  switch (select(run, s.kstamp, date.hh)) {
+    case Window::PassOver: return Next::Line;
+    case Window::Beyond: return Next::Stop;
+    case Window::Use: break;
+  }
+  int first = s.icount4 + 1;
+  s.icount4 += count;
+  check_band_count(run, count, kKBandsPerLine, 34, 'K');
+  run.decoders.spectral.store_k_bands(band_text, origin(run, 35), count, first, run.bands);
+  if (s.kstamp != s.istamp) return Next::Line;
+  if (s.icount4 > kMaxBands) return conflict(run, {"icount4 > 99 (conflict)"});
+  if (!s.nband_set || s.icount4 != s.nband) return Next::Line;
+  process_set(run);
+  return Next::Line;
+}
+
+}  // namespace
+
+void record_loop(Run& run) {
+  LoopState& s = run.loop;
+  std::string_view line;
+  std::string_view fields[2];
+  for (s.irec = 1; s.irec <= kMaxRecords; ++s.irec) {
+    if (!run.units.archive.next(line)) break;
+    std::int32_t idsta = 0;
+    run.decoders.envelope.read(line, origin(run, 1), 3, &idsta, fields);
+    s.idsta = idsta;
+    std::string_view type = fields[0];
+    std::string_view tail = fields[1];
+    char ctype = type.empty() ? ' ' : type[0];
+    Next next = Next::Line;
+    switch (ctype) {
+      case 'A': handle_a(run, tail); break;
+      case 'B': next = handle_b(run, tail); break;
+      case 'I': next = handle_i(run, tail); break;
+      case 'K': next = handle_k(run, tail); break;
+      default: break;  // other letters: only the station number is taken
+    }
+    if (next == Next::Stop) break;
+  }
+}
+
+void end_of_run(Run& run) {
+  run.units.archive.close();
+  run.units.out.close();
+  run.units.txt.close();
+  run.units.eng.close();
+  run.units.dat.close();
+  list_line(run.console, {" "});
+  list_line(run.console, {"station id number = ", run.loop.idsta});
+  list_line(run.console, {"ending wave parameter time stamp = ", run.loop.idi});
+  list_line(run.console, {"ending wave spectrum  time stamp = ", run.loop.kstamp});
+  run.console.flush();
+}
+
+}  // namespace buoyspec

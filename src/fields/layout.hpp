@@ -1,0 +1,55 @@
+// Line layouts in the fixed-column notation used by every file of the tool:
+// Iw, Fw.d, nX, Aw, A, 'text', /, k(...), kIw, kFw.d, kA.
+//
+// A layout is parsed once (at start-up) into a flat list of items; a group
+// item is followed by its members and records where they end, so writing and
+// reading need no recursion over text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace buoyspec {
+
+enum class ItemKind : std::uint8_t {
+  Int,      // Iw
+  Real,     // Fw.d
+  Skip,     // nX
+  Text,     // Aw, or A (width 0: the value's own length)
+  Literal,  // 'text'
+  Slash,    // /
+  Group,    // k( ... )
+};
+
+struct LayoutItem {
+  ItemKind kind = ItemKind::Skip;
+  int repeat = 1;    // k of kIw, kFw.d, kA and k(...)
+  int width = 0;     // w, or n of nX
+  int decimals = 0;  // d of Fw.d
+  int end = 0;       // Group: index one past its last member
+  std::string_view literal;  // Literal: the text between the quotes
+};
+
+class Layout {
+ public:
+  // Parses `text` (with its outer parentheses). The text must outlive the
+  // layout (layouts are string literals). A malformed layout is a programming
+  // error and throws std::logic_error.
+  explicit Layout(std::string_view text);
+
+  const std::vector<LayoutItem>& items() const { return items_; }
+  std::string_view text() const { return text_; }
+  // Where writing resumes when values remain after the last item: the last
+  // group at the outer level (with its repeat count), or the beginning.
+  int reversion_start() const { return reversion_start_; }
+  bool has_data_fields() const { return has_data_; }
+
+ private:
+  std::string_view text_;
+  std::vector<LayoutItem> items_;
+  int reversion_start_ = 0;
+  bool has_data_ = false;
+};
+
+}  // namespace buoyspec

@@ -1,0 +1,25 @@
+// The one way a run stops early: a RunError carries the message for standard
+// error (naming the file, line and columns, or the answer concerned). The run
+// driver catches it, leaves the files as they stand and exits with status 1
+// without the end-of-run summary.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace buoyspec {
+
+class RunError : public std::runtime_error {
+ public:
+  explicit RunError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The text of a field or answer as it may be shown in a message: printable
+// ASCII unchanged, any other byte as \xNN.
+std::string printable(std::string_view text);
+
+// "cannot write FILE: reason" style message from errno.
+[[noreturn]] void throw_io_error(std::string_view action, std::string_view file, int err);
+
+}  // namespace buoyspec

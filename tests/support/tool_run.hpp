@@ -1,0 +1,46 @@
+// Running a built program of the project in a scratch directory, with its
+// standard input from a text and its outputs captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace buoyspec::testing {
+
+// A fresh directory under the system's temporary directory, removed at the
+// end of the test.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ToolResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `program` with `args` in `dir`, standard input from `input`.
+ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
+                       const Scratch& dir, const std::string& input);
+
+// Runs the tool itself (no arguments) with `answers` on standard input.
+ToolResult run_buoyspec(const Scratch& dir, const std::string& answers);
+
+std::string read_file(const std::filesystem::path& path);
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace buoyspec::testing

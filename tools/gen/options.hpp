@@ -1,0 +1,36 @@
+// The generator's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "calendar.hpp"
+
+namespace buoyspec::gen {
+
+struct Options {
+  long hours = 72;
+  int station = 46042;
+  Stamp start{1995, 11, 1, 0};
+  std::vector<int> freq_e4;  // band centres, 0.0001 Hz; the 38-band preset by default
+  std::uint64_t seed = 1;
+  int minute = 0;
+  int anemometer = 50;  // tenths of a metre
+  bool write_k = true;
+  bool write_i = true;
+  double missing_rate = 0.02;
+  std::string output;  // empty: standard output
+  bool help = false;
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is valid
+};
+
+ParsedOptions parse_options(int argc, const char* const* argv);
+
+std::string usage_text();
+
+}  // namespace buoyspec::gen
