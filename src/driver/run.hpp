@@ -14,7 +14,9 @@
 #include "fields/field_reader.hpp"
 #include "fields/line_source.hpp"
 #include "fields/text_sink.hpp"
+#include "output/spectral_2d.hpp"
 #include "output/wave_rows.hpp"
+#include "spectrum/mem_estimate.hpp"
 
 namespace buoyspec {
 
@@ -46,6 +48,15 @@ struct Decoders {
 
 struct Writers {
   WaveRowWriter rows;
+  Spectral2dWriter spectral_2d;
+};
+
+// The directional estimate: tables of the circle, the current band's
+// distribution, and the stamp of the last "no MEM" notice.
+struct MemState {
+  DirectionTables tables = make_direction_tables();
+  CircleValues dspec{};
+  std::int32_t inomem = 0;
 };
 
 struct Run {
@@ -53,6 +64,7 @@ struct Run {
   LoopState loop;
   BandSet bands;
   Wind wind;
+  MemState mem;
   Units units;
   TextSink console;
   AnswerSource answers;

@@ -1,0 +1,41 @@
+// Maximum-entropy estimate of a band's directional distribution on the
+// direction circle (144 directions 2.5 degrees apart, counter-clockwise from
+// east, direction of travel), in closed form from the band's two ratios and
+// two directions, scaled by its energy density.
+#pragma once
+
+#include <array>
+
+namespace buoyspec {
+
+inline constexpr int kDirections = 144;
+inline constexpr float kDegToRad = 0.01745329f;  // the tool's degree factor, not exactly pi/180
+
+// Values over the circle, indexed by bin b = 1 .. 144 (index 0 unused).
+using CircleValues = std::array<float, kDirections + 1>;
+
+struct DirectionTables {
+  float dpsi = 0;  // bin width, rad
+  CircleValues cos1{}, sin1{}, cos2{}, sin2{};
+};
+
+// Computed once per run: they depend on the circle alone.
+DirectionTables make_direction_tables();
+
+// The four Lagrange multipliers of a band, and whether they exceeded the
+// bound of 50 (they are then scaled to length 1).
+struct MemMultipliers {
+  float lam1 = 0, lam2 = 0, lam3 = 0, lam4 = 0;
+  float damping = 1;  // factor applied to the Fourier coefficients, 0.75 .. 1
+  bool exceeded = false;
+};
+
+MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2);
+
+// dspec(b) = exp(lam0 - lam1 cos - lam2 sin - lam3 cos2 - lam4 sin2) * eband,
+// normalised so that the sum of dspec(b) * dpsi over the circle is eband.
+// Energy density per hertz and per radian. A band of zero energy gives zeros.
+void mem_distribution(const DirectionTables& tables, const MemMultipliers& m, float eband,
+                      CircleValues& dspec);
+
+}  // namespace buoyspec

@@ -1,0 +1,105 @@
+#include "spectrum/mem_estimate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace buoyspec {
+namespace {
+
+const DirectionTables kTables = make_direction_tables();
+
+CircleValues estimate(float r1, float r2, float alpha1, float alpha2, float eband) {
+  CircleValues dspec{};
+  mem_distribution(kTables, mem_multipliers(r1, r2, alpha1, alpha2), eband, dspec);
+  return dspec;
+}
+
+int peak_bin(const CircleValues& d) {
+  return static_cast<int>(std::max_element(d.begin() + 1, d.end()) - d.begin());
+}
+
+double integral(const CircleValues& d) {
+  double sum = 0;
+  for (int b = 1; b <= kDirections; ++b) sum += static_cast<double>(d[b]) * kTables.dpsi;
+  return sum;
+}
+
+TEST(MemEstimate, BinWidth) { EXPECT_EQ(kTables.dpsi, 0.043633225f); }
+
+TEST(MemEstimate, NoDirectionalInformationIsUniform) {
+  for (float alpha : {0.0f, 123.4f, 270.0f}) {
+    MemMultipliers m = mem_multipliers(0, 0, alpha, alpha);
+    EXPECT_EQ(m.lam1, 0.0f);
+    EXPECT_EQ(m.lam2, 0.0f);
+    EXPECT_EQ(m.lam3, 0.0f);
+    EXPECT_EQ(m.lam4, 0.0f);
+    EXPECT_EQ(m.damping, 1.0f);
+    CircleValues d = estimate(0, 0, alpha, alpha, 2.0f);
+    for (int b = 1; b <= kDirections; ++b) EXPECT_NEAR(d[b], 0.15915497f * 2.0f, 2e-7f);
+  }
+}
+
+TEST(MemEstimate, UnitCoefficientLengthDampsByAQuarter) {
+  // r1^2 + r2^2 = 1: the damping factor reaches its smallest value.
+  EXPECT_FLOAT_EQ(mem_multipliers(0.6f, 0.8f, 30, 60).damping, 0.75f);
+  EXPECT_FLOAT_EQ(mem_multipliers(1.0f, 0.0f, 0, 0).damping, 0.75f);
+  EXPECT_FLOAT_EQ(mem_multipliers(0.0f, 0.0f, 0, 0).damping, 1.0f);
+}
+
+TEST(MemEstimate, PeakPositions) {
+  struct Case {
+    float r1, r2, alpha1, alpha2;
+    int peak;
+  } cases[] = {
+      {0.5f, 0.0f, 270, 270, 144},  // from the west: travelling east
+      {0.9f, 0.8f, 45, 45, 90},     // from the north-east: travelling to 225 degrees
+      {0.9f, 0.8f, 0, 0, 108},      // from the north: travelling south
+      {0.9f, 0.8f, 180, 180, 36},   // from the south: travelling north
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peak);
+    EXPECT_EQ(peak_bin(estimate(c.r1, c.r2, c.alpha1, c.alpha2, 1.0f)), c.peak);
+  }
+}
+
+TEST(MemEstimate, SymmetricAboutThePeak) {
+  CircleValues d = estimate(0.5f, 0.0f, 270, 270, 1.0f);
+  for (int k = 1; k < 72; ++k) EXPECT_NEAR(d[k], d[144 - k], 1e-5f) << k;
+}
+
+TEST(MemEstimate, IntegralReturnsTheBandEnergy) {
+  struct Case {
+    float r1, r2, alpha1, alpha2, eband;
+  } cases[] = {
+      {0.0f, 0.0f, 0, 0, 1.0f},       {0.5f, 0.2f, 90, 95, 3.5f},
+      {0.85f, 0.6f, 252.3f, 249, 0.012f}, {0.95f, 0.85f, 10, 350, 120.0f},
+      {0.3f, 0.7f, 200, 20, 7.0f},    {0.99f, 0.97f, 301.5f, 302, 45.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eband);
+    EXPECT_NEAR(integral(estimate(c.r1, c.r2, c.alpha1, c.alpha2, c.eband)), c.eband,
+                2e-5 * c.eband);
+  }
+}
+
+TEST(MemEstimate, LargeRatiosExceedTheBoundAndAreScaled) {
+  MemMultipliers m = mem_multipliers(9.99f, 9.99f, 45, 300);
+  EXPECT_TRUE(m.exceeded);
+  float length = std::sqrt(m.lam1 * m.lam1 + m.lam2 * m.lam2 + m.lam3 * m.lam3 + m.lam4 * m.lam4);
+  EXPECT_NEAR(length, 1.0f, 1e-6f);
+  // Still a proper distribution of the band's energy.
+  EXPECT_NEAR(integral(estimate(9.99f, 9.99f, 45, 300, 2.0f)), 2.0, 4e-5);
+  EXPECT_FALSE(mem_multipliers(0.9f, 0.8f, 45, 45).exceeded);
+}
+
+TEST(MemEstimate, ZeroEnergyGivesZeros) {
+  for (float r : {0.0f, 0.7f, 9.99f}) {
+    CircleValues d = estimate(r, r, 45, 45, 0.0f);
+    for (int b = 1; b <= kDirections; ++b) EXPECT_EQ(d[b], 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec
