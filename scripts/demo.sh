@@ -2,10 +2,10 @@
 # Runs the tool on the bundled sample archive in BUILD/demo, showing the
 # console transcript of the chosen output option, writes the full-plane 2-D
 # spectral file (option 1) beside it, then lists the files written.
-#   scripts/demo.sh BUILD [OPTION]     OPTION: 0, 1 or 2 (default 1)
+#   scripts/demo.sh BUILD [OPTION]     OPTION: 0, 1 or 2 (default 2)
 set -euo pipefail
 build=${1:-build}
-option=${2:-1}
+option=${2:-2}
 top=$(cd "$(dirname "$0")/.." && pwd)
 demo="$build/demo"
 rm -rf "$demo"

@@ -276,6 +276,11 @@ void start_outputs(Run& run) {
     if (::fstat(unit->fd(), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(unit->fd(), 0) != 0)
       throw_io_error("cannot write", unit->name(), errno);
   }
+  const Settings& s = run.settings;
+  if (s.iopt != 2) return;
+  build_output_grids(run.grids, s.ifreq, s.nfreq, s.shore, s.depexp);
+  run.writers.table.write_head(run.units.txt);
+  run.writers.eng.write_head(run.units.eng, run.grids);
 }
 
 }  // namespace buoyspec

@@ -14,9 +14,12 @@
 #include "fields/field_reader.hpp"
 #include "fields/line_source.hpp"
 #include "fields/text_sink.hpp"
+#include "output/eng_file.hpp"
 #include "output/spectral_2d.hpp"
+#include "output/spectral_table.hpp"
 #include "output/wave_rows.hpp"
 #include "spectrum/mem_estimate.hpp"
+#include "spectrum/output_grids.hpp"
 
 namespace buoyspec {
 
@@ -49,6 +52,8 @@ struct Decoders {
 struct Writers {
   WaveRowWriter rows;
   Spectral2dWriter spectral_2d;
+  EngWriter eng;
+  SpectralTableWriter table;
 };
 
 // The directional estimate: tables of the circle, the current band's
@@ -65,6 +70,7 @@ struct Run {
   BandSet bands;
   Wind wind;
   MemState mem;
+  Grids grids;
   Units units;
   TextSink console;
   AnswerSource answers;
@@ -87,6 +93,8 @@ int run_tool(const RunIo& io);
 
 // The pieces, in the order run_tool calls them.
 void hold_dialogue(Run& run);
+// Empties the output files, then for option 2 builds the output grids and
+// writes the headers of the *.txt and *.eng files.
 void start_outputs(Run& run);
 void record_loop(Run& run);
 void end_of_run(Run& run);

@@ -1,0 +1,192 @@
+#include "spectrum/output_grids.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "fields/field_format.hpp"
+
+namespace buoyspec {
+namespace {
+
+std::unique_ptr<Grids> grids(std::int32_t ifreq, float shore, double depexp = 0) {
+  auto g = std::make_unique<Grids>();
+  std::int32_t nfreq = ifreq == 3 ? 42 : ifreq == 2 ? 40 : 30;
+  build_output_grids(*g, ifreq, nfreq, shore, depexp);
+  return g;
+}
+
+std::string f5(float v) {
+  char out[8];
+  format_real(out, 8, 5, v);
+  return std::string(out, 8);
+}
+
+TEST(OutputGrids, ModelFrequenciesCarryTheRoundingOfRepeatedAddition) {
+  struct Case {
+    std::int32_t ifreq;
+    int nfreq;
+    float first, last;
+    const char* last_printed;
+  } cases[] = {{1, 30, 0.04f, 0.32999995f, " 0.33000"},
+               {2, 40, 0.06f, 0.44999987f, " 0.45000"},
+               {3, 42, 0.04f, 0.44999984f, " 0.45000"},
+               {0, 30, 0.04f, 0.32999995f, " 0.33000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ifreq);
+    auto g = grids(c.ifreq, 180);
+    EXPECT_EQ(g->nfreq, c.nfreq);
+    EXPECT_EQ(g->fmodel[1], c.first);
+    EXPECT_EQ(g->fmodel[static_cast<std::size_t>(c.nfreq)], c.last);
+    EXPECT_EQ(f5(g->fmodel[static_cast<std::size_t>(c.nfreq)]), c.last_printed);
+    EXPECT_EQ(f5(g->fmodel[2]), c.first == 0.04f ? " 0.05000" : " 0.07000");
+  }
+  EXPECT_EQ(grids(1, 180)->dfdth, 8.726645e-4f);
+}
+
+TEST(OutputGrids, HalfPlaneDirectionsOnTheCircle) {
+  // Typed orientation 180: every direction lands on a bin edge.
+  auto g = grids(1, 180);
+  EXPECT_EQ(g->ndir, 35);
+  for (int k = 1; k <= 35; ++k) {
+    EXPECT_EQ(g->hpdir[k], static_cast<float>(5 * k - 90));
+    EXPECT_EQ(g->ibinlo[k], (5 * k + 90) * 2 / 5) << k;
+    EXPECT_EQ(g->ibinhi[k], g->ibinlo[k] + 1);
+    EXPECT_EQ(g->wbinlo[k], 1.0f);
+  }
+  // Typed 181: direction 1 at 94 degrees, between bins 37 and 38.
+  auto g181 = grids(1, 179);
+  EXPECT_EQ(g181->ibinlo[1], 37);
+  EXPECT_EQ(g181->ibinhi[1], 38);
+  EXPECT_FLOAT_EQ(g181->wbinlo[1], 0.4f);
+  // Typed 0 and 360 give the same mapping; the shore normal goes wholly to
+  // bin 144.
+  auto g0 = grids(1, 360);
+  auto g360 = grids(1, 0);
+  for (int k = 1; k <= 35; ++k) {
+    EXPECT_EQ(g0->ibinlo[k], g360->ibinlo[k]) << k;
+    EXPECT_EQ(g0->ibinhi[k], g360->ibinhi[k]) << k;
+    EXPECT_EQ(g0->wbinlo[k], g360->wbinlo[k]) << k;
+  }
+  EXPECT_EQ(g0->ibinlo[18], 1);
+  EXPECT_EQ(g0->ibinhi[18], 144);
+  EXPECT_EQ(g0->wbinlo[18], 0.0f);
+  EXPECT_EQ(g0->ibinlo[17], 142);  // -5: 355 degrees
+  EXPECT_EQ(g0->wbinlo[17], 1.0f);
+  EXPECT_EQ(g0->ibinlo[19], 2);    // +5: 5 degrees
+  EXPECT_EQ(g0->wbinlo[19], 1.0f);
+  // An angle between 0 and 2.5 is shared between bins 144 and 1.
+  auto g1 = grids(1, 86);  // direction 1: 1 degree
+  EXPECT_EQ(g1->ibinlo[1], 1);
+  EXPECT_EQ(g1->ibinhi[1], 144);
+  EXPECT_FLOAT_EQ(g1->wbinlo[1], 0.4f);
+}
+
+TEST(OutputGrids, DepthFactor) {
+  auto equal = grids(1, 180, 0.0);
+  for (int k = 1; k <= 35; ++k) EXPECT_EQ(equal->depth_factor[k], 1.0f);
+  const double ln2 = static_cast<double>(logf(20.0f / 10.0f));
+  EXPECT_EQ(static_cast<float>(ln2), 0.6931472f);
+  auto half = grids(1, 180, ln2);
+  EXPECT_EQ(half->depth_factor[18], 1.0f);
+  EXPECT_FLOAT_EQ(half->depth_factor[9], 0.7864497f);   // -45
+  EXPECT_FLOAT_EQ(half->depth_factor[27], 0.7864497f);  // +45
+  EXPECT_FLOAT_EQ(half->depth_factor[1], 0.1842764f);   // -85
+  EXPECT_FLOAT_EQ(half->depth_factor[35], 0.1842764f);
+  auto deeper = grids(1, 180, -ln2);
+  EXPECT_GT(deeper->depth_factor[1], 1.0f);
+}
+
+// A band store where band j holds the value j * 1000 + b in bin b.
+void fill_store(Grids& g, int nb) {
+  for (int j = 1; j <= nb; ++j)
+    for (int b = 1; b <= 144; ++b) g.spec2d[j][b] = static_cast<float>(j * 1000 + b);
+}
+
+TEST(OutputGrids, FrequencyMapping) {
+  auto g = grids(3, 180);
+  BandSet::Column f{};
+  // Bands 0.05 .. 0.40 Hz in steps of 0.05 (8 bands).
+  for (int j = 1; j <= 8; ++j) f[j] = 0.05f * static_cast<float>(j);
+  build_frequency_mapping(*g, f, 8);
+  EXPECT_EQ(g->ibandlo[1], 1);  // 0.04: below the lowest band
+  EXPECT_EQ(g->ibandhi[1], 1);
+  for (int i = 38; i <= 42; ++i) {  // 0.41 .. 0.45: above the highest
+    EXPECT_EQ(g->ibandlo[i], 8) << i;
+    EXPECT_EQ(g->ibandhi[i], 8) << i;
+  }
+  EXPECT_EQ(g->ibandlo[4], 1);  // 0.07 between 0.05 and 0.10
+  EXPECT_EQ(g->ibandhi[4], 2);
+
+  // A model frequency equal to a band frequency takes that band exactly.
+  fill_store(*g, 8);
+  BandSet::Column exact{};
+  for (int j = 1; j <= 8; ++j) exact[j] = g->fmodel[static_cast<std::size_t>(5 * j - 3)];  // 0.05, 0.10, ...
+  build_frequency_mapping(*g, exact, 8);
+  transform_spectrum(*g, exact);
+  for (int k = 1; k <= 35; ++k) {
+    EXPECT_EQ(g->shalf[2][k], g->spec2d[1][g->ibinlo[k]]) << k;
+    EXPECT_EQ(g->shalf[7][k], g->spec2d[2][g->ibinlo[k]]) << k;
+  }
+  // 0.04, below the bands, takes band 1's densities unchanged.
+  EXPECT_EQ(g->shalf[1][18], g->spec2d[1][g->ibinlo[18]]);
+}
+
+TEST(OutputGrids, FrequencyInterpolationWeights) {
+  auto g = grids(1, 180);
+  fill_store(*g, 2);
+  BandSet::Column f{};
+  f[1] = 0.04f;
+  f[2] = 0.08f;
+  build_frequency_mapping(*g, f, 2);
+  transform_spectrum(*g, f);
+  // 0.06 lies halfway: the mean of the two bands' densities.
+  double expected = 0.5 * (1000 + g->ibinlo[1]) + 0.5 * (2000 + g->ibinlo[1]);
+  EXPECT_NEAR(g->shalf[3][1], expected, 1e-3);
+}
+
+TEST(OutputGrids, PeakFrequency) {
+  auto g = grids(1, 180);
+  BandSet::Column f{};
+  for (int j = 1; j <= 30; ++j) f[j] = g->fmodel[static_cast<std::size_t>(j)];
+  build_frequency_mapping(*g, f, 30);
+  // All zero: the sums are zero and the peak stays where it was.
+  g->fpeak = 0.123f;
+  transform_spectrum(*g, f);
+  EXPECT_EQ(g->etot, 0.0f);
+  EXPECT_EQ(g->ecos, 0.0f);
+  EXPECT_EQ(g->fpeak, 0.123f);
+  // Equal maxima at two frequencies: the lower one is the peak.
+  g->spec2d[5].fill(2.0f);
+  g->spec2d[9].fill(2.0f);
+  transform_spectrum(*g, f);
+  EXPECT_EQ(g->fpeak, g->fmodel[5]);
+  EXPECT_EQ(g->efreq[5], g->efreq[9]);
+  EXPECT_GT(g->etot, 0.0f);
+}
+
+TEST(OutputGrids, MappingIsRebuiltOnlyForAChangedBandLayout) {
+  auto g = grids(1, 180);
+  BandSet::Column f{};
+  for (int j = 1; j <= 5; ++j) f[j] = 0.05f * static_cast<float>(j);
+  update_frequency_mapping(*g, f, 0);  // a set without bands maps nothing
+  EXPECT_EQ(g->mapped_bands, 0);
+  EXPECT_EQ(g->ibandlo[5], 1);
+  update_frequency_mapping(*g, f, 5);
+  EXPECT_EQ(g->mapped_bands, 5);
+  EXPECT_EQ(g->ibandlo[5], 1);  // 0.08 between 0.05 and 0.10
+  EXPECT_EQ(g->ibandlo[10], 2);
+  // Same layout: nothing changes even though an entry was tampered with.
+  g->ibandlo[10] = 7;
+  update_frequency_mapping(*g, f, 5);
+  EXPECT_EQ(g->ibandlo[10], 7);
+  // Another layout: rebuilt.
+  f[5] = 0.30f;
+  update_frequency_mapping(*g, f, 5);
+  EXPECT_EQ(g->ibandlo[10], 2);
+  EXPECT_EQ(g->mapped_fband[5], 0.30f);
+}
+
+}  // namespace
+}  // namespace buoyspec
