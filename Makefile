@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 BUILD  ?= build
 DEMO   := $(BUILD)/demo
 
-.PHONY: all build deps demo test install clean
+.PHONY: all build deps demo test test-sanitize bench fuzz install clean
 
 all: build
 
@@ -23,6 +23,19 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $$(nproc)
+
+# The whole test suite again, built with the address and undefined-behaviour
+# sanitizers (CI runs it after `make test`).
+test-sanitize: deps
+	@scripts/test-sanitize.sh
+
+# Whole-run and micro benchmarks (see bench/README.md).
+bench: build
+	@scripts/bench.sh $(BUILD)
+
+# A fuzzing campaign with libFuzzer (needs clang): FUZZ_SECONDS=600 make fuzz
+fuzz: deps
+	@scripts/fuzz.sh
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
