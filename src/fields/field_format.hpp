@@ -22,6 +22,15 @@ void format_int(char* out, int width, std::int32_t value);
 // form does not fit.
 void format_real(char* out, int width, int decimals, float value);
 
+// The F writer for a given number of decimals, chosen once per layout field
+// (the writer of every field is fixed when its layout is parsed).
+using RealFormatter = void (*)(char* out, int width, int decimals, float value);
+RealFormatter real_formatter(int decimals);
+
+// The same field through std::to_chars alone: the reference the fast path of
+// format_real is checked against.
+void format_real_reference(char* out, int width, int decimals, float value);
+
 // Aw: the text left-aligned, blank-padded, cut to `width` characters.
 void format_text(char* out, int width, std::string_view text);
 

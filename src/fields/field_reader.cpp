@@ -8,34 +8,6 @@
 namespace buoyspec {
 namespace {
 
-void compile(const Layout& layout, int begin, int end, int& column,
-             std::vector<ReadLayout::Field>& fields) {
-  const auto& items = layout.items();
-  for (int i = begin; i < end; ++i) {
-    const LayoutItem& item = items[static_cast<std::size_t>(i)];
-    switch (item.kind) {
-      case ItemKind::Group:
-        for (int r = 0; r < item.repeat; ++r) compile(layout, i + 1, item.end, column, fields);
-        i = item.end - 1;
-        break;
-      case ItemKind::Int:
-      case ItemKind::Text:
-        if (item.width == 0)
-          throw std::logic_error("read layout needs widths: " + std::string(layout.text()));
-        for (int r = 0; r < item.repeat; ++r) {
-          fields.push_back({item.kind, column, item.width});
-          column += item.width;
-        }
-        break;
-      case ItemKind::Skip:
-        column += item.width;
-        break;
-      default:
-        throw std::logic_error("field code not readable: " + std::string(layout.text()));
-    }
-  }
-}
-
 [[noreturn]] void read_error(std::string_view text, const TextOrigin& origin,
                              const ReadLayout::Field& f) {
   int first = origin.first_column + f.column;
@@ -76,7 +48,22 @@ bool parse_int_field(std::string_view field, std::int32_t& value) {
 
 ReadLayout::ReadLayout(std::string_view layout_text) : layout_(layout_text) {
   int column = 0;
-  compile(layout_, 0, static_cast<int>(layout_.items().size()), column, fields_);
+  for (const LayoutOp& op : layout_.ops()) {
+    switch (op.kind) {
+      case ItemKind::Int:
+      case ItemKind::Text:
+        if (op.width == 0)
+          throw std::logic_error("read layout needs widths: " + std::string(layout_.text()));
+        fields_.push_back({op.kind, column, op.width});
+        column += op.width;
+        break;
+      case ItemKind::Skip:
+        column += op.width;
+        break;
+      default:
+        throw std::logic_error("field code not readable: " + std::string(layout_.text()));
+    }
+  }
 }
 
 void ReadLayout::read(std::string_view text, const TextOrigin& origin, std::size_t count,

@@ -176,6 +176,35 @@ Layout::Layout(std::string_view text) : text_(text) {
   parser.parse_layout();
   reversion_start_ = parser.last_top_group();
   has_data_ = parser.has_data();
+  expand(0, static_cast<int>(items_.size()), true);
+  for (std::size_t i = reversion_op_; i < ops_.size(); ++i) {
+    ItemKind k = ops_[i].kind;
+    if (k == ItemKind::Int || k == ItemKind::Real || k == ItemKind::Text) reversion_has_data_ = true;
+  }
+}
+
+void Layout::expand(int begin, int end, bool top) {
+  constexpr std::size_t kMaxOps = 100000;
+  for (int i = begin; i < end; ++i) {
+    const LayoutItem& item = items_[static_cast<std::size_t>(i)];
+    if (top && i == reversion_start_) reversion_op_ = ops_.size();
+    if (item.kind == ItemKind::Group) {
+      for (int r = 0; r < item.repeat; ++r) expand(i + 1, item.end, false);
+      i = item.end - 1;
+      continue;
+    }
+    LayoutOp op;
+    op.kind = item.kind;
+    op.width = item.width;
+    op.decimals = item.decimals;
+    op.literal = item.literal;
+    if (item.kind == ItemKind::Real) op.format_real = real_formatter(item.decimals);
+    int count = (item.kind == ItemKind::Int || item.kind == ItemKind::Real ||
+                 item.kind == ItemKind::Text) ? item.repeat : 1;
+    for (int r = 0; r < count; ++r) ops_.push_back(op);
+    if (ops_.size() > kMaxOps)
+      throw std::logic_error("layout too long when written out: " + std::string(text_));
+  }
 }
 
 }  // namespace buoyspec

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/field_format.hpp"
+
 namespace buoyspec {
 
 enum class ItemKind : std::uint8_t {
@@ -31,6 +33,16 @@ struct LayoutItem {
   std::string_view literal;  // Literal: the text between the quotes
 };
 
+// One step of a layout with its repeats written out: a data field, a skip,
+// a literal or a line end. Writing and reading walk these in order.
+struct LayoutOp {
+  ItemKind kind = ItemKind::Skip;  // never Group
+  int width = 0;
+  int decimals = 0;
+  std::string_view literal;
+  RealFormatter format_real = nullptr;  // the writer of an F field
+};
+
 class Layout {
  public:
   // Parses `text` (with its outer parentheses). The text must outlive the
@@ -45,11 +57,22 @@ class Layout {
   int reversion_start() const { return reversion_start_; }
   bool has_data_fields() const { return has_data_; }
 
+  // The layout with every repeat written out, and where writing resumes in
+  // it when values remain after the last step.
+  const std::vector<LayoutOp>& ops() const { return ops_; }
+  std::size_t reversion_op() const { return reversion_op_; }
+  bool reversion_has_data() const { return reversion_has_data_; }
+
  private:
+  void expand(int begin, int end, bool top);
+
   std::string_view text_;
   std::vector<LayoutItem> items_;
   int reversion_start_ = 0;
   bool has_data_ = false;
+  std::vector<LayoutOp> ops_;
+  std::size_t reversion_op_ = 0;
+  bool reversion_has_data_ = false;
 };
 
 }  // namespace buoyspec

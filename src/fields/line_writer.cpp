@@ -9,25 +9,30 @@
 namespace buoyspec {
 namespace {
 
-// The line being assembled: `pos` is the next column to write, `length` the
-// end of the last written character.
+// The line being assembled, in place at the end of the sink's buffer: `pos`
+// is the next column to write, `length` the end of the last written
+// character.
 struct LineState {
-  char text[LineWriter::kMaxLine];
+  explicit LineState(TextSink& s) : sink(s), text(s.reserve(LineWriter::kMaxLine + 1)) {}
+
+  TextSink& sink;
+  char* text;
   int pos = 0;
   int length = 0;
 
   char* field(int width, std::string_view layout) {
     if (pos + width > LineWriter::kMaxLine)
       throw std::logic_error("line too long for layout " + std::string(layout));
-    if (pos > length) std::memset(text + length, ' ', static_cast<std::size_t>(pos - length));
+    while (length < pos) text[length++] = ' ';  // columns skipped by nX
     char* out = text + pos;
     pos += width;
     length = pos;
     return out;
   }
-  void emit(TextSink& sink) {
-    sink.append(std::string_view(text, static_cast<std::size_t>(length)));
-    sink.end_line();
+  void emit() {
+    text[length] = '\n';
+    sink.commit(static_cast<std::size_t>(length) + 1);
+    text = sink.reserve(LineWriter::kMaxLine + 1);
     pos = 0;
     length = 0;
   }
@@ -38,7 +43,7 @@ struct MixedValues {
   std::size_t next = 0;
   bool done() const { return next >= values.size(); }
 
-  void put(const LayoutItem& item, LineState& line, std::string_view layout) {
+  void put(const LayoutOp& item, LineState& line, std::string_view layout) {
     const FieldValue& v = values[next++];
     switch (item.kind) {
       case ItemKind::Int:
@@ -47,7 +52,7 @@ struct MixedValues {
         break;
       case ItemKind::Real:
         if (v.kind() != FieldValue::Kind::Real) mismatch(layout);
-        format_real(line.field(item.width, layout), item.width, item.decimals, v.as_real());
+        item.format_real(line.field(item.width, layout), item.width, item.decimals, v.as_real());
         break;
       default: {
         if (v.kind() != FieldValue::Kind::Text) mismatch(layout);
@@ -68,66 +73,57 @@ struct RealValues {
   std::size_t next = 0;
   bool done() const { return next >= values.size(); }
 
-  void put(const LayoutItem& item, LineState& line, std::string_view layout) {
+  void put(const LayoutOp& item, LineState& line, std::string_view layout) {
     if (item.kind != ItemKind::Real)
       throw std::logic_error("non-real field in layout " + std::string(layout));
-    format_real(line.field(item.width, layout), item.width, item.decimals, values[next++]);
+    item.format_real(line.field(item.width, layout), item.width, item.decimals, values[next++]);
   }
 };
 
-// Works items [begin, end); false once a data field finds no value left.
+// Works through the layout's steps, resuming at the reversion point while
+// values remain; stops at the first data field that finds no value.
 template <class Values>
-bool work(const Layout& layout, int begin, int end, Values& values, LineState& line,
-          TextSink& sink) {
-  const auto& items = layout.items();
-  for (int i = begin; i < end; ++i) {
-    const LayoutItem& item = items[static_cast<std::size_t>(i)];
-    switch (item.kind) {
-      case ItemKind::Group:
-        for (int r = 0; r < item.repeat; ++r)
-          if (!work(layout, i + 1, item.end, values, line, sink)) return false;
-        i = item.end - 1;
-        break;
+void write_lines(const Layout& layout, Values& values, TextSink& sink) {
+  const std::vector<LayoutOp>& ops = layout.ops();
+  const std::size_t count = ops.size();
+  LineState line(sink);
+  std::size_t i = 0;
+  while (true) {
+    if (i == count) {
+      if (values.done()) break;
+      if (!layout.reversion_has_data())
+        throw std::logic_error("values left for layout " + std::string(layout.text()));
+      line.emit();
+      i = layout.reversion_op();
+      continue;
+    }
+    const LayoutOp& op = ops[i++];
+    switch (op.kind) {
       case ItemKind::Int:
       case ItemKind::Real:
       case ItemKind::Text:
-        for (int r = 0; r < item.repeat; ++r) {
-          if (values.done()) return false;
-          values.put(item, line, layout.text());
+        if (values.done()) {
+          line.emit();
+          return;
         }
+        values.put(op, line, layout.text());
         break;
       case ItemKind::Skip:
-        line.pos += item.width;
+        line.pos += op.width;
         break;
       case ItemKind::Literal: {
-        int width = static_cast<int>(item.literal.size());
-        std::memcpy(line.field(width, layout.text()), item.literal.data(), item.literal.size());
+        int width = static_cast<int>(op.literal.size());
+        std::memcpy(line.field(width, layout.text()), op.literal.data(), op.literal.size());
         break;
       }
       case ItemKind::Slash:
-        line.emit(sink);
+        line.emit();
         break;
+      case ItemKind::Group:
+        break;  // groups are written out in the steps
     }
   }
-  return true;
-}
-
-template <class Values>
-void write_lines(const Layout& layout, Values& values, TextSink& sink) {
-  const int count = static_cast<int>(layout.items().size());
-  LineState line;
-  bool more = work(layout, 0, count, values, line, sink);
-  if (more && !values.done() && !layout.has_data_fields())
-    throw std::logic_error("values left for layout without fields " + std::string(layout.text()));
-  while (more && !values.done()) {
-    line.emit(sink);
-    std::size_t before = values.next;
-    more = work(layout, layout.reversion_start(), count, values, line, sink);
-    if (more && values.next == before)
-      throw std::logic_error("layout resumes at a group without fields: " +
-                             std::string(layout.text()));
-  }
-  line.emit(sink);
+  line.emit();
 }
 
 }  // namespace

@@ -75,20 +75,23 @@ void mem_distribution(const DirectionTables& t, const MemMultipliers& m, float e
     dspec.fill(0.0f);
     return;
   }
+  // The exponents of all directions first (a loop without calls, which the
+  // compiler may run several directions at a time with the same arithmetic),
+  // then the exponentials one by one.
+  float x[kDirections];
+  for (int b = 0; b < kDirections; ++b)
+    x[b] = (((0.0f - m.lam1 * t.cos1[b + 1]) - m.lam2 * t.sin1[b + 1]) - m.lam3 * t.cos2[b + 1]) -
+           m.lam4 * t.sin2[b + 1];
+  for (int b = 0; b < kDirections; ++b) x[b] = expf(x[b]);
   // The sum is formed in bin order, one term after the other in single
   // precision: the printed digits depend on the order.
   float sum = 0.0f;
-  for (int b = 1; b <= kDirections; ++b) {
-    float x = (((0.0f - m.lam1 * t.cos1[b]) - m.lam2 * t.sin1[b]) - m.lam3 * t.cos2[b]) -
-              m.lam4 * t.sin2[b];
-    sum += expf(x);
-  }
-  float lam0 = -logf(sum * t.dpsi);
-  for (int b = 1; b <= kDirections; ++b) {
-    float x = (((lam0 - m.lam1 * t.cos1[b]) - m.lam2 * t.sin1[b]) - m.lam3 * t.cos2[b]) -
-              m.lam4 * t.sin2[b];
-    dspec[b] = expf(x) * eband;
-  }
+  for (int b = 0; b < kDirections; ++b) sum += x[b];
+  const float lam0 = -logf(sum * t.dpsi);
+  for (int b = 0; b < kDirections; ++b)
+    x[b] = (((lam0 - m.lam1 * t.cos1[b + 1]) - m.lam2 * t.sin1[b + 1]) - m.lam3 * t.cos2[b + 1]) -
+           m.lam4 * t.sin2[b + 1];
+  for (int b = 0; b < kDirections; ++b) dspec[b + 1] = expf(x[b]) * eband;
   dspec[0] = 0.0f;
 }
 

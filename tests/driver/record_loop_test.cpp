@@ -35,14 +35,7 @@ LoopRun run_archive(const std::string& archive, int istart = 0, int iend = 99999
   return run;
 }
 
-std::string summary(int station, int idi, int kstamp) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "  \n station id number = %12d\n ending wave parameter time stamp = %12d\n"
-                " ending wave spectrum  time stamp = %12d\n",
-                station, idi, kstamp);
-  return text;
-}
+std::string summary(int station, int idi, int kstamp) { return summary_text(station, idi, kstamp); }
 
 std::string met_hour(const Stamp& t, const MetLine& m = {}) {
   return join_lines({a_line(46042, t, 0), b_line(46042, t, m)});

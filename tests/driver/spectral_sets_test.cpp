@@ -36,14 +36,7 @@ SetsRun run_sets(const std::string& archive, int option = 1) {
   return run;
 }
 
-std::string summary(int idi, int kstamp) {
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "  \n station id number = %12d\n ending wave parameter time stamp = %12d\n"
-                " ending wave spectrum  time stamp = %12d\n",
-                kStation, idi, kstamp);
-  return text;
-}
+std::string summary(int idi, int kstamp) { return summary_text(kStation, idi, kstamp); }
 
 IBand iband(int freq, int energy, int r1 = 60, int alpha = 2700) {
   IBand b;

@@ -1,5 +1,6 @@
 #include "support/tool_run.hpp"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
@@ -43,6 +44,15 @@ std::string Scratch::read(const std::string& name) const { return read_file(path
 
 bool Scratch::exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
+}
+
+std::string summary_text(int station, int idi, int kstamp) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "  \n station id number = %12d\n ending wave parameter time stamp = %12d\n"
+                " ending wave spectrum  time stamp = %12d\n",
+                station, idi, kstamp);
+  return text;
 }
 
 std::string read_file(const std::filesystem::path& path) {

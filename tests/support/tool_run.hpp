@@ -40,6 +40,9 @@ ToolResult run_program(const std::string& program, const std::vector<std::string
 // Runs the tool itself (no arguments) with `answers` on standard input.
 ToolResult run_buoyspec(const Scratch& dir, const std::string& answers);
 
+// The end-of-run summary as the tool prints it (with its blank line first).
+std::string summary_text(int station, int idi, int kstamp);
+
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::string> split_lines(const std::string& text);
 

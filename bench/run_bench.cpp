@@ -1,0 +1,159 @@
+// Whole-run benchmark: generates archives with the sample generator, runs
+// the tool on each with output options 0, 1 and 2, and prints per run the
+// median wall time of five runs after a warm-up, archive hours per second,
+// input and output MB/s and the peak resident memory of the tool.
+//
+//   bench_runs BUILD_DIR WORK_DIR
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Archive {
+  const char* name;
+  const char* label;
+  int hours;
+  int bands;
+};
+
+struct Option {
+  int iopt;
+  const char* label;
+};
+
+struct Sample {
+  double seconds;
+  long max_rss_kb;
+};
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Runs `argv` in `dir` with standard input from `input` and standard output
+// to /dev/null; returns wall time and peak resident memory of the child.
+Sample run(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) die("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int in = open(input.c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) < 0) die("wait failed");
+  auto stop = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(argv[0] + std::string(" failed"));
+  return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+}
+
+std::string machine() {
+  std::ifstream cpu("/proc/cpuinfo");
+  std::string line, model = "unknown CPU";
+  while (std::getline(cpu, line))
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  std::ostringstream s;
+  s << model << ", " << std::thread::hardware_concurrency() << " cores";
+  return s.str();
+}
+
+double megabytes(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) die("usage: bench_runs BUILD_DIR WORK_DIR");
+  const fs::path build = fs::absolute(argv[1]);
+  const fs::path work = fs::absolute(argv[2]);
+  const fs::path tool = build / "buoyspec";
+  const fs::path gen = build / "buoyspec-gen";
+  fs::create_directories(work);
+
+  const Archive archives[] = {
+      {"m38_95.01", "1 month, 38 bands", 744, 38},
+      {"y38_95.01", "1 year, 38 bands", 8760, 38},
+      {"y47_95.01", "1 year, 47 bands", 8760, 47},
+  };
+  const Option options[] = {{0, "option 0"}, {1, "option 1"}, {2, "option 2"}};
+
+  std::printf("machine: %s\n", machine().c_str());
+  std::printf("each figure: median of 5 runs after a warm-up; one core\n\n");
+  std::printf("%-18s %-9s %9s %11s %9s %9s %9s\n", "archive", "option", "wall s", "hours/s",
+              "in MB/s", "out MB/s", "peak MB");
+
+  for (const Archive& a : archives) {
+    fs::path archive = work / a.name;
+    if (!fs::exists(archive)) {
+      std::vector<std::string> args = {gen.string(), "--hours", std::to_string(a.hours), "--bands",
+                                       std::to_string(a.bands), "--start", "95010100", "-o",
+                                       archive.string()};
+      run(args, work, "/dev/null");
+    }
+    const std::uintmax_t in_bytes = fs::file_size(archive);
+    for (const Option& o : options) {
+      // Every hour; option 2 with 42 model frequencies, wind data included.
+      fs::path answers = work / ("answers" + std::to_string(o.iopt));
+      {
+        std::ofstream f(answers);
+        f << a.name << "\n0\n99999999\n0\n" << o.iopt << "\n";
+        if (o.iopt == 0)
+          f << "run.out\n";
+        else
+          f << "run.eng\n";
+        if (o.iopt == 2) f << "340\n100\n20\n1\n3\n";
+      }
+      std::vector<Sample> samples;
+      std::uintmax_t out_bytes = 0;
+      for (int i = 0; i < 6; ++i) {
+        for (const char* f : {"run.out", "run.eng", "run.txt", "run.dat"}) fs::remove(work / f);
+        Sample s = run({tool.string()}, work, answers);
+        if (i > 0) samples.push_back(s);
+        out_bytes = 0;
+        for (const char* f : {"run.out", "run.eng", "run.txt", "run.dat"})
+          if (fs::exists(work / f)) out_bytes += fs::file_size(work / f);
+      }
+      for (const char* f : {"run.out", "run.eng", "run.txt", "run.dat"}) fs::remove(work / f);
+      std::sort(samples.begin(), samples.end(),
+                [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
+      const Sample& median = samples[samples.size() / 2];
+      long peak = 0;
+      for (const Sample& s : samples) peak = std::max(peak, s.max_rss_kb);
+      std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", a.label, o.label, median.seconds,
+                  a.hours / median.seconds, megabytes(in_bytes) / median.seconds,
+                  megabytes(out_bytes) / median.seconds, static_cast<double>(peak) / 1024.0);
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
