@@ -114,9 +114,8 @@ void format_fixed(char* out, int width, int, float value) {
     if (n < 100000000) {
       // All digits at once: the decimals are the last D of the eight, the
       // whole part the ones before, without leading zeros but for its units.
-      // The field is assembled right-aligned in 16 bytes (one 128-bit word,
-      // lowest byte first) and its last `width` bytes are copied out.
-      using Word = unsigned __int128;
+      // The field is assembled right-aligned in 16 bytes and its last
+      // `width` bytes are copied out.
       const std::uint64_t numbers = eight_digits(static_cast<std::uint32_t>(n));
       const std::uint64_t ascii = numbers | 0x3030303030303030ULL;
       constexpr int kUnits = 7 - D;  // byte of the units digit in `ascii`
@@ -132,26 +131,25 @@ void format_fixed(char* out, int width, int, float value) {
         fill_stars(out, width);
         return;
       }
-      std::uint64_t whole_bytes = ascii;
-      std::uint64_t fraction_bytes = 0;
-      if constexpr (D > 0) {
-        whole_bytes = ascii & ((std::uint64_t{1} << (8 * (8 - D))) - 1);
-        fraction_bytes = ascii >> (8 * (8 - D));
-      }
-      // Bytes 7 .. 14-D: the eight-digit whole part; 15-D: the point;
-      // 16-D .. 15: the decimals.
-      Word field = (static_cast<Word>(whole_bytes) << 56) | (static_cast<Word>('.') << (8 * (15 - D)));
-      if constexpr (D > 0) field |= static_cast<Word>(fraction_bytes) << (8 * (16 - D));
-      const int first = 15 - D - whole_digits;  // first character of the number
-      const Word blanks_below = (static_cast<Word>(1) << (8 * first)) - 1;
-      constexpr Word kBlanks = (static_cast<Word>(0x2020202020202020ULL) << 64) | 0x2020202020202020ULL;
-      field = (field & ~blanks_below) | (kBlanks & blanks_below);
-      if (negative) {
-        const int sign = first - 1;
-        field = (field & ~(static_cast<Word>(0xFF) << (8 * sign))) | (static_cast<Word>('-') << (8 * sign));
-      }
+      // Right-aligned in 16 bytes: blanks, the eight-digit whole part with
+      // its leading zeros in bytes 7 .. 14-D, the point, the decimals.
       char text[16];
-      std::memcpy(text, &field, 16);
+      std::memcpy(text, "                ", 16);
+      std::memcpy(text + 7, &ascii, 8 - D);
+      text[15 - D] = '.';
+      if constexpr (D > 0) std::memcpy(text + 16 - D, reinterpret_cast<const char*>(&ascii) + 8 - D, D);
+      // Blank the leading zeros: bytes 7 .. first-1.
+      const int first = 15 - D - whole_digits;
+      const int zeros = first - 7;
+      if (zeros > 0) {
+        std::uint64_t head;
+        std::memcpy(&head, text + 7, 8);
+        const std::uint64_t mask = zeros >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * zeros)) - 1;
+        head = (head & ~mask) | (0x2020202020202020ULL & mask);
+        std::memcpy(text + 7, &head, 8);
+      }
+      if (negative) text[first - 1] = '-';
+
       if (width > 16) {
         std::memset(out, ' ', static_cast<std::size_t>(width - 16));
         out += width - 16;
