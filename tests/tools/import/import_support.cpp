@@ -1,0 +1,248 @@
+#include "import_support.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/run.hpp"
+#include "fields/field_reader.hpp"
+
+#ifndef BUOYSPEC_IMPORT_EXE
+#error "BUOYSPEC_IMPORT_EXE must name the importer executable"
+#endif
+
+namespace buoyspec::import_test {
+
+std::string sample_path(const std::string& name) {
+  return std::string(BUOYSPEC_SOURCE_DIR) + "/tests/tools/import/data/" + name;
+}
+
+void copy_samples(const Scratch& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    std::filesystem::copy_file(sample_path(name), dir / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+const std::vector<std::string>& spectral_41010() {
+  static const std::vector<std::string> names = {"41010w2019part.txt.gz", "41010d2019part.txt.gz",
+                                                 "41010i2019part.txt.gz", "41010j2019part.txt.gz",
+                                                 "41010k2019part.txt.gz"};
+  return names;
+}
+
+ToolResult run_import(const Scratch& dir, const std::vector<std::string>& args) {
+  return buoyspec::testing::run_program(BUOYSPEC_IMPORT_EXE, args, dir, "");
+}
+
+ToolResult run_tool(const Scratch& dir, const std::string& answers) {
+  return buoyspec::testing::run_buoyspec(dir, answers);
+}
+
+std::string read_text(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) throw std::runtime_error("cannot open " + path);
+  std::string text;
+  char buf[1 << 15];
+  int n;
+  while ((n = gzread(file, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  gzclose(file);
+  if (n < 0) throw std::runtime_error("cannot read " + path);
+  return text;
+}
+
+void write_gz(const std::string& path, const std::string& text) {
+  gzFile file = gzopen(path.c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  if (!text.empty() && gzwrite(file, text.data(), static_cast<unsigned>(text.size())) <= 0)
+    throw std::runtime_error("cannot write " + path);
+  if (gzclose(file) != Z_OK) throw std::runtime_error("cannot close " + path);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  return buoyspec::testing::split_lines(text);
+}
+
+NdbcFile parse_ndbc(const std::string& text) {
+  NdbcFile f;
+  std::vector<std::string> lines = lines_of(text);
+  if (lines.empty()) return f;
+  std::istringstream header(lines[0]);
+  std::vector<std::string> names;
+  for (std::string t; header >> t;) names.push_back(t);
+  const bool minute = names.size() > 4 && names[4] == "mm";
+  const std::size_t ndate = minute ? 5 : 4;
+  for (std::size_t i = ndate; i < names.size(); ++i) f.freqs.push_back(std::stod(names[i]));
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    if (lines[l].empty() || lines[l][0] == '#') continue;
+    std::istringstream in(lines[l]);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    if (tokens.empty()) continue;
+    std::array<int, 5> t{};
+    for (std::size_t i = 0; i < ndate; ++i) t[i] = std::stoi(tokens[i]);
+    if (tokens[0].size() == 2) t[0] += t[0] >= 50 ? 1900 : 2000;
+    std::vector<double> values;
+    for (std::size_t i = ndate; i < tokens.size(); ++i) values.push_back(std::stod(tokens[i]));
+    f.times.push_back(t);
+    f.rows.push_back(values);
+  }
+  return f;
+}
+
+NdbcFile read_ndbc(const std::string& path) { return parse_ndbc(read_text(path)); }
+
+double ndbc_width(const std::vector<double>& freqs, std::size_t band) {
+  const double f = freqs[band];
+  if (freqs.size() == 38) return 0.01;
+  if (freqs.size() != 47) throw std::runtime_error("not one of NDBC's band layouts");
+  if (f < 0.03) return 0.0125;
+  if (f < 0.095) return 0.005;
+  if (f < 0.355) return 0.01;
+  return 0.02;
+}
+
+double m0_of(const std::vector<double>& freqs, const std::vector<double>& density) {
+  double m0 = 0;
+  for (std::size_t i = 0; i < freqs.size(); ++i) m0 += density[i] * ndbc_width(freqs, i);
+  return m0;
+}
+
+double m2_of(const std::vector<double>& freqs, const std::vector<double>& density) {
+  double m2 = 0;
+  for (std::size_t i = 0; i < freqs.size(); ++i)
+    m2 += freqs[i] * freqs[i] * density[i] * ndbc_width(freqs, i);
+  return m2;
+}
+
+namespace {
+
+struct SplitText {
+  std::vector<std::string> head;  // header and "#" lines
+  std::vector<std::string> rows;
+};
+
+SplitText split_ndbc(const std::string& text) {
+  SplitText s;
+  for (const std::string& line : lines_of(text)) {
+    if (s.head.empty() || (s.rows.empty() && !line.empty() && line[0] == '#'))
+      s.head.push_back(line);
+    else if (!line.empty())
+      s.rows.push_back(line);
+  }
+  return s;
+}
+
+std::string joined(const SplitText& s) {
+  std::string out;
+  for (const std::string& l : s.head) out += l + "\n";
+  for (const std::string& l : s.rows) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string without_row(const std::string& text, std::size_t row) {
+  SplitText s = split_ndbc(text);
+  s.rows.erase(s.rows.begin() + static_cast<long>(row));
+  return joined(s);
+}
+
+std::string with_value(const std::string& text, std::size_t row, std::size_t column,
+                       const std::string& value) {
+  SplitText s = split_ndbc(text);
+  std::istringstream in(s.rows.at(row));
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  const bool minute = s.head[0].find(" mm") != std::string::npos;
+  tokens.at((minute ? 5 : 4) + column) = value;
+  std::string line;
+  for (const std::string& t : tokens) line += (line.empty() ? "" : " ") + t;
+  s.rows[row] = line;
+  return joined(s);
+}
+
+std::string reordered(const std::string& text, const std::vector<std::size_t>& order) {
+  SplitText s = split_ndbc(text);
+  SplitText out;
+  out.head = s.head;
+  for (std::size_t i : order) out.rows.push_back(s.rows.at(i));
+  return joined(out);
+}
+
+std::size_t data_rows(const std::string& text) { return split_ndbc(text).rows.size(); }
+
+void import_41010(const Scratch& dir, const std::vector<std::string>& extra) {
+  copy_samples(dir, spectral_41010());
+  std::vector<std::string> args = {"--anemometer-height", "4"};
+  args.insert(args.end(), spectral_41010().begin(), spectral_41010().end());
+  args.insert(args.end(), extra.begin(), extra.end());
+  ToolResult r = run_import(dir, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+int stamp_of(DateFields date) { return round_to_stamp(date); }
+
+std::vector<DecodedHour> decode_archive(const std::string& text) {
+  static const Decoders decoders;
+  std::vector<DecodedHour> hours;
+  std::vector<std::string> lines = lines_of(text);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    const long number = static_cast<long>(n) + 1;
+    std::int32_t station = 0;
+    std::string_view fields[2];
+    decoders.envelope.read(line, {"archive", number, 1}, 3, &station, fields);
+    const char type = fields[0].empty() ? ' ' : fields[0][0];
+    const std::string_view tail = fields[1];
+    const TextOrigin origin{"archive", number, kTailColumn};
+    std::int32_t v[7] = {};
+    std::string_view band_text;
+    if (type == 'A') {
+      DecodedHour hour;
+      decoders.a_tail.read_ints(tail, origin, 6, v);
+      hour.station = station;
+      hour.date = {v[0], v[1], v[2], v[3], v[4]};
+      hour.nband = v[5];
+      hours.push_back(hour);
+      continue;
+    }
+    if (hours.empty()) {
+      ADD_FAILURE() << "line " << number << " before any 'A' line";
+      continue;
+    }
+    DecodedHour& hour = hours.back();
+    DateFields date;
+    if (type == 'B') {
+      decoders.met.decode(tail, origin, hour.met);
+      hour.has_b = true;
+      date = hour.met.date;
+    } else if (type == 'I') {
+      decoders.i_tail.read(tail, origin, 7, v, &band_text);
+      date = {v[0], v[1], v[2], v[3], v[4]};
+      decoders.spectral.store_i_bands(band_text, {"archive", number, 28}, v[5], hour.i_count + 1,
+                                      hour.i_bands);
+      hour.i_count += v[5];
+      ++hour.i_lines;
+    } else if (type == 'K') {
+      decoders.k_tail.read(tail, origin, 7, v, &band_text);
+      date = {v[0], v[1], v[2], v[3], v[4]};
+      decoders.spectral.store_k_bands(band_text, {"archive", number, 35}, v[5], hour.k_count + 1,
+                                      hour.k_bands);
+      hour.k_count += v[5];
+      ++hour.k_lines;
+    } else {
+      ADD_FAILURE() << "line " << number << ": unknown type '" << type << "'";
+      continue;
+    }
+    if (station != hour.station || date.yy != hour.date.yy || date.mm != hour.date.mm ||
+        date.dd != hour.date.dd || date.hh != hour.date.hh || date.mn != hour.date.mn)
+      hour.dates_agree = false;
+  }
+  return hours;
+}
+
+}  // namespace buoyspec::import_test

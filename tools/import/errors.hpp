@@ -1,0 +1,24 @@
+// The two kinds of failure, told apart by their exit status: a command line
+// that cannot be carried out (2), and input files that cannot be read or hold
+// data the archive cannot take (1).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace buoyspec::import {
+
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& what) : std::runtime_error(what) {}
+};
+
+class DataError : public std::runtime_error {
+ public:
+  explicit DataError(const std::string& what) : std::runtime_error(what) {}
+};
+
+inline constexpr int kExitData = 1;
+inline constexpr int kExitUsage = 2;
+
+}  // namespace buoyspec::import

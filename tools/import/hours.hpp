@@ -1,0 +1,40 @@
+// The archive hours of one station: the spectral rows of the five kinds
+// matched by their date and time, the standard met rows of the same hour,
+// all filed under the hour the tool counts them in (minutes 30-59 count as
+// the next hour).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "station_data.hpp"
+
+namespace buoyspec::import {
+
+struct Hour {
+  Clock time;                                    // written on every line of the hour
+  std::int64_t minutes = 0;                      // of `time`
+  std::int64_t start = 0;                        // the hour the tool counts the lines in (minutes)
+  std::array<const SpectralRow*, 5> spectral{};  // rows at `time` (by spectral_index), or null
+  std::vector<const MetRow*> met;                // the met rows of the hour, nearest `time` first
+
+  // All five spectral rows are there and hold a value for every band.
+  bool has_bands() const;
+  const SpectralRow* row(Kind kind) const {
+    return spectral[static_cast<std::size_t>(spectral_index(kind))];
+  }
+};
+
+// The hours in time order. Each hour is one of the tool's hours:
+// - its spectral time is that of the spectral rows nearest the full hour
+//   (other spectral rows of the same hour are left out, with a note);
+// - without spectral rows, the met row nearest the full hour gives the time;
+// - the met rows of the hour are all kept, nearest the hour's time first
+//   (the earlier of two equally near), so that each value can be taken
+//   from the nearest row that has it.
+// Throws DataError when rows of one time have different band frequencies.
+std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes);
+
+}  // namespace buoyspec::import
