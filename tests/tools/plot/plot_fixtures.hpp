@@ -1,0 +1,108 @@
+// Small files in the layouts of buoyspec's outputs, written straight from
+// the tests, and a PNG read back for pixel checks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace buoyspec::testing::plot {
+
+// ---- full-plane 2-D spectral file ----------------------------------------
+
+struct Set2dFixture {
+  int stamp = 95110100;
+  double wind_speed = 7.2, wind_from = 292, wave_from = 255;
+  std::vector<double> freq;                  // band frequencies
+  std::vector<std::vector<double>> density;  // per band, 144 values in bearing order
+};
+
+// The 38 bands 0.03..0.40 Hz of the sample archive, all densities zero.
+Set2dFixture empty_2d_set(int stamp);
+
+// Adds a peak of height `peak` at the band nearest `freq`, for waves coming
+// from the compass direction `from` (a multiple of 2.5), falling off over a
+// few bands and directions so that the peak cell is the only brightest one.
+void add_2d_peak(Set2dFixture& set, double from, double freq, double peak);
+
+std::string write_2d(const std::vector<Set2dFixture>& sets);
+
+// ---- half-plane spectrum file (*.eng) --------------------------------------
+
+struct EngBlockFixture {
+  int stamp = 95110100;
+  double wind_speed = 7.2, wind_dir = -42, fpeak = 0.12;
+  std::vector<std::vector<double>> density;  // per model frequency, 35 values
+};
+
+// Model frequencies 0.04..0.45 Hz (42) or 0.04..0.33 (30).
+std::vector<double> model_frequencies(int nf);
+EngBlockFixture empty_eng_block(int stamp, int nf);
+// Peak at direction index for grid angle `theta` (-85..85, step 5) and the
+// model frequency nearest `freq`, with a fall-off around it.
+void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, double theta,
+                  double f, double peak);
+std::string write_eng(const std::vector<double>& freq, const std::vector<EngBlockFixture>& blocks);
+
+// ---- wave rows (*.out, *.dat) ---------------------------------------------
+
+struct RowFixture {
+  int yy = 95, mm = 11, dd = 1, hh = 0;
+  double hs = 2.0, tp = 8.3, tm = 6.5, wave_from = 255, wind_speed = 7.0, wind_from = 292;
+};
+std::string write_row(const RowFixture& row);
+// Replaces columns first..first+len-1 (1-based) of `line` with `text`.
+std::string with_columns(std::string line, int first, const std::string& text);
+
+// ---- pictures ----------------------------------------------------------------
+
+struct Pixel {
+  int r = 0, g = 0, b = 0;
+};
+
+class Png {
+ public:
+  explicit Png(const std::filesystem::path& path);  // fails the test when unreadable
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Pixel at(int x, int y) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+int colour_distance(const Pixel& a, const Pixel& b);
+
+// The geometry line --verbose prints for a polar plot.
+struct PolarFrame {
+  double cx = 0, cy = 0, radius = 0, fmax = 0;
+  bool ok = false;
+};
+PolarFrame parse_polar_frame(const std::string& out);
+
+// Where the pixels of the top colour of the map lie, as a compass direction
+// and a frequency, from their centroid; `count` 0 when there are none.
+struct Brightest {
+  int count = 0;
+  double from = 0, freq = 0;
+};
+Brightest brightest(const Png& png, const PolarFrame& frame);
+
+// Pixel of a polar plot at a compass direction and frequency.
+Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from, double freq);
+
+// One panel of a series plot, as --verbose prints it.
+struct PanelFrame {
+  std::string name;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, t0 = 0, t1 = 0;
+  double x_of(double hours) const { return x0 + (hours - t0) / (t1 - t0) * (x1 - x0); }
+};
+std::vector<PanelFrame> parse_panels(const std::string& out);
+const PanelFrame* find_panel(const std::vector<PanelFrame>& panels, const std::string& name);
+
+// Hours since 1970 of a 1995 November date, as the series plot counts them.
+double november_1995(int day, int hour);
+
+}  // namespace buoyspec::testing::plot

@@ -1,0 +1,258 @@
+// What the polar plot draws: the energy where the waves come from, at its
+// frequency, the land side of the coast shaded, the set asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "plot_fixtures.hpp"
+#include "support/tool_run.hpp"
+
+namespace buoyspec::testing::plot {
+namespace {
+
+const std::string kPlot = BUOYSPEC_PLOT_EXE;
+
+double angle_gap(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180 ? 360 - d : d;
+}
+
+bool neutral(const Pixel& p) {
+  return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 8;
+}
+
+struct Drawn {
+  ToolResult run;
+  PolarFrame frame;
+};
+
+Drawn plot(const Scratch& dir, const std::string& input, std::vector<std::string> extra) {
+  std::vector<std::string> args{input, "-o", "out.png", "--verbose"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Drawn d{run_program(kPlot, args, dir, ""), {}};
+  d.frame = parse_polar_frame(d.run.out);
+  return d;
+}
+
+// ---- full-plane 2-D file -------------------------------------------------
+
+struct PeakCase {
+  double from;  // compass, where the waves come from
+  double freq;  // Hz
+};
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << "from " << c.from << " at " << c.freq << " Hz"; }
+
+class FullPlanePeak : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P(FullPlanePeak, BrightestPixelsLieWhereTheWavesComeFromAtTheirFrequency) {
+  const PeakCase c = GetParam();
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, c.from, c.freq, 20.0);
+  dir.write("spec2d", write_2d({set}));
+  Drawn d = plot(dir, "spec2d", {});
+  ASSERT_EQ(d.run.status, 0) << d.run.err;
+  ASSERT_TRUE(d.frame.ok) << d.run.out;
+  Png png(dir / "out.png");
+  Brightest b = brightest(png, d.frame);
+  ASSERT_GT(b.count, 4);
+  EXPECT_LT(angle_gap(b.from, c.from), 2.0) << "drawn at " << b.from;
+  EXPECT_NEAR(b.freq, c.freq, 0.006);
+  // Nothing bright on the opposite side (the direction of travel).
+  Pixel opposite = polar_pixel(png, d.frame, c.from + 180, c.freq);
+  EXPECT_GT(colour_distance(opposite, {253, 231, 37}), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bearings, FullPlanePeak,
+                         ::testing::Values(PeakCase{0, 0.10}, PeakCase{60, 0.20},
+                                           PeakCase{135, 0.08}, PeakCase{250, 0.15},
+                                           PeakCase{312.5, 0.30}, PeakCase{357.5, 0.12}));
+
+// ---- half-plane file: grid angles back to compass -------------------------
+
+struct EngCase {
+  double shore;  // orientation typed in the dialogue
+  double theta;  // grid angle of the peak (travel, from the grid's x-axis)
+  double from;   // compass direction it must be drawn at: shore - 90 - theta
+};
+void PrintTo(const EngCase& c, std::ostream* os) {
+  *os << "shore " << c.shore << ", grid " << c.theta << " -> from " << c.from;
+}
+
+class HalfPlanePeak : public ::testing::TestWithParam<EngCase> {};
+
+TEST_P(HalfPlanePeak, GridAngleIsDrawnAtTheCompassDirectionTheWavesComeFrom) {
+  const EngCase c = GetParam();
+  Scratch dir;
+  const auto freq = model_frequencies(42);
+  EngBlockFixture block = empty_eng_block(95110100, 42);
+  add_eng_peak(block, freq, c.theta, 0.11, 15.0);
+  dir.write("half", write_eng(freq, {block}));
+  Drawn d = plot(dir, "half", {"--shore", std::to_string(c.shore)});
+  ASSERT_EQ(d.run.status, 0) << d.run.err;
+  ASSERT_TRUE(d.frame.ok);
+  Png png(dir / "out.png");
+  Brightest b = brightest(png, d.frame);
+  ASSERT_GT(b.count, 4);
+  EXPECT_LT(angle_gap(b.from, c.from), 3.0) << "drawn at " << b.from;
+  EXPECT_NEAR(b.freq, 0.11, 0.006);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shorelines, HalfPlanePeak,
+                         ::testing::Values(EngCase{340, 0, 250}, EngCase{340, 40, 210},
+                                           EngCase{340, -80, 330}, EngCase{180, 30, 60},
+                                           EngCase{0, -45, 315}, EngCase{90, 85, 275}));
+
+// The half of the circle waves would come off the land (compass directions
+// shore .. shore + 180) is shaded; the sea half is not.
+TEST(PolarCoast, LandSideIsShadedAndSeaSideIsNot) {
+  for (double shore : {340.0, 180.0, 45.0}) {
+    SCOPED_TRACE(shore);
+    Scratch dir;
+    const auto freq = model_frequencies(42);
+    EngBlockFixture block = empty_eng_block(95110100, 42);
+    add_eng_peak(block, freq, 60, 0.08, 5.0);  // away from the probes below
+    dir.write("half", write_eng(freq, {block}));
+    Drawn d = plot(dir, "half", {"--shore", std::to_string(shore)});
+    ASSERT_EQ(d.run.status, 0) << d.run.err;
+    Png png(dir / "out.png");
+    // Between rings, off the spokes.
+    for (double f : {0.225, 0.375}) {
+      Pixel land = polar_pixel(png, d.frame, shore + 70, f);
+      Pixel sea = polar_pixel(png, d.frame, shore - 110, f);
+      EXPECT_GT(land.r - land.b, 12) << "land probe " << land.r << "," << land.g << "," << land.b;
+      EXPECT_TRUE(neutral(sea)) << "sea probe " << sea.r << "," << sea.g << "," << sea.b;
+    }
+  }
+}
+
+TEST(PolarCoast, FullPlaneFileShadesTheLandOnlyWhenAShorelineIsGiven) {
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, 250, 0.1, 10);
+  dir.write("spec2d", write_2d({set}));
+  Drawn plain = plot(dir, "spec2d", {});
+  ASSERT_EQ(plain.run.status, 0);
+  EXPECT_TRUE(neutral(polar_pixel(Png(dir / "out.png"), plain.frame, 70, 0.225)));
+  Drawn shaded = plot(dir, "spec2d", {"--shore", "340"});
+  ASSERT_EQ(shaded.run.status, 0);
+  Pixel land = polar_pixel(Png(dir / "out.png"), shaded.frame, 70, 0.225);
+  EXPECT_GT(land.r - land.b, 12);
+}
+
+// ---- which set, which scale ---------------------------------------------------
+
+TEST(PolarTime, DrawsTheFirstSetUnlessAnotherIsAskedFor) {
+  Scratch dir;
+  std::vector<Set2dFixture> sets;
+  const double from[] = {30, 150, 275};
+  const int stamps[] = {1010100, 1010101, 1010102};  // 2001: seven digits
+  for (int i = 0; i < 3; ++i) {
+    sets.push_back(empty_2d_set(stamps[i]));
+    add_2d_peak(sets.back(), from[i], 0.1, 10);
+  }
+  dir.write("spec2d", write_2d(sets));
+  struct Case {
+    std::vector<std::string> args;
+    double from;
+  };
+  for (const Case& c : {Case{{}, 30}, Case{{"--time", "01010101"}, 150},
+                        Case{{"--time", "1010102"}, 275}}) {
+    Drawn d = plot(dir, "spec2d", c.args);
+    ASSERT_EQ(d.run.status, 0) << d.run.err;
+    Brightest b = brightest(Png(dir / "out.png"), d.frame);
+    ASSERT_GT(b.count, 0);
+    EXPECT_LT(angle_gap(b.from, c.from), 2.0) << "expected " << c.from << ", drawn at " << b.from;
+  }
+}
+
+// A weak second peak (1/200 of the main one) is blank on the linear scale
+// and coloured on the logarithmic one.
+TEST(PolarScale, LogScaleShowsWhatTheLinearOneLeavesBlank) {
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, 250, 0.1, 20.0);
+  set.density[20][36 - 1] = 0.1;  // 0.23 Hz, bearing 90: from 270
+  dir.write("spec2d", write_2d({set}));
+  Drawn lin = plot(dir, "spec2d", {});
+  ASSERT_EQ(lin.run.status, 0);
+  Pixel weak_linear = polar_pixel(Png(dir / "out.png"), lin.frame, 270, 0.23);
+  Drawn log = plot(dir, "spec2d", {"--log"});
+  ASSERT_EQ(log.run.status, 0);
+  Pixel weak_log = polar_pixel(Png(dir / "out.png"), log.frame, 270, 0.23);
+  EXPECT_TRUE(neutral(weak_linear));
+  EXPECT_FALSE(neutral(weak_log));
+  // log10(0.1 / 0.02) / 3 of the way up the map: a blue-violet, far from the top.
+  EXPECT_GT(weak_log.b, weak_log.g);
+}
+
+// With --fmax the radius is stretched: the same peak lies further out.
+TEST(PolarScale, FmaxZoomsTheRadius) {
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, 200, 0.1, 20.0);
+  dir.write("spec2d", write_2d({set}));
+  Drawn d = plot(dir, "spec2d", {"--fmax", "0.2"});
+  ASSERT_EQ(d.run.status, 0) << d.run.err;
+  EXPECT_DOUBLE_EQ(d.frame.fmax, 0.2);
+  Brightest b = brightest(Png(dir / "out.png"), d.frame);
+  EXPECT_NEAR(b.freq, 0.10, 0.004);
+  EXPECT_LT(angle_gap(b.from, 200), 2.0);
+}
+
+TEST(PolarOutput, WritesSvgAndPdfByTheOutputName) {
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, 200, 0.1, 20.0);
+  dir.write("spec2d", write_2d({set}));
+  struct Case {
+    const char* name;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"a.svg", "<?xml"}, Case{"b.PDF", "%PDF-"}}) {
+    ToolResult r = run_program(kPlot, {"spec2d", "-o", c.name}, dir, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = dir.read(c.name);
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << c.name;
+    EXPECT_GT(text.size(), 5000u);
+  }
+}
+
+// ---- every set --------------------------------------------------------------
+
+TEST(PolarAll, OnePicturePerSetNamedByItsStamp) {
+  Scratch dir;
+  std::vector<Set2dFixture> sets;
+  struct Case {
+    int stamp;
+    double from;
+    const char* file;
+  };
+  const Case cases[] = {{95123123, 100, "95123123.png"},
+                        {1010100, 200, "01010100.png"},
+                        {1010100, 300, "01010100_2.png"}};  // a stamp seen again
+  for (const Case& c : cases) {
+    sets.push_back(empty_2d_set(c.stamp));
+    add_2d_peak(sets.back(), c.from, 0.12, 10);
+  }
+  dir.write("spec2d", write_2d(sets));
+  ToolResult r = run_program(kPlot, {"spec2d", "--all", "pics", "--jobs", "2"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "pics")) files += e.is_regular_file();
+  EXPECT_EQ(files, 3);
+  // The same frame as a single picture of the default size.
+  Drawn single = plot(dir, "spec2d", {});
+  ASSERT_TRUE(single.frame.ok);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(std::filesystem::exists(dir / "pics" / c.file));
+    Brightest b = brightest(Png(dir / "pics" / c.file), single.frame);
+    ASSERT_GT(b.count, 0);
+    EXPECT_LT(angle_gap(b.from, c.from), 2.0);
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec::testing::plot

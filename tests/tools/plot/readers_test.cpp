@@ -1,0 +1,233 @@
+// The readers behind the pictures: numbers in fixed columns, the kind of a
+// file, angles, the integrated values shown in the titles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "columns.hpp"
+#include "file_kind.hpp"
+#include "plot_fixtures.hpp"
+#include "series.hpp"
+#include "spectra.hpp"
+#include "support/tool_run.hpp"
+
+namespace buoyspec::testing::plot {
+namespace {
+
+namespace bp = buoyspec::plot;
+
+TEST(Columns, RealFields) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"  12.50", true, 12.5}, {"  292.", true, 292},   {"   .5", true, 0.5},
+      {"  -42.", true, -42},   {"0.0300", true, 0.03},  {"      ", false, 0},
+      {"******", false, 0},    {"   NaN", false, 0},    {"   Inf", false, 0},
+      {"  -Inf", false, 0},    {"Infinity", false, 0},  {"  1.2.3", false, 0},
+      {" 12 34", false, 0},    {"  nan", false, 0},
+  };
+  for (const Case& c : cases) {
+    auto v = bp::parse_real(c.text);
+    EXPECT_EQ(v.has_value(), c.ok) << "'" << c.text << "'";
+    if (c.ok && v) {
+      EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(Columns, FieldsPastTheEndOfALineAreEmpty) {
+  EXPECT_EQ(bp::columns("abcdef", 2, 4), "bcd");
+  EXPECT_EQ(bp::columns("abcdef", 5, 9), "ef");
+  EXPECT_EQ(bp::columns("abc", 5, 9), "");
+}
+
+TEST(Angles, GridToCompass) {
+  struct Case {
+    double theta, shore, from;
+  };
+  const Case cases[] = {{0, 340, 250},  {-85, 340, 335}, {85, 340, 165}, {0, 0, 270},
+                        {30, 180, 60},  {-45, 0, 315},   {-42, 340, 292}, {-200, 340, 90},
+                        {90, 100, 280}, {0, 90, 0},      {0, -20, 250},  {0, 700, 250}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(bp::grid_to_compass(c.theta, c.shore), c.from, 1e-9)
+        << c.theta << " at " << c.shore;
+}
+
+TEST(FileKinds, RecognisedFromTheFirstLines) {
+  Set2dFixture s = empty_2d_set(1010100);  // a 2001 stamp has seven digits
+  const auto f30 = model_frequencies(30);
+  struct Case {
+    const char* what;
+    std::string text;
+    bp::FileKind kind;
+  };
+  const Case cases[] = {
+      {"2-D", write_2d({s}), bp::FileKind::Full2d},
+      {"eng 30", write_eng(f30, {empty_eng_block(95110100, 30)}), bp::FileKind::HalfPlane},
+      {"eng 42", write_eng(model_frequencies(42), {}), bp::FileKind::HalfPlane},
+      {"row", write_row(RowFixture{}) + "\n", bp::FileKind::WaveRows},
+      {"row with missing values", "   0 95 11  1  0  99.00  99.0  99.0  999.  99.0  999.\n",
+       bp::FileKind::WaveRows},
+      {"table", "SPECTRAL TABLE\n      METHOD\n", bp::FileKind::SpectralTable},
+      {"archive", "NDBC B46042 9511010000   7.2\n", bp::FileKind::Unknown},
+      {"text", "hello\nworld\n", bp::FileKind::Unknown},
+      {"grid line with other directions", " 42 36\n 0.04000 0.05000\n", bp::FileKind::Unknown},
+  };
+  Scratch dir;
+  for (const Case& c : cases) {
+    dir.write("f", c.text);
+    EXPECT_EQ(bp::detect_kind(dir / "f"), c.kind) << c.what;
+  }
+}
+
+// Hs of a 2-D set: each band's sum of densities times 2.5 degrees in
+// radians, times its width from the neighbouring frequencies.
+TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
+  Set2dFixture s;
+  s.freq = {0.05, 0.06, 0.08};  // widths 0.01, 0.015, 0.02
+  s.density.assign(3, std::vector<double>(144, 0.0));
+  s.density[1].assign(144, 1.0);  // 144 * 0.0436332 = 6.2831808 m²/Hz
+  s.density[2][71] = 2.0;         // 0.0872664 m²/Hz at bearing 180: from north
+  Scratch dir;
+  dir.write("f", write_2d({s}));
+  auto reader = bp::open_full_2d(dir / "f");
+  bp::PolarSpectrum set;
+  ASSERT_TRUE(reader->next(set));
+  const double m0 = 6.2831808 * 0.015 + 0.0872664 * 0.02;
+  EXPECT_NEAR(set.hs, 4 * std::sqrt(m0), 1e-4);
+  EXPECT_NEAR(set.tp, 1 / 0.06, 1e-9);
+  EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
+  EXPECT_NEAR(set.wind_from, 292, 1e-9);
+  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+  // The uniform band has no mean direction; the one cell pulls it north.
+  EXPECT_TRUE(std::fabs(set.mean_from) < 1e-6 || std::fabs(set.mean_from - 360) < 1e-6)
+      << set.mean_from;
+  EXPECT_FALSE(reader->next(set));
+}
+
+TEST(FullPlaneReader, MissingWindAndWaveDirection) {
+  std::vector<Set2dFixture> sets(2, empty_2d_set(95110100));
+  sets[0].wind_speed = 99.0;
+  sets[0].wind_from = 999;
+  sets[0].wave_from = 999;
+  sets[1].wind_from = 1000;  // the archive's missing 999.9, rounded
+  Scratch dir;
+  dir.write("f", write_2d(sets));
+  auto reader = bp::open_full_2d(dir / "f");
+  bp::PolarSpectrum set;
+  ASSERT_TRUE(reader->next(set));
+  EXPECT_TRUE(std::isnan(set.wind_speed));
+  EXPECT_TRUE(std::isnan(set.wind_from));
+  EXPECT_TRUE(std::isnan(set.reported_from));
+  EXPECT_TRUE(std::isnan(set.tp));  // no energy
+  EXPECT_EQ(set.hs, 0);
+  ASSERT_TRUE(reader->next(set));
+  EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
+  EXPECT_TRUE(std::isnan(set.wind_from));
+  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+}
+
+TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
+  const auto freq = model_frequencies(30);
+  struct Case {
+    bp::WindFrame frame;
+    double written;    // wind direction in the block header
+    double wind_from;  // compass, NaN for none
+  };
+  const double none = std::nan("");
+  const Case cases[] = {{bp::WindFrame::Grid, -42, 292},     {bp::WindFrame::Grid, 90, 160},
+                        {bp::WindFrame::Grid, -200, 90},     {bp::WindFrame::Compass, 292, 292},
+                        {bp::WindFrame::Compass, -42, none}, {bp::WindFrame::Grid, 1000, none},
+                        {bp::WindFrame::Compass, 1000, none}};
+  Scratch dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    EngBlockFixture b = empty_eng_block(95110100, 30);
+    for (auto& row : b.density) row.assign(35, 1.0);
+    b.density[7][17] = 3.0;  // 0.11 Hz, grid angle 0
+    b.wind_dir = c.written;
+    dir.write("f", write_eng(freq, {b}));
+    auto reader = bp::open_half_plane(dir / "f", 340, c.frame);
+    bp::PolarSpectrum set;
+    ASSERT_TRUE(reader->next(set));
+    // (1050 - 1 + 3) values * 0.01 Hz * 5 degrees in radians.
+    EXPECT_NEAR(set.hs, 4 * std::sqrt(1052 * 0.0008726645), 1e-6);
+    EXPECT_NEAR(set.tp, 1 / 0.11, 1e-6);
+    EXPECT_NEAR(set.from.front(), 335, 1e-9);  // grid -85
+    EXPECT_NEAR(set.from.back(), 165, 1e-9);   // grid 85
+    EXPECT_NEAR(set.mean_from, 250, 1e-6);     // symmetric about grid 0
+    if (std::isnan(c.wind_from))
+      EXPECT_TRUE(std::isnan(set.wind_from)) << set.wind_from;
+    else
+      EXPECT_NEAR(set.wind_from, c.wind_from, 1e-9);
+  }
+}
+
+TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> winds;  // speed, direction
+    bp::WindFrame frame;
+    bool ambiguous;
+  };
+  const Case cases[] = {
+      {"a negative angle", {{5, 10}, {5, -42}}, bp::WindFrame::Grid, false},
+      {"above 90", {{5, 10}, {5, 292}}, bp::WindFrame::Compass, false},
+      {"missing wind ignored", {{99, 999}, {5, 200}}, bp::WindFrame::Compass, false},
+      {"missing speed ignored", {{99, -29}, {5, 120}}, bp::WindFrame::Compass, false},
+      {"all between 0 and 90", {{5, 45}, {5, 0}}, bp::WindFrame::Grid, true},
+  };
+  const auto freq = model_frequencies(30);
+  Scratch dir;
+  for (const Case& c : cases) {
+    std::vector<EngBlockFixture> blocks;
+    for (auto [speed, direction] : c.winds) {
+      blocks.push_back(empty_eng_block(95110100 + static_cast<int>(blocks.size()), 30));
+      blocks.back().wind_speed = speed;
+      blocks.back().wind_dir = direction;
+    }
+    dir.write("f", write_eng(freq, blocks));
+    bool ambiguous = false;
+    EXPECT_EQ(bp::infer_wind_frame(dir / "f", ambiguous), c.frame) << c.what;
+    EXPECT_EQ(ambiguous, c.ambiguous) << c.what;
+  }
+}
+
+TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
+  std::string text = write_row(RowFixture{}) + "\n" +
+                     "   0 49 12 31 23  99.00  99.0  99.0  999.  99.0  999.\n" +
+                     "   0 50  1  1  0 ****** 12.5   NaN   Inf  -Inf   10.\n" +
+                     "   0 95 11  1  1   2.00   8.3   6.5  -10.   7.0 1000.\n";
+  Scratch dir;
+  dir.write("f", text);
+  bp::Series s = bp::read_series(dir / "f");
+  ASSERT_EQ(s.rows.size(), 4u);
+  EXPECT_EQ(s.missing, 6 + 4 + 2);
+  EXPECT_EQ(s.rows[1].year, 2049);
+  EXPECT_EQ(s.rows[2].year, 1950);
+  EXPECT_DOUBLE_EQ(s.rows[0].hours, november_1995(1, 0));
+  for (double v : {s.rows[1].hs, s.rows[1].tp, s.rows[1].tm, s.rows[1].wave_from,
+                   s.rows[1].wind_speed, s.rows[1].wind_from, s.rows[2].hs, s.rows[2].tm,
+                   s.rows[2].wave_from, s.rows[2].wind_speed})
+    EXPECT_TRUE(std::isnan(v));
+  EXPECT_DOUBLE_EQ(s.rows[2].tp, 12.5);
+  EXPECT_TRUE(std::isnan(s.rows[3].wave_from));  // directions outside 0..360
+  EXPECT_TRUE(std::isnan(s.rows[3].wind_from));
+  EXPECT_DOUBLE_EQ(s.rows[2].wind_from, 10);
+}
+
+TEST(SeriesReader, CalendarRoundTrip) {
+  for (auto [y, m, d, h] : {std::tuple{1995, 11, 1, 0}, {2000, 2, 29, 23}, {2049, 12, 31, 23},
+                            {1950, 1, 1, 0}, {1996, 3, 1, 12}}) {
+    int yy, mm, dd, hh;
+    bp::civil_from_hours(bp::hours_since_1970(y, m, d, h), yy, mm, dd, hh);
+    EXPECT_EQ(std::tuple(yy, mm, dd, hh), std::tuple(y, m, d, h));
+  }
+  EXPECT_DOUBLE_EQ(bp::hours_since_1970(1996, 3, 1, 0) - bp::hours_since_1970(1996, 2, 28, 0), 48);
+}
+
+}  // namespace
+}  // namespace buoyspec::testing::plot

@@ -1,0 +1,168 @@
+// buoyspec-plot: pictures of buoyspec's output files, for a look before a
+// boundary file goes into a model run.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch.hpp"
+#include "errors.hpp"
+#include "file_kind.hpp"
+#include "options.hpp"
+#include "polar_plot.hpp"
+#include "series.hpp"
+#include "series_plot.hpp"
+#include "spectra.hpp"
+
+#ifndef BUOYSPEC_VERSION
+#define BUOYSPEC_VERSION "unknown"
+#endif
+
+namespace buoyspec::plot {
+namespace {
+
+std::string stamp_text(std::int32_t stamp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
+  return buf;
+}
+
+int run_series(const Options& o, const std::filesystem::path& in, const std::string& name) {
+  Series s = read_series(in);
+  auto panels =
+      draw_series(s, name, o.width > 0 ? o.width : 1200, format_of_name(o.output), o.output);
+  if (o.verbose)
+    for (const PanelGeometry& g : panels)
+      std::printf("panel %s x0=%.2f y0=%.2f x1=%.2f y1=%.2f t0=%.3f t1=%.3f v0=%g v1=%g\n",
+                  g.name.c_str(), g.x0, g.y0, g.x1, g.y1, g.t0, g.t1, g.v0, g.v1);
+  return 0;
+}
+
+int run_polar(const Options& o, const std::filesystem::path& in, const std::string& name,
+              FileKind kind) {
+  PolarStyle style;
+  style.width = o.width > 0 ? o.width : 1000;
+  style.log = o.log;
+  style.decades = o.decades;
+  style.top = o.top;
+  style.fmax = o.fmax;
+  style.shore = o.shore;
+
+  std::unique_ptr<SpectrumReader> reader;
+  if (kind == FileKind::HalfPlane) {
+    if (!o.shore)
+      throw UsageError(name + " is " + describe(kind) +
+                       ": give --shore DEG, the shoreline orientation typed in the dialogue");
+    WindFrame frame = o.wind_frame;
+    if (frame == WindFrame::Auto) {
+      bool ambiguous = false;
+      frame = infer_wind_frame(in, ambiguous);
+      if (ambiguous) {
+        style.wind_frame_assumed = true;
+        std::fprintf(stderr,
+                     "buoyspec-plot: note: every wind direction in %s lies between 0 and 90 "
+                     "degrees; read as grid angles (--wind-frame compass if the run was made "
+                     "without wind data)\n",
+                     name.c_str());
+      }
+    }
+    reader = open_half_plane(in, *o.shore, frame);
+  } else {
+    reader = open_full_2d(in);
+  }
+
+  if (!o.all_dir.empty()) {
+    unsigned jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : std::thread::hardware_concurrency();
+    BatchResult r = draw_all(*reader, name, style, o.all_format, o.all_dir, jobs);
+    if (o.verbose)
+      std::printf("%ld pictures in %s, %s to %s\n", r.pictures, o.all_dir.c_str(),
+                  stamp_text(r.first).c_str(), stamp_text(r.last).c_str());
+    return 0;
+  }
+
+  PolarSpectrum set;
+  std::int32_t first = 0, last = 0;
+  long count = 0;
+  bool found = false;
+  while (reader->next(set)) {
+    if (count++ == 0) first = set.stamp;
+    last = set.stamp;
+    if (!o.time || set.stamp == *o.time) {
+      found = true;
+      break;
+    }
+  }
+  if (count == 0) throw DataError(name + " has no spectral sets");
+  if (!found)
+    throw DataError("no set with the time stamp " + stamp_text(*o.time) + " in " + name +
+                    " (its sets run from " + stamp_text(first) + " to " + stamp_text(last) + ")");
+  PolarGeometry g = draw_polar(set, name, style, format_of_name(o.output), o.output);
+  if (o.verbose)
+    std::printf("polar centre=%.2f,%.2f radius=%.2f fmax=%.4f stamp=%s\n", g.cx, g.cy, g.radius,
+                g.fmax, stamp_text(set.stamp).c_str());
+  return 0;
+}
+
+int run(const Options& o) {
+  const std::filesystem::path in(o.input);
+  const std::string name = in.filename().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(in, ec)) throw DataError("cannot open " + o.input + ": no such file");
+  if (std::filesystem::is_directory(in, ec)) throw DataError(o.input + " is a directory");
+  const FileKind kind = detect_kind(in);
+  switch (kind) {
+    case FileKind::SpectralTable:
+    case FileKind::Unknown:
+      throw DataError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
+                      "not a spectrum or series file of buoyspec");
+    case FileKind::WaveRows:
+      if (!o.series)
+        throw DataError(name + " is " + describe(kind) +
+                        ", a time series: draw it with --series");
+      return run_series(o, in, name);
+    case FileKind::Full2d:
+    case FileKind::HalfPlane:
+      if (o.series)
+        throw DataError(name + " is " + describe(kind) +
+                        ", not a series file: draw it without --series");
+      return run_polar(o, in, name, kind);
+  }
+  return 1;
+}
+
+}  // namespace
+}  // namespace buoyspec::plot
+
+// Cairo's text goes through fontconfig, which keeps its configuration for
+// the life of the process and frees it only on a call the program cannot
+// make through cairo. In a build with the leak checker, that one allocation
+// is not reported; in any other build this function is never called.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+int main(int argc, char** argv) {
+  using namespace buoyspec::plot;
+  int status = 0;
+  try {
+    Options o = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (o.help) {
+      std::fputs(usage_text(), stdout);
+    } else if (o.version) {
+      std::printf("buoyspec-plot %s\n", BUOYSPEC_VERSION);
+    } else {
+      status = run(o);
+    }
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "buoyspec-plot: %s\nTry 'buoyspec-plot --help' for more.\n", e.what());
+    status = 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "buoyspec-plot: %s\n", e.what());
+    status = 1;
+  }
+  cairo_debug_reset_static_data();
+  return status;
+}

@@ -1,0 +1,186 @@
+#include "options.hpp"
+
+#include <cmath>
+
+#include "columns.hpp"
+#include "errors.hpp"
+
+namespace buoyspec::plot {
+
+const char* usage_text() {
+  return R"(Usage:
+  buoyspec-plot FILE -o OUT.png [--time yymmddhh] [--shore DEG] [--log] [options]
+  buoyspec-plot FILE --all DIR [--format png|svg|pdf] [--shore DEG] [--log] [options]
+  buoyspec-plot --series FILE -o OUT.png
+
+Draws the output files of buoyspec. The kind of FILE is recognised from its
+content:
+  full-plane 2-D spectral file (option 1)   polar plot of one time stamp
+  half-plane spectrum file *.eng (option 2) polar plot, needs --shore
+  wave-parameter file *.out, *.dat          time series, with --series
+The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf.
+
+Polar plots: radius frequency, angle the compass direction the waves come
+from (north up), density as colour.
+  -o, --output OUT      the picture to write
+  --time yymmddhh       the set to draw (default: the first of the file)
+  --all DIR             one picture per set, DIR/yymmddhh.png (DIR is created)
+  --format F            format of the --all pictures: png (default), svg, pdf
+  --shore DEG           shoreline orientation typed in the dialogue; needed for
+                        *.eng files, shades the land side (also for 2-D files)
+  --wind-frame F        *.eng wind directions: auto (default), grid, compass
+  --log                 logarithmic colour scale
+  --decades N           its range below the top, 1-12 (default 3)
+  --max V               fixed top of the colour scale (default: each set's peak)
+  --fmax HZ             outer radius in Hz (default: the highest frequency)
+  --jobs N              pictures drawn at once with --all (default: processors)
+Time series:
+  --series              draw Hs, peak and mean period, wind speed and the wave
+                        and wind directions against time; missing values
+                        (99, 999, asterisks, NaN) are gaps
+Both:
+  --width PX            picture width (polar 1000, series 1200; height follows)
+  --verbose             print where the plot frame lies, in pixels
+  -h, --help            this text
+  --version             the version
+
+Exit status: 0 done, 1 a file could not be read, recognised or written,
+2 a bad command line.
+)";
+}
+
+namespace {
+
+double real_value(const std::string& option, const std::string& text) {
+  auto v = parse_real(text);
+  if (!v) throw UsageError(option + " needs a number, not '" + text + "'");
+  return *v;
+}
+
+int int_value(const std::string& option, const std::string& text, int lo, int hi) {
+  auto v = parse_int(text);
+  if (!v || *v < lo || *v > hi)
+    throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", not '" + text + "'");
+  return static_cast<int>(*v);
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+  Options o;
+  std::vector<std::string> files;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_files = true;
+      continue;
+    }
+    std::string value;
+    bool inline_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        inline_value = true;
+      }
+    }
+    auto take = [&]() -> std::string {
+      if (inline_value) return value;
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    auto no_value = [&]() {
+      if (inline_value) throw UsageError(arg + " takes no value");
+    };
+    if (arg == "-h" || arg == "--help") {
+      no_value();
+      o.help = true;
+    } else if (arg == "--version") {
+      no_value();
+      o.version = true;
+    } else if (arg == "-o" || arg == "--output") {
+      o.output = take();
+      if (o.output.empty()) throw UsageError(arg + " needs a file name");
+    } else if (arg == "--series") {
+      no_value();
+      o.series = true;
+    } else if (arg == "--time") {
+      std::string t = take();
+      bool digits = !t.empty() && t.size() <= 8 &&
+                    t.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits) throw UsageError("--time needs a time stamp yymmddhh, not '" + t + "'");
+      o.time = static_cast<std::int32_t>(std::stol(t));
+    } else if (arg == "--shore") {
+      o.shore = real_value(arg, take());
+    } else if (arg == "--log") {
+      no_value();
+      o.log = true;
+    } else if (arg == "--decades") {
+      o.decades = int_value(arg, take(), 1, 12);
+    } else if (arg == "--max") {
+      o.top = real_value(arg, take());
+      if (!(*o.top > 0)) throw UsageError("--max needs a value above 0");
+    } else if (arg == "--fmax") {
+      o.fmax = real_value(arg, take());
+      if (!(*o.fmax > 0) || *o.fmax > 10) throw UsageError("--fmax needs a frequency in Hz above 0");
+    } else if (arg == "--all") {
+      o.all_dir = take();
+      if (o.all_dir.empty()) throw UsageError("--all needs a directory");
+    } else if (arg == "--format") {
+      std::string f = take();
+      if (f == "png")
+        o.all_format = ImageFormat::Png;
+      else if (f == "svg")
+        o.all_format = ImageFormat::Svg;
+      else if (f == "pdf")
+        o.all_format = ImageFormat::Pdf;
+      else
+        throw UsageError("--format needs png, svg or pdf, not '" + f + "'");
+    } else if (arg == "--wind-frame") {
+      std::string f = take();
+      if (f == "auto")
+        o.wind_frame = WindFrame::Auto;
+      else if (f == "grid")
+        o.wind_frame = WindFrame::Grid;
+      else if (f == "compass")
+        o.wind_frame = WindFrame::Compass;
+      else
+        throw UsageError("--wind-frame needs auto, grid or compass, not '" + f + "'");
+    } else if (arg == "--width") {
+      o.width = int_value(arg, take(), 200, 6000);
+    } else if (arg == "--jobs") {
+      o.jobs = int_value(arg, take(), 1, 256);
+    } else if (arg == "--verbose" || arg == "-v") {
+      no_value();
+      o.verbose = true;
+    } else {
+      throw UsageError("unknown option " + arg);
+    }
+  }
+  if (o.help || o.version) return o;
+
+  if (files.empty()) throw UsageError("no input file given");
+  if (files.size() > 1) throw UsageError("one input file only, not '" + files[1] + "' as well");
+  o.input = files[0];
+  if (o.series) {
+    if (o.output.empty()) throw UsageError("--series needs -o OUT.png");
+    if (!o.all_dir.empty() || o.time || o.shore || o.log || o.top || o.fmax)
+      throw UsageError("--series takes none of --all, --time, --shore, --log, --max, --fmax");
+  } else {
+    if (o.output.empty() && o.all_dir.empty()) throw UsageError("give -o OUT.png or --all DIR");
+    if (!o.output.empty() && !o.all_dir.empty())
+      throw UsageError("-o and --all exclude each other");
+    if (!o.all_dir.empty() && o.time) throw UsageError("--time and --all exclude each other");
+  }
+  if (!o.output.empty()) format_of_name(o.output);  // throws for another ending
+  return o;
+}
+
+}  // namespace buoyspec::plot
