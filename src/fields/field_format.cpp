@@ -1,5 +1,7 @@
 #include "fields/field_format.hpp"
 
+#include "fields/fixed_point.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -43,166 +45,19 @@ void format_int(char* out, int width, std::int32_t value) {
   right_align(out, width, buf, static_cast<int>(result.ptr - buf));
 }
 
+
 namespace {
-
-// "00" .. "99": two digits at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-int digit_count(std::uint32_t v) {
-  if (v < 10) return 1;
-  if (v < 100) return 2;
-  if (v < 1000) return 3;
-  int n = 4;
-  for (v /= 10000; v != 0; v /= 10) ++n;
-  return n;
-}
-
-// Writes the decimal digits of v so that they end just before `end`;
-// returns where they begin.
-char* put_digits(char* end, std::uint32_t v) {
-  while (v >= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * v, 2);
-  } else {
-    *--end = static_cast<char>('0' + v);
-  }
-  return end;
-}
-
-// The eight decimal digits of n < 10^8, zero-padded, most significant first
-// in memory, computed lane-wise in one 64-bit word: 4 + 4 digits, then
-// 2 + 2 + 2 + 2, then single digits. Each step's products stay inside their
-// lane, so no carry crosses into the next one.
-[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint32_t n) {
-  std::uint64_t x = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
-  std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
-  std::uint64_t y = ((x - hundreds * 100) << 16) | hundreds;
-  std::uint64_t tens = ((y * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
-  return ((y - tens * 10) << 8) | tens;
-}
-
-// The fast path for D decimals. A float times 10^D is exact in double for
-// D <= 8 (24 + 19 significant bits at most), so rounding that product to an
-// integer, ties to even, is the exact decimal rounding of the stored value.
-// Magnitudes of 1e7 and more overflow every field the tool writes and take
-// the reference path, which also renders non-finite values.
 template <int D>
-void format_fixed(char* out, int width, int, float value) {
-  static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-  static constexpr std::uint32_t kPow10[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
-  constexpr double kTwo52 = 4503599627370496.0;
-  if (!(std::fabs(value) < 1e7f)) {
-    format_real_reference(out, width, D, value);
-    return;
-  }
-  const bool negative = std::signbit(value);
-  const double scaled = std::fabs(static_cast<double>(value)) * kScale[D];
-  // Adding and removing 2^52 rounds to an integer in the current (nearest,
-  // ties to even) rounding mode; scaled < 1e15 < 2^52.
-  const std::uint64_t n = static_cast<std::uint64_t>((scaled + kTwo52) - kTwo52);
-
-  if constexpr (D <= 7) {
-    if (n < 100000000) {
-      // All digits at once: the decimals are the last D of the eight, the
-      // whole part the ones before, without leading zeros but for its units.
-      // The field is assembled right-aligned in 16 bytes and its last
-      // `width` bytes are copied out.
-      const std::uint64_t numbers = eight_digits(static_cast<std::uint32_t>(n));
-      const std::uint64_t ascii = numbers | 0x3030303030303030ULL;
-      constexpr int kUnits = 7 - D;  // byte of the units digit in `ascii`
-      int start = numbers == 0 ? kUnits : __builtin_ctzll(numbers) / 8;
-      if (start > kUnits) start = kUnits;
-      int whole_digits = 8 - D - start;
-      int length = (negative ? 1 : 0) + whole_digits + 1 + D;
-      if (length > width && n < kPow10[D]) {
-        whole_digits = 0;  // drop the 0 before the point
-        --length;
-      }
-      if (length > width) {
-        fill_stars(out, width);
-        return;
-      }
-      // Right-aligned in 16 bytes: blanks, the eight-digit whole part with
-      // its leading zeros in bytes 7 .. 14-D, the point, the decimals.
-      char text[16];
-      std::memcpy(text, "                ", 16);
-      std::memcpy(text + 7, &ascii, 8 - D);
-      text[15 - D] = '.';
-      if constexpr (D > 0) std::memcpy(text + 16 - D, reinterpret_cast<const char*>(&ascii) + 8 - D, D);
-      // Blank the leading zeros: bytes 7 .. first-1.
-      const int first = 15 - D - whole_digits;
-      const int zeros = first - 7;
-      if (zeros > 0) {
-        std::uint64_t head;
-        std::memcpy(&head, text + 7, 8);
-        const std::uint64_t mask = zeros >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * zeros)) - 1;
-        head = (head & ~mask) | (0x2020202020202020ULL & mask);
-        std::memcpy(text + 7, &head, 8);
-      }
-      if (negative) text[first - 1] = '-';
-
-      if (width > 16) {
-        std::memset(out, ' ', static_cast<std::size_t>(width - 16));
-        out += width - 16;
-        width = 16;
-      }
-      if (width >= 8) {
-        std::memcpy(out, text + 16 - width, 8);
-        std::memcpy(out + width - 8, text + 8, 8);
-      } else if (width >= 4) {
-        std::memcpy(out, text + 16 - width, 4);
-        std::memcpy(out + width - 4, text + 12, 4);
-      } else {
-        for (int i = 0; i < width; ++i) out[i] = text[16 - width + i];
-      }
-      return;
-    }
-  }
-
-  // |value| < 1e7, so the whole part and the decimals each fit 32 bits.
-  const std::uint32_t whole = static_cast<std::uint32_t>(n / kPow10[D]);
-  std::uint32_t fraction = static_cast<std::uint32_t>(n - std::uint64_t{whole} * kPow10[D]);
-  // Sign, integer digits, point, decimals; the 0 of a magnitude below 1 is
-  // dropped when the field has no room for it.
-  bool with_whole = true;
-  int length = (negative ? 1 : 0) + digit_count(whole) + 1 + D;
-  if (length > width && whole == 0) {
-    with_whole = false;
-    --length;
-  }
-  if (length > width) {
-    fill_stars(out, width);
-    return;
-  }
-  char* p = out + width;
-  int left = D;
-  for (; left >= 2; left -= 2) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (fraction % 100), 2);
-    fraction /= 100;
-  }
-  if (left == 1) *--p = static_cast<char>('0' + fraction);
-  *--p = '.';
-  if (with_whole) p = put_digits(p, whole);
-  if (negative) *--p = '-';
-  while (p > out) *--p = ' ';
+void format_fixed_call(char* out, int width, int decimals, float value) {
+  detail::format_fixed<D>(out, width, decimals, value);
 }
-
 }  // namespace
 
 RealFormatter real_formatter(int decimals) {
-  static constexpr RealFormatter kFast[] = {format_fixed<0>, format_fixed<1>, format_fixed<2>,
-                                            format_fixed<3>, format_fixed<4>, format_fixed<5>,
-                                            format_fixed<6>, format_fixed<7>, format_fixed<8>};
+  static constexpr RealFormatter kFast[] = {
+      format_fixed_call<0>, format_fixed_call<1>, format_fixed_call<2>,
+      format_fixed_call<3>, format_fixed_call<4>, format_fixed_call<5>,
+      format_fixed_call<6>, format_fixed_call<7>, format_fixed_call<8>};
   return decimals >= 0 && decimals <= 8 ? kFast[decimals] : format_real_reference;
 }
 

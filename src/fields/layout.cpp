@@ -177,6 +177,18 @@ Layout::Layout(std::string_view text) : text_(text) {
   reversion_start_ = parser.last_top_group();
   has_data_ = parser.has_data();
   expand(0, static_cast<int>(items_.size()), true);
+  // A line never grows beyond its columns on the first pass: after a
+  // reversion the same steps start again at column 1.
+  int column = 0;
+  for (const LayoutOp& op : ops_) {
+    if (op.kind == ItemKind::Slash) {
+      column = 0;
+      continue;
+    }
+    if (op.kind == ItemKind::Text && op.width == 0) has_unsized_text_ = true;
+    column += op.kind == ItemKind::Literal ? static_cast<int>(op.literal.size()) : op.width;
+    if (column > longest_line_) longest_line_ = column;
+  }
   for (std::size_t i = reversion_op_; i < ops_.size(); ++i) {
     ItemKind k = ops_[i].kind;
     if (k == ItemKind::Int || k == ItemKind::Real || k == ItemKind::Text) reversion_has_data_ = true;

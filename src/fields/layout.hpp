@@ -62,6 +62,10 @@ class Layout {
   const std::vector<LayoutOp>& ops() const { return ops_; }
   std::size_t reversion_op() const { return reversion_op_; }
   bool reversion_has_data() const { return reversion_has_data_; }
+  // The longest line the layout makes, not counting A fields without a
+  // width (their width is the value's).
+  int longest_line() const { return longest_line_; }
+  bool has_unsized_text() const { return has_unsized_text_; }
 
  private:
   void expand(int begin, int end, bool top);
@@ -73,6 +77,8 @@ class Layout {
   std::vector<LayoutOp> ops_;
   std::size_t reversion_op_ = 0;
   bool reversion_has_data_ = false;
+  int longest_line_ = 0;
+  bool has_unsized_text_ = false;
 };
 
 }  // namespace buoyspec

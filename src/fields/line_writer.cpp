@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fields/field_format.hpp"
+#include "fields/fixed_point.hpp"
 
 namespace buoyspec {
 namespace {
@@ -13,16 +14,24 @@ namespace {
 // is the next column to write, `length` the end of the last written
 // character.
 struct LineState {
-  explicit LineState(TextSink& s) : sink(s), text(s.reserve(LineWriter::kMaxLine + 1)) {}
+  LineState(TextSink& s, const Layout& layout)
+      : sink(s),
+        text(s.reserve(LineWriter::kMaxLine + 1)),
+        bounded(!layout.has_unsized_text()),
+        layout_text(layout.text()) {}
 
   TextSink& sink;
   char* text;
+  // Without A fields of the value's own width, the longest line was checked
+  // against kMaxLine when the layout was parsed; with them, every field is.
+  bool bounded;
+  std::string_view layout_text;
   int pos = 0;
   int length = 0;
 
-  char* field(int width, std::string_view layout) {
-    if (pos + width > LineWriter::kMaxLine)
-      throw std::logic_error("line too long for layout " + std::string(layout));
+  char* field(int width) {
+    if (!bounded && pos + width > LineWriter::kMaxLine)
+      throw std::logic_error("line too long for layout " + std::string(layout_text));
     while (length < pos) text[length++] = ' ';  // columns skipped by nX
     char* out = text + pos;
     pos += width;
@@ -48,17 +57,17 @@ struct MixedValues {
     switch (item.kind) {
       case ItemKind::Int:
         if (v.kind() != FieldValue::Kind::Int) mismatch(layout);
-        format_int(line.field(item.width, layout), item.width, v.as_int());
+        format_int(line.field(item.width), item.width, v.as_int());
         break;
       case ItemKind::Real:
         if (v.kind() != FieldValue::Kind::Real) mismatch(layout);
-        item.format_real(line.field(item.width, layout), item.width, item.decimals, v.as_real());
+        item.format_real(line.field(item.width), item.width, item.decimals, v.as_real());
         break;
       default: {
         if (v.kind() != FieldValue::Kind::Text) mismatch(layout);
         std::string_view s = v.as_text();
         int width = item.width > 0 ? item.width : static_cast<int>(s.size());
-        format_text(line.field(width, layout), width, s);
+        format_text(line.field(width), width, s);
         break;
       }
     }
@@ -73,10 +82,17 @@ struct RealValues {
   std::size_t next = 0;
   bool done() const { return next >= values.size(); }
 
-  void put(const LayoutOp& item, LineState& line, std::string_view layout) {
+  [[gnu::always_inline]] void put(const LayoutOp& item, LineState& line, std::string_view layout) {
     if (item.kind != ItemKind::Real)
       throw std::logic_error("non-real field in layout " + std::string(layout));
-    item.format_real(line.field(item.width, layout), item.width, item.decimals, values[next++]);
+    char* out = line.field(item.width);
+    const float v = values[next++];
+    // The F writer inline for the decimals the tool's arrays are written with.
+    switch (item.decimals) {
+      case 4: return detail::format_fixed<4>(out, item.width, 4, v);
+      case 5: return detail::format_fixed<5>(out, item.width, 5, v);
+      default: return item.format_real(out, item.width, item.decimals, v);
+    }
   }
 };
 
@@ -86,7 +102,7 @@ template <class Values>
 void write_lines(const Layout& layout, Values& values, TextSink& sink) {
   const std::vector<LayoutOp>& ops = layout.ops();
   const std::size_t count = ops.size();
-  LineState line(sink);
+  LineState line(sink, layout);
   std::size_t i = 0;
   while (true) {
     if (i == count) {
@@ -98,6 +114,14 @@ void write_lines(const Layout& layout, Values& values, TextSink& sink) {
       continue;
     }
     const LayoutOp& op = ops[i++];
+    if (op.kind == ItemKind::Real) [[likely]] {
+      if (values.done()) {
+        line.emit();
+        return;
+      }
+      values.put(op, line, layout.text());
+      continue;
+    }
     switch (op.kind) {
       case ItemKind::Int:
       case ItemKind::Real:
@@ -113,7 +137,7 @@ void write_lines(const Layout& layout, Values& values, TextSink& sink) {
         break;
       case ItemKind::Literal: {
         int width = static_cast<int>(op.literal.size());
-        std::memcpy(line.field(width, layout.text()), op.literal.data(), op.literal.size());
+        std::memcpy(line.field(width), op.literal.data(), op.literal.size());
         break;
       }
       case ItemKind::Slash:
@@ -127,6 +151,12 @@ void write_lines(const Layout& layout, Values& values, TextSink& sink) {
 }
 
 }  // namespace
+
+LineWriter::LineWriter(std::string_view layout_text) : layout_(layout_text) {
+  if (layout_.longest_line() > kMaxLine)
+    throw std::logic_error("layout makes lines longer than " + std::to_string(kMaxLine) +
+                           " columns: " + std::string(layout_text));
+}
 
 void LineWriter::write(TextSink& sink, std::span<const FieldValue> values) const {
   MixedValues cursor{values};

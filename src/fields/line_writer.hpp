@@ -44,7 +44,9 @@ class LineWriter {
   // Longest line any layout of the tool produces, with room to spare.
   static constexpr int kMaxLine = 1024;
 
-  explicit LineWriter(std::string_view layout_text) : layout_(layout_text) {}
+  // A layout whose lines could exceed kMaxLine is a programming error
+  // (std::logic_error).
+  explicit LineWriter(std::string_view layout_text);
 
   const Layout& layout() const { return layout_; }
 
