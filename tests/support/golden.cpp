@@ -52,6 +52,10 @@ void compare(const std::string& name, const std::string& actual) {
 
 }  // namespace
 
+void expect_golden_digest(const std::string& name, const std::string& actual) {
+  compare(name + ".digest", digest(actual) + "\n");
+}
+
 void expect_golden(const std::string& name, const std::string& actual, int head_lines) {
   if (head_lines <= 0) {
     compare(name, actual);

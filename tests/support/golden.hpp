@@ -19,4 +19,7 @@ std::string digest(const std::string& text);
 // lines are kept as text, and the digest of the whole goes to `name`.digest.
 void expect_golden(const std::string& name, const std::string& actual, int head_lines = 0);
 
+// Compares only the digest of `actual` with the golden file `name`.digest.
+void expect_golden_digest(const std::string& name, const std::string& actual);
+
 }  // namespace buoyspec::testing
