@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -164,6 +167,58 @@ TEST(LineWriter, WrongKindOfValueIsAProgrammingError) {
   EXPECT_THROW(write("(I3)", {1.0f}), std::logic_error);
   EXPECT_THROW(write("(F6.2)", {1}), std::logic_error);
   EXPECT_THROW(write("(A3)", {1}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace buoyspec
+
+namespace buoyspec {
+namespace {
+
+// Random layouts of reals, skips, line ends and groups: writing an array of
+// reals must give exactly what the general walk gives for the same values.
+TEST(LineWriter, ArraysOfRealsWriteAsTheGeneralWalk) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::uniform_real_distribution<float> value(-150.0f, 150.0f);
+  for (int trial = 0; trial < 3000; ++trial) {
+    // Build a layout text: items at the outer level, maybe groups of items.
+    std::function<std::string(int)> items = [&](int depth) {
+      std::string text;
+      int n = 1 + pick(4);
+      for (int i = 0; i < n; ++i) {
+        if (!text.empty()) text += ",";
+        int kind = pick(depth < 2 ? 6 : 4);
+        if (kind <= 1) {
+          int d = pick(6);
+          text += (pick(2) ? std::to_string(1 + pick(4)) : "") + "F" + std::to_string(d + 2 + pick(6)) +
+                  "." + std::to_string(d);
+        } else if (kind == 2) {
+          text += std::to_string(1 + pick(6)) + "X";
+        } else if (kind == 3) {
+          text += "/";
+        } else {
+          text += std::to_string(1 + pick(3)) + "(" + items(depth + 1) + ")";
+        }
+      }
+      return text;
+    };
+    std::string layout = "(" + items(0) + ")";
+    std::unique_ptr<LineWriter> writer;
+    try {
+      writer = std::make_unique<LineWriter>(layout);
+    } catch (const std::logic_error&) {
+      continue;  // e.g. no F field at all
+    }
+    if (!writer->layout().has_data_fields() || !writer->layout().reversion_has_data()) continue;
+    std::vector<float> reals(static_cast<std::size_t>(pick(40)));
+    for (float& v : reals) v = value(rng) / static_cast<float>(1 + pick(1000));
+    std::vector<FieldValue> mixed(reals.begin(), reals.end());
+    testing::SinkCapture a, b;
+    writer->write_reals(a.sink(), reals);
+    writer->write(b.sink(), std::span<const FieldValue>(mixed));
+    ASSERT_EQ(a.text(), b.text()) << layout << " with " << reals.size() << " values";
+  }
 }
 
 }  // namespace
