@@ -32,6 +32,11 @@ Name30 ask_name(Run& run, std::string_view what) {
   run.console.flush();
   Name30 name = read_name_answer(run.answers, what);
   if (name.blank()) throw RunError("answer for the " + std::string(what) + " is blank");
+  // The system would cut the name at the NUL, so two different answers
+  // could open one file.
+  if (name.view().find('\0') != std::string_view::npos)
+    throw RunError("answer for the " + std::string(what) + ": \"" + printable(name.path()) +
+                   "\" is not a file name (it holds a NUL byte)");
   return name;
 }
 std::int32_t ask_int(Run& run, std::string_view what) {
@@ -47,7 +52,17 @@ constexpr std::string_view kFin = "archive file name (fin)";
 constexpr std::string_view kFout = "full-plane wave file name (fout)";
 constexpr std::string_view kFeng = "spectrum file name (feng)";
 
-void open_archive(Run& run) {
+// The regular files the dialogue has opened so far (the archive first), by
+// device and inode.
+struct OpenedFile {
+  dev_t dev;
+  ino_t ino;
+  std::string path;
+  std::string_view label;  // "fin", "fout", ...
+};
+using OpenedFiles = std::vector<OpenedFile>;
+
+void open_archive(Run& run, OpenedFiles& opened) {
   std::string path = run.settings.fin.path();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw_io_error("cannot open archive file", path, errno);
@@ -56,18 +71,39 @@ void open_archive(Run& run) {
     ::close(fd);
     throw RunError("cannot open archive file " + printable(path) + ": it is a directory");
   }
+  if (S_ISREG(st.st_mode)) opened.push_back({st.st_dev, st.st_ino, path, "fin"});
   run.units.archive.attach(fd, path);
 }
 
 // Output files are created here but emptied only once the whole dialogue has
 // succeeded (start_outputs), so a refused answer destroys nothing.
-void open_output(TextSink& unit, const Name30& name, std::string_view label) {
+//
+// The names were compared before anything was opened (refuse_shared_files);
+// the open file is compared once more, because a name can reach a file that
+// did not exist at that time: a symbolic link to a file created by an
+// earlier output of the run.
+void open_output(TextSink& unit, const Name30& name, std::string_view label,
+                 OpenedFiles& opened) {
   std::string path = name.path();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     int err = errno;
     throw RunError("cannot create output file " + printable(path) + " (" + std::string(label) +
                    "): " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    for (const OpenedFile& o : opened) {
+      if (o.dev != st.st_dev || o.ino != st.st_ino) continue;
+      ::close(fd);
+      if (o.label == "fin")
+        throw RunError("output file " + printable(path) + " (" + std::string(label) +
+                       ") is the archive file " + printable(o.path) +
+                       " (fin); refusing to overwrite it");
+      throw RunError("output files " + printable(o.path) + " (" + std::string(o.label) + ") and " +
+                     printable(path) + " (" + std::string(label) + ") are the same file");
+    }
+    opened.push_back({st.st_dev, st.st_ino, path, label});
   }
   unit.attach(fd, path);
 }
@@ -209,7 +245,8 @@ void hold_dialogue(Run& run) {
   say(run, "Type in an NDBC buoy CD-ROM filename");
   say(run, "        (e.g., 46042_95.11)");
   s.fin = ask_name(run, kFin);
-  open_archive(run);
+  OpenedFiles opened;
+  open_archive(run, opened);
   say(run, "Type starting time stamp (yymmddhh or 0)");
   s.istart = ask_int(run, "starting time stamp (istart)");
   say(run, "Type ending time stamp (yymmddhh or 99999999)");
@@ -249,23 +286,23 @@ void hold_dialogue(Run& run) {
   blank_line(run);
   say(run, "*** Output NDBC full-plane wave parameter file");
   echo(run, s.fout);
-  open_output(run.units.out, s.fout, "fout");
+  open_output(run.units.out, s.fout, "fout", opened);
   if (s.iopt == 1) {
     say(run, "*** Output full-plane 2-D wave spectral file");
     echo(run, s.feng);
-    open_output(run.units.eng, s.feng, "feng");
+    open_output(run.units.eng, s.feng, "feng", opened);
     return;
   }
   if (s.iopt != 2) return;
   say(run, "*** Output Quorvane parameter file");
   echo(run, s.ftxt);
-  open_output(run.units.txt, s.ftxt, "ftxt");
+  open_output(run.units.txt, s.ftxt, "ftxt", opened);
   say(run, "    Output Quorvane spectrum file");
   echo(run, s.feng);
-  open_output(run.units.eng, s.feng, "feng");
+  open_output(run.units.eng, s.feng, "feng", opened);
   say(run, "    Output half-plane parameter file");
   echo(run, s.fdat);
-  open_output(run.units.dat, s.fdat, "fdat");
+  open_output(run.units.dat, s.fdat, "fdat", opened);
   ask_grid_questions(run);
 }
 

@@ -61,18 +61,25 @@ bool AnswerSource::fill() {
 
 bool AnswerSource::next_line(std::string& line) {
   while (true) {
-    std::size_t nl = pending_.find('\n');
+    std::size_t nl = pending_.find('\n', scanned_);
     if (nl != std::string::npos) {
-      line.assign(pending_, 0, nl);
-      pending_.erase(0, nl + 1);
+      line.assign(pending_, head_, nl - head_);
+      head_ = scanned_ = nl + 1;
       break;
     }
+    scanned_ = pending_.size();
     if (!fill()) {
-      if (pending_.empty()) return false;
-      line.swap(pending_);
-      pending_.clear();
+      if (head_ == pending_.size()) return false;
+      line.assign(pending_, head_);
+      head_ = scanned_ = pending_.size();
       break;
     }
+  }
+  // Drop what has been handed out once it is the larger part.
+  if (head_ > 4096 && head_ * 2 > pending_.size()) {
+    pending_.erase(0, head_);
+    scanned_ -= head_;
+    head_ = 0;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;

@@ -49,7 +49,12 @@ class AnswerSource {
   bool memory_ = false;
   bool eof_ = false;
   std::string_view text_;
+  // Input read but not yet handed out starts at pending_[head_]; up to
+  // scanned_ it holds no newline. Each byte is looked at once, so even an
+  // answer line of many megabytes is read in linear time.
   std::string pending_;
+  std::size_t head_ = 0;
+  std::size_t scanned_ = 0;
 };
 
 // The answer reading rules. `what` names the answer in error messages, e.g.

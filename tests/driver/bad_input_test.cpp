@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "support/archive_lines.hpp"
 #include "support/tool_run.hpp"
@@ -28,27 +31,63 @@ std::string good_archive() {
 
 struct BadCase {
   const char* name;
-  std::string archive;   // written as "arch" unless empty and `no_archive`
+  std::string archive;   // written as `archive_name`
   std::string answers;
-  std::string message;   // expected standard error, after "buoyspec: "
+  // Expected standard error, after "buoyspec: ". Empty: the run must succeed.
+  std::string message;
   bool refused_dialogue; // the run stops before the first archive line
   const char* archive_name = "arch";
+  // Symbolic links made in the scratch directory first: name, target.
+  std::vector<std::pair<std::string, std::string>> links = {};
 };
+
+// Output names the cases use; each exists beforehand with an earlier run's
+// result, unless the case uses the name for its archive or a link.
+const char* const kOutputs[] = {"run.out", "run.eng", "run.txt", "run.dat",
+                                "x.out",   "x.eng",   "x.txt",   "x.dat"};
+
+// The regular files of a directory and their contents (links not followed).
+std::map<std::string, std::string> regular_files(const Scratch& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.symlink_status().type() == std::filesystem::file_type::regular)
+      files[e.path().filename().string()] = read_file(e.path());
+  return files;
+}
 
 void check(const BadCase& c) {
   SCOPED_TRACE(c.name);
   Scratch dir;
   std::filesystem::create_directory(dir / "sub");
   dir.write(c.archive_name, c.archive);
-  for (const char* name : {"run.out", "run.eng", "run.txt", "run.dat"}) dir.write(name, kPrecious);
+  for (const auto& [name, target] : c.links) std::filesystem::create_symlink(target, dir / name);
+  for (const char* name : kOutputs) {
+    bool taken = name == std::string(c.archive_name);
+    for (const auto& link : c.links) taken = taken || link.first == name;
+    if (!taken) dir.write(name, kPrecious);
+  }
+  const std::map<std::string, std::string> before = regular_files(dir);
   ToolResult r = run_buoyspec(dir, c.answers);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "buoyspec: " + c.message + "\n");
-  EXPECT_EQ(r.out.find("station id number"), std::string::npos) << "summary after an error";
+  if (c.message.empty()) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\n station id number = "), std::string::npos) << "no summary";
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "buoyspec: " + c.message + "\n");
+    EXPECT_EQ(r.out.find("station id number"), std::string::npos) << "summary after an error";
+  }
   EXPECT_EQ(dir.read(c.archive_name), c.archive) << "archive changed";
   if (c.refused_dialogue) {
-    for (const char* name : {"run.out", "run.eng", "run.txt", "run.dat"})
-      EXPECT_EQ(dir.read(name), kPrecious) << name << " emptied by a refused run";
+    // Files that existed are as they were; files the dialogue created at
+    // their prompt were never written.
+    for (const auto& [name, text] : regular_files(dir)) {
+      auto old = before.find(name);
+      if (old != before.end())
+        EXPECT_EQ(text, old->second) << name << " changed by a refused run";
+      else
+        EXPECT_EQ(text, "") << name << " written by a refused run";
+    }
   }
 }
 
@@ -184,6 +223,316 @@ TEST(BadInput, FullDiskIsAnErrorNotASummary) {
     EXPECT_EQ(r.err, "buoyspec: cannot write /dev/full: No space left on device\n");
     EXPECT_EQ(r.out.find("station id number"), std::string::npos);
   }
+}
+
+// One hour of five bands: every field of every line type is read.
+// Line 1 'A', 2 'B', 3 'I' (three bands), 4 'I' (two), 5 'K' (five bands).
+std::string five_band_hour() {
+  return hour(46042, {95, 11, 1, 0, 0}, {500, 1000, 1500, 2000, 2500});
+}
+
+struct Field {
+  const char* name;
+  int line;
+  int column;  // first line column
+  int width;
+};
+
+// The numeric fields of each line type, in the columns of the archive
+// format (a line's tail starts at column 17).
+std::vector<Field> numeric_fields() {
+  std::vector<Field> fields;
+  const struct {
+    char type;
+    int line;
+  } lines[] = {{'A', 1}, {'B', 2}, {'I', 3}, {'K', 5}};
+  for (const auto& l : lines) {
+    fields.push_back({"station", l.line, 11, 5});
+    const char* date[] = {"year", "month", "day", "hour", "minute"};
+    for (int i = 0; i < 5; ++i) fields.push_back({date[i], l.line, 17 + 2 * i, 2});
+  }
+  fields.push_back({"'A' band count", 1, 62, 3});
+  const Field met[] = {{"anemometer height", 2, 27, 3}, {"air temperature", 2, 30, 4},
+                       {"dew point", 2, 34, 4},         {"pressure", 2, 38, 5},
+                       {"wind speed", 2, 43, 4},        {"wind direction", 2, 47, 4},
+                       {"wave height", 2, 65, 3},       {"average period", 2, 68, 3},
+                       {"wave direction", 2, 71, 3},    {"unused 'B' field", 2, 74, 4},
+                       {"sea temperature", 2, 80, 4},   {"dominant period", 2, 94, 3},
+                       {"last 'B' field", 2, 103, 4}};
+  fields.insert(fields.end(), std::begin(met), std::end(met));
+  fields.push_back({"'I' band count", 3, 27, 1});
+  for (int g = 0; g < 3; ++g) {
+    int c = 28 + 30 * g;
+    const Field band[] = {{"'I' frequency", 3, c, 4},   {"'I' r1", 3, c + 8, 4},
+                          {"'I' r2", 3, c + 12, 4},     {"'I' alpha1", 3, c + 16, 4},
+                          {"'I' alpha2", 3, c + 20, 4}, {"'I' energy", 3, c + 24, 6}};
+    fields.insert(fields.end(), std::begin(band), std::end(band));
+  }
+  fields.push_back({"'K' band count", 5, 34, 1});
+  for (int g = 0; g < 5; ++g) {
+    int c = 35 + 17 * g;
+    fields.push_back({"'K' frequency", 5, c, 4});
+    fields.push_back({"'K' energy", 5, c + 9, 8});
+  }
+  return fields;
+}
+
+std::string right_aligned(const std::string& text, int width) {
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+TEST(BadInput, EveryNumericFieldOfEveryLineType) {
+  const std::string a = five_band_hour();
+  const std::vector<std::string> lines = split_lines(a);
+  std::vector<BadCase> cases;
+  std::vector<std::string> names;
+  for (const Field& f : numeric_fields()) {
+    const std::string original = lines.at(static_cast<std::size_t>(f.line - 1))
+                                     .substr(static_cast<std::size_t>(f.column - 1),
+                                             static_cast<std::size_t>(f.width));
+    // A letter for the last digit, a decimal point, a sign after a digit (a
+    // lone sign in a one-column field).
+    std::string letter = original.substr(0, original.size() - 1) + "o";
+    std::string point = right_aligned(f.width == 1 ? "." : f.width == 2 ? "1." : "1.5", f.width);
+    std::string sign = right_aligned(f.width == 1 ? "+" : f.width == 2 ? "5-" : "1-5", f.width);
+    for (const std::string& bad : {letter, point, sign}) {
+      names.push_back(std::string(f.name) + " on line " + std::to_string(f.line) + " as \"" +
+                      bad + "\"");
+      cases.push_back({"", replace_at(a, static_cast<std::size_t>(f.line), f.column, bad), kOpt0,
+                       "arch: line " + std::to_string(f.line) + ": columns " +
+                           std::to_string(f.column) + "-" +
+                           std::to_string(f.column + f.width - 1) + ": \"" + bad +
+                           "\" is not an integer",
+                       false});
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].name = names[i].c_str();
+    check(cases[i]);
+  }
+}
+
+TEST(BadInput, MonthsAndBandCountsOfEachLineType) {
+  const std::string a = five_band_hour();
+  const BadCase cases[] = {
+      {"month 0 on the 'A' line", replace_at(a, 1, 19, " 0"), kOpt0,
+       "arch: line 1: columns 19-20: month 0 is not 1 to 12", false},
+      {"month 13 on the 'A' line", replace_at(a, 1, 19, "13"), kOpt0,
+       "arch: line 1: columns 19-20: month 13 is not 1 to 12", false},
+      {"month 0 on the 'B' line", replace_at(a, 2, 19, " 0"), kOpt0,
+       "arch: line 2: columns 19-20: month 0 is not 1 to 12", false},
+      {"month 0 on an 'I' line", replace_at(a, 3, 19, " 0"), kOpt0,
+       "arch: line 3: columns 19-20: month 0 is not 1 to 12", false},
+      {"month 13 on an 'I' line", replace_at(a, 3, 19, "13"), kOpt0,
+       "arch: line 3: columns 19-20: month 13 is not 1 to 12", false},
+      {"month 0 on a 'K' line", replace_at(a, 5, 19, " 0"), kOpt0,
+       "arch: line 5: columns 19-20: month 0 is not 1 to 12", false},
+      {"month 13 on a 'K' line", replace_at(a, 5, 19, "13"), kOpt0,
+       "arch: line 5: columns 19-20: month 13 is not 1 to 12", false},
+      {"band count 9 on an 'I' line", replace_at(a, 3, 27, "9"), kOpt0,
+       "arch: line 3: column 27: band count 9, but a 'I' line holds at most 3 bands", false},
+      {"band count 9 on a 'K' line", replace_at(a, 5, 34, "9"), kOpt0,
+       "arch: line 5: column 34: band count 9, but a 'K' line holds at most 5 bands", false},
+  };
+  for (const BadCase& c : cases) check(c);
+}
+
+TEST(BadInput, StrangeBytesAndLongLines) {
+  const std::string a = five_band_hour();
+  const std::string x100k(100000, 'x');
+  const BadCase cases[] = {
+      {"100,000 letters as the second line", replace_at(a, 2, 1, x100k), kOpt0,
+       "arch: line 2: columns 11-15: \"xxxxx\" is not an integer", false},
+      {"NUL byte in a station number", replace_at(a, 4, 13, std::string("\0", 1)), kOpt0,
+       "arch: line 4: columns 11-15: \"46\\x0042\" is not an integer", false},
+      {"0xFF byte in an 'I' band count", replace_at(a, 3, 27, "\xff"), kOpt0,
+       "arch: line 3: columns 27-27: \"\\xff\" is not an integer", false},
+      {"NUL bytes in an 'I' energy", replace_at(a, 3, 52, std::string("\0\0", 2)), kOpt0,
+       "arch: line 3: columns 52-57: \"\\x00\\x00 500\" is not an integer", false},
+  };
+  for (const BadCase& c : cases) check(c);
+}
+
+// Input that is odd but not wrong: the run succeeds with the result of the
+// plain archive.
+TEST(BadInput, OddButValidArchives) {
+  const std::string a = five_band_hour();
+  std::string crlf;
+  for (char ch : a) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  const std::string padded = replace_at(a, 2, 121, std::string(100000 - 120, '#'));
+  const std::string unknown_type = std::string("NDBC     \0" "46042 junk\n", 21) + a;
+  const std::string opt1 = "arch\n0\n99999999\n0\n1\nrun.eng\n";
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::string plain;  // the archive whose results the run must give
+  } cases[] = {
+      {"empty file", "", ""},
+      {"only blank lines", "\n\n   \n\t\n", ""},
+      {"CR LF line ends", crlf, a},
+      {"a 'B' line of 100,000 characters", padded, a},
+      {"NUL as the line type", unknown_type, a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BadCase odd{c.name, c.archive, opt1, "", false};
+    check(odd);
+    Scratch dir, plain_dir;
+    dir.write("arch", c.archive);
+    plain_dir.write("arch", c.plain);
+    ToolResult r = run_buoyspec(dir, opt1);
+    ToolResult plain = run_buoyspec(plain_dir, opt1);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(dir.read("run.out"), plain_dir.read("run.out"));
+    EXPECT_EQ(dir.read("run.eng"), plain_dir.read("run.eng"));
+  }
+}
+
+// Every answer of the dialogue in turn replaced by letters, a fraction, 20
+// digits, or cut off by the end of the input.
+TEST(BadInput, EveryAnswer) {
+  enum Kind { Archive, Name, Int, Real };
+  struct Answer {
+    const char* what;
+    Kind kind;
+    const char* good;
+  };
+  const Answer opt2[] = {
+      {"archive file name (fin)", Archive, "arch"},
+      {"starting time stamp (istart)", Int, "0"},
+      {"ending time stamp (iend)", Int, "99999999"},
+      {"time interval (intv)", Int, "0"},
+      {"output option (iopt)", Int, "2"},
+      {"spectrum file name (feng)", Name, "run.eng"},
+      {"shoreline orientation (shore)", Real, "180"},
+      {"buoy depth (hbuoy)", Real, "20"},
+      {"grid boundary depth (hgrid)", Real, "10"},
+      {"wind flag (iwind)", Int, "1"},
+      {"frequency set (ifreq)", Int, "3"},
+  };
+  const Answer opt0[] = {
+      {"archive file name (fin)", Archive, "arch"},
+      {"starting time stamp (istart)", Int, "0"},
+      {"ending time stamp (iend)", Int, "99999999"},
+      {"time interval (intv)", Int, "0"},
+      {"output option (iopt)", Int, "0"},
+      {"full-plane wave file name (fout)", Name, "run.out"},
+  };
+  const std::string a = good_archive();
+  std::vector<BadCase> cases;
+  std::vector<std::string> names;
+  auto add = [&](const auto& answers, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Answer& answer = answers[i];
+      std::string before, after;
+      for (std::size_t k = 0; k < n; ++k) (k < i ? before : after) += k == i ? "" : std::string(answers[k].good) + "\n";
+      for (const std::string bad : {"abc", "1.5", "12345678901234567890"}) {
+        std::string message;
+        switch (answer.kind) {
+          case Archive:
+            message = "cannot open archive file " + bad + ": No such file or directory";
+            break;
+          case Name:
+            break;  // any of these is a file name
+          case Int:
+            message = "answer for the " + std::string(answer.what) + ": \"" + bad +
+                      "\" is not an integer";
+            break;
+          case Real:
+            if (bad == "abc")
+              message = "answer for the " + std::string(answer.what) +
+                        ": \"abc\" is not a number within the range of a 32-bit real";
+            break;
+        }
+        names.push_back(std::string(answer.what) + " as " + bad);
+        cases.push_back({"", a, before + bad + "\n" + after, message, !message.empty()});
+      }
+      names.push_back(std::string(answer.what) + " cut off");
+      cases.push_back({"", a, before,
+                       "end of input before the answer for the " + std::string(answer.what), true});
+    }
+  };
+  add(opt2, std::size(opt2));
+  add(opt0, std::size(opt0));
+  // Depths at or below zero, and an orientation far outside the circle.
+  const char* depths[][2] = {{"0", "10"}, {"-5", "10"}, {"20", "0"}, {"20", "-5"}};
+  for (const auto& d : depths) {
+    bool buoy = std::string(d[1]) == "10";
+    names.push_back(std::string("depths ") + d[0] + " and " + d[1]);
+    cases.push_back({"", a,
+                     std::string("arch\n0\n99999999\n0\n2\nrun.eng\n180\n") + d[0] + "\n" +
+                         (buoy ? "" : std::string(d[1]) + "\n") + "1\n3\n",
+                     buoy ? "answer for the buoy depth (hbuoy): a depth must be above 0 m"
+                          : "answer for the grid boundary depth (hgrid): a depth must be above 0 m",
+                     true});
+  }
+  names.push_back("orientation 1e30");
+  cases.push_back({"", a, "arch\n0\n99999999\n0\n2\nrun.eng\n1e30\n20\n10\n1\n3\n", "", false});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].name = names[i].c_str();
+    check(cases[i]);
+  }
+}
+
+TEST(BadInput, OutputNames) {
+  const std::string a = good_archive();
+  const std::string opt1 = "arch\n0\n99999999\n0\n1\n";
+  const std::string opt2 = "arch\n0\n99999999\n0\n2\n";
+  const std::string grid = "180\n20\n10\n1\n3\n";
+  const std::string nospace = ": No space left on device";
+  const BadCase cases[] = {
+      // The archive.
+      {"spectrum file is the archive", a, opt1 + "arch\n",
+       "output file arch (feng) is the archive file arch (fin); refusing to overwrite it", true},
+      {"table file is the archive", a, "x.txt\n0\n99999999\n0\n2\nx.eng\n" + grid,
+       "output file x.txt (ftxt) is the archive file x.txt (fin); refusing to overwrite it", true,
+       "x.txt"},
+      {"parameter file is the archive", a, "x.dat\n0\n99999999\n0\n2\nx.eng\n" + grid,
+       "output file x.dat (fdat) is the archive file x.dat (fin); refusing to overwrite it", true,
+       "x.dat"},
+      {"half-plane file is the archive", a, "x.eng\n0\n99999999\n0\n2\nx.eng\n" + grid,
+       "output file x.eng (feng) is the archive file x.eng (fin); refusing to overwrite it", true,
+       "x.eng"},
+      {"link to the archive", a, opt2 + "x.eng\n" + grid,
+       "output file x.dat (fdat) is the archive file arch (fin); refusing to overwrite it", true,
+       "arch", {{"x.dat", "arch"}}},
+      // Another output of the run.
+      {"spectrum file named like the table", a, opt2 + "run.txt\n" + grid,
+       "output files run.txt (ftxt) and run.txt (feng) are the same file", true},
+      {"spectrum file named like the parameter file", a, opt2 + "run.dat\n" + grid,
+       "output files run.dat (feng) and run.dat (fdat) are the same file", true},
+      {"link to another output", a, opt1 + "x.eng\n",
+       "output files x.out (fout) and x.eng (feng) are the same file", true, "arch",
+       {{"x.out", "x.eng"}}},
+      {"link to an output the run has yet to create", a, opt1 + "y.eng\n",
+       "output files y.out (fout) and y.eng (feng) are the same file", true, "arch",
+       {{"y.out", "y.eng"}}},
+      {"names cut at a NUL byte", a, opt2 + std::string("r\0.eng\n", 7) + grid,
+       "answer for the spectrum file name (feng): \"r\\x00.eng\" is not a file name (it holds a "
+       "NUL byte)",
+       true},
+      {"archive name cut at a NUL byte", a, std::string("arch\0.x\n", 8),
+       "answer for the archive file name (fin): \"arch\\x00.x\" is not a file name (it holds a "
+       "NUL byte)",
+       true},
+      // A missing directory.
+      {"spectrum file in a missing directory", a, opt1 + "nodir/run.eng\n",
+       "cannot create output file nodir/run.out (fout): No such file or directory", true},
+      {"half-plane files in a missing directory", a, opt2 + "nodir/run.eng\n" + grid,
+       "cannot create output file nodir/run.out (fout): No such file or directory", true},
+      // A full device, one file at a time.
+      {"wave-parameter file on a full device", a, opt1 + "f.eng\n", "cannot write f.out" + nospace,
+       false, "arch", {{"f.out", "/dev/full"}}},
+      {"2-D spectral file on a full device", a, opt1 + "f.eng\n", "cannot write f.eng" + nospace,
+       false, "arch", {{"f.eng", "/dev/full"}}},
+      {"table file on a full device", a, opt2 + "f.eng\n" + grid, "cannot write f.txt" + nospace,
+       false, "arch", {{"f.txt", "/dev/full"}}},
+      {"half-plane file on a full device", a, opt2 + "f.eng\n" + grid,
+       "cannot write f.eng" + nospace, false, "arch", {{"f.eng", "/dev/full"}}},
+      {"parameter file on a full device", a, opt2 + "f.eng\n" + grid,
+       "cannot write f.dat" + nospace, false, "arch", {{"f.dat", "/dev/full"}}},
+  };
+  for (const BadCase& c : cases) check(c);
 }
 
 }  // namespace

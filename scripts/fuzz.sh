@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A fuzzing campaign on the whole tool with libFuzzer (see fuzz/README.md).
+#
+#   scripts/fuzz.sh [fuzz]     build, fuzz for FUZZ_SECONDS, merge the corpus
+#   scripts/fuzz.sh coverage   line coverage of src/ from replaying a corpus
+#
+# Environment:
+#   FUZZ_SECONDS   wall-clock length of the campaign (default 600)
+#   FUZZ_JOBS      parallel fuzzing processes (default: cores - 1)
+#   FUZZ_BUILD     build directory of the fuzz target (default build-fuzz)
+#   FUZZ_WORK      campaign directory: corpus, crashes, logs (default FUZZ_BUILD/work)
+#   FUZZ_UPDATE_CORPUS=1   replace fuzz/corpus by the smallest corpus found that
+#                  reaches every edge the campaign reached
+#   FUZZ_CORPUS    corpus to measure in coverage mode (default fuzz/corpus)
+#
+# Needs clang++ 14 with libFuzzer (Debian: clang-14, libclang-rt-14-dev).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+mode=${1:-fuzz}
+seconds=${FUZZ_SECONDS:-600}
+jobs=${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
+work=$(realpath -m "${FUZZ_WORK:-$build/work}")
+
+cxx=$(command -v clang++-14 || command -v clang++ || true)
+if [ -z "$cxx" ]; then
+  echo "fuzz.sh: clang++ not found; install clang-14 and libclang-rt-14-dev" >&2
+  exit 1
+fi
+cc=${cxx/clang++/clang}
+llvm_suffix=""
+case "$cxx" in *-14) llvm_suffix=-14 ;; esac
+
+configure() {  # DIR EXTRA-CMAKE-ARGS...
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=$cc CXX=$cxx cmake -S "$top" -B "$dir" -G Ninja -DBUOYSPEC_TESTS=OFF "$@" >/dev/null
+  fi
+}
+
+# Seeds: the sample archive cut to its first two hours under every answer
+# file of examples/, plus the saved corpus (small fixtures of every line type
+# and answers of every option, and what earlier campaigns kept) and the
+# saved regression inputs.
+make_seeds() {
+  local seeds=$1 answers
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  cp fuzz/corpus/* fuzz/regressions/* "$seeds/"
+  for answers in examples/*.answers; do
+    { sed '1s/.*/arch/' "$answers"
+      echo '%%'
+      awk 'substr($0, 10, 1) == "A" && ++n > 2 { exit } { print }' examples/46042_95.11
+    } > "$seeds/sample-$(basename "$answers" .answers)"
+  done
+}
+
+if [ "$mode" = coverage ]; then
+  corpus=$(realpath "${FUZZ_CORPUS:-fuzz/corpus}")
+  cov="$build-coverage"
+  configure "$cov" -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping"
+  cmake --build "$cov" --target buoyspec_fuzz_replay >/dev/null
+  rm -f "$cov"/replay-*.profraw
+  LLVM_PROFILE_FILE="$cov/replay-%p.profraw" "$cov/fuzz/buoyspec_fuzz_replay" "$corpus" 2>/dev/null
+  "llvm-profdata$llvm_suffix" merge -sparse "$cov"/replay-*.profraw -o "$cov/replay.profdata"
+  "llvm-cov$llvm_suffix" report "$cov/fuzz/buoyspec_fuzz_replay" -instr-profile="$cov/replay.profdata" \
+    "$top/src"
+  echo "line-by-line: llvm-cov$llvm_suffix show $cov/fuzz/buoyspec_fuzz_replay" \
+    "-instr-profile=$cov/replay.profdata $top/src"
+  exit 0
+fi
+
+configure "$build" -DBUOYSPEC_SANITIZE=ON -DBUOYSPEC_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+cmake --build "$build" --target buoyspec_fuzz
+mkdir -p "$work/corpus" "$work/artifacts"
+make_seeds "$work/seeds"
+
+# All paths absolute: the target works in its own scratch directory. Inputs
+# of up to 16 KB hold a few hours of archive; a run that takes 10 s is a hang.
+echo "fuzzing for $seconds s with $jobs processes; log in $work/fuzz.log"
+set +e
+"$build/buoyspec_fuzz" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
+  -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>&1 | tee "$work/fuzz.log" |
+  grep -E '^#[0-9]+: |INFO: fuzzed for|==ERROR|deadly signal|Test unit written|timeout'
+set -e
+
+# The whole corpus, minimised (every feature kept), stays in the campaign
+# directory for the next campaign; the corpus kept in the repository is the
+# smallest set found that still reaches every edge (greedy set cover).
+for kind in merged repo; do rm -rf "${work:?}/$kind"; mkdir -p "$work/$kind"; done
+"$build/buoyspec_fuzz" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
+  "$work/corpus" >"$work/merge.log" 2>&1 || true
+"$build/buoyspec_fuzz" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
+  "$work/repo" "$work/merged" >"$work/set_cover.log" 2>&1 || true
+rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
+echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:" \
+  "$(ls "$work/repo" | wc -l) files, $(du -sh "$work/repo" | cut -f1)"
+crashes=$(find "$work/artifacts" -type f | wc -l)
+echo "crash, timeout and leak inputs: $crashes (in $work/artifacts)"
+if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
+  rm -f fuzz/corpus/*
+  cp "$work/repo"/* fuzz/corpus/
+  echo "fuzz/corpus replaced by the edge-covering corpus"
+fi
+[ "$crashes" -eq 0 ]
