@@ -14,9 +14,13 @@ namespace {
 // is the next column to write, `length` the end of the last written
 // character.
 struct LineState {
+  // Room for the longest line, its newline, and the blank word that fills a
+  // short gap (which may reach a few columns past the field that follows).
+  static constexpr std::size_t kReserve = LineWriter::kMaxLine + 16;
+
   LineState(TextSink& s, const Layout& layout)
       : sink(s),
-        text(s.reserve(LineWriter::kMaxLine + 1)),
+        text(s.reserve(kReserve)),
         bounded(!layout.has_unsized_text()),
         layout_text(layout.text()) {}
 
@@ -32,7 +36,14 @@ struct LineState {
   char* field(int width) {
     if (!bounded && pos + width > LineWriter::kMaxLine)
       throw std::logic_error("line too long for layout " + std::string(layout_text));
-    while (length < pos) text[length++] = ' ';  // columns skipped by nX
+    // Columns skipped by nX become blanks; a short gap takes one word store.
+    const int gap = pos - length;
+    if (gap > 0) {
+      if (gap <= 8)
+        std::memcpy(text + length, "        ", 8);
+      else
+        std::memset(text + length, ' ', static_cast<std::size_t>(gap));
+    }
     char* out = text + pos;
     pos += width;
     length = pos;
@@ -41,7 +52,7 @@ struct LineState {
   void emit() {
     text[length] = '\n';
     sink.commit(static_cast<std::size_t>(length) + 1);
-    text = sink.reserve(LineWriter::kMaxLine + 1);
+    text = sink.reserve(kReserve);
     pos = 0;
     length = 0;
   }
