@@ -101,24 +101,31 @@ template <int D>
         fill_stars(out, width);
         return;
       }
-      // Right-aligned in 16 bytes: blanks, the eight-digit whole part with
-      // its leading zeros in bytes 7 .. 14-D, the point, the decimals.
-      char text[16];
-      std::memcpy(text, "                ", 16);
-      std::memcpy(text + 7, &ascii, 8 - D);
-      text[15 - D] = '.';
-      if constexpr (D > 0) std::memcpy(text + 16 - D, reinterpret_cast<const char*>(&ascii) + 8 - D, D);
-      // Blank the leading zeros: bytes 7 .. first-1.
-      const int first = 15 - D - whole_digits;
-      const int zeros = first - 7;
-      if (zeros > 0) {
-        std::uint64_t head;
-        std::memcpy(&head, text + 7, 8);
-        const std::uint64_t mask = zeros >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * zeros)) - 1;
-        head = (head & ~mask) | (0x2020202020202020ULL & mask);
-        std::memcpy(text + 7, &head, 8);
+      // The field right-aligned in 16 bytes, built in two words (lowest
+      // byte first) without going through memory: bytes 0-6 blanks, 7 .. 14-D
+      // the eight-digit whole part, 15-D the point, 16-D .. 15 the decimals.
+      // Leading zeros of the whole part become blanks, the sign goes just
+      // before the first digit written.
+      const int first = 8 - D - whole_digits;  // first whole digit kept, in `ascii`
+      constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+      std::uint64_t digits = ascii;
+      if (first > 0) {
+        const std::uint64_t zeros = first >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * first)) - 1;
+        digits = (digits & ~zeros) | (kBlanks & zeros);
       }
-      if (negative) text[first - 1] = '-';
+      std::uint64_t low = kBlanks;  // bytes 0-7 of the field image
+      if (negative) {
+        if (first > 0) {
+          const int at = 8 * (first - 1);
+          digits = (digits & ~(std::uint64_t{0xFF} << at)) | (std::uint64_t{'-'} << at);
+        } else {
+          low = (low & ~(std::uint64_t{0xFF} << 48)) | (std::uint64_t{'-'} << 48);
+        }
+      }
+      low = (low & 0x00FFFFFFFFFFFFFFULL) | (digits << 56);
+      constexpr std::uint64_t kWholeRest = D == 7 ? 0 : (std::uint64_t{1} << (8 * (7 - D))) - 1;
+      std::uint64_t high = ((digits >> 8) & kWholeRest) | (std::uint64_t{'.'} << (8 * (7 - D)));
+      if constexpr (D > 0) high |= ascii & ~((std::uint64_t{1} << (8 * (8 - D))) - 1);
 
       if (width > 16) {
         std::memset(out, ' ', static_cast<std::size_t>(width - 16));
@@ -126,13 +133,21 @@ template <int D>
         width = 16;
       }
       if (width >= 8) {
-        std::memcpy(out, text + 16 - width, 8);
-        std::memcpy(out + width - 8, text + 8, 8);
-      } else if (width >= 4) {
-        std::memcpy(out, text + 16 - width, 4);
-        std::memcpy(out + width - 4, text + 12, 4);
+        if (width > 8) {
+          const std::uint64_t head = low >> (8 * (16 - width));
+          std::memcpy(out, &head, 8);
+        }
+        std::memcpy(out + width - 8, &high, 8);
       } else {
-        for (int i = 0; i < width; ++i) out[i] = text[16 - width + i];
+        const std::uint64_t tail = high >> (8 * (8 - width));
+        if (width >= 4) {
+          const std::uint32_t a = static_cast<std::uint32_t>(tail);
+          const std::uint32_t b = static_cast<std::uint32_t>(high >> 32);
+          std::memcpy(out, &a, 4);
+          std::memcpy(out + width - 4, &b, 4);
+        } else {
+          for (int i = 0; i < width; ++i) out[i] = static_cast<char>(tail >> (8 * i));
+        }
       }
       return;
     }
