@@ -20,13 +20,18 @@ Next conflict(Run& run, std::initializer_list<FieldValue> items) {
   return Next::Stop;
 }
 
-enum class Window { Use, PassOver, Beyond };
-
-Window select(const Run& run, std::int32_t stamp, std::int32_t hh) {
-  if (stamp < run.settings.istart) return Window::PassOver;
-  if (stamp > run.settings.iend) return Window::Beyond;
-  if (hh % run.settings.intv != 0) return Window::PassOver;
-  return Window::Use;
+// The window and interval tests of a 'B', 'I' or 'K' line, in their order:
+// below the window the line is passed over, beyond it the run ends (whatever
+// the hour), off the interval it is passed over. False when the line is not
+// used; `next` then says how to go on.
+bool use_line(const Run& run, std::int32_t stamp, std::int32_t hh, Next& next) {
+  next = Next::Line;
+  if (stamp < run.settings.istart) return false;
+  if (stamp > run.settings.iend) {
+    next = Next::Stop;
+    return false;
+  }
+  return hh % run.settings.intv == 0;
 }
 
 TextOrigin origin(const Run& run, int first_column) {
@@ -78,11 +83,8 @@ Next handle_b(Run& run, std::string_view tail) {
   s.idi = stamp_of(run, fields.date);
   s.date = fields.date;
   if (s.idi != s.id0) return conflict(run, {"id0, idi (conflict) = ", s.id0, s.idi});
-  switch (select(run, s.idi, fields.date.hh)) {
-    case Window::PassOver: return Next::Line;
-    case Window::Beyond: return Next::Stop;
-    case Window::Use: break;
-  }
+  Next next;
+  if (!use_line(run, s.idi, fields.date.hh, next)) return next;
   MetContext context{run.console, run.units.out, run.writers.rows};
   if (handle_met_line(fields, s.idsta, s.idi, run.wind, context)) {
     s.icount2 = 0;
@@ -92,20 +94,35 @@ Next handle_b(Run& run, std::string_view tail) {
   return Next::Line;
 }
 
+// The date fields, band count and band text of an 'I' or 'K' tail; the
+// rounded date becomes the shared date of the latest line.
+struct SpectralTail {
+  std::int32_t stamp;
+  std::int32_t hh;
+  int count;
+  std::string_view band_text;
+};
+
+SpectralTail decode_spectral_tail(Run& run, const ReadLayout& layout, std::string_view tail) {
+  std::int32_t v[6];
+  SpectralTail t{};
+  layout.read(tail, origin(run, kTailColumn), 7, v, &t.band_text);
+  DateFields date{v[0], v[1], v[2], v[3], v[4]};
+  t.count = v[5];
+  t.stamp = stamp_of(run, date);
+  t.hh = date.hh;
+  run.loop.date = date;
+  return t;
+}
+
 Next handle_i(Run& run, std::string_view tail) {
   LoopState& s = run.loop;
-  std::int32_t v[6];
-  std::string_view band_text;
-  run.decoders.i_tail.read(tail, origin(run, kTailColumn), 7, v, &band_text);
-  DateFields date{v[0], v[1], v[2], v[3], v[4]};
-  int count = v[5];
-  s.istamp = stamp_of(run, date);
-  s.date = date;
-  switch (select(run, s.istamp, date.hh)) {
-    case Window::PassOver: return Next::Line;
-    case Window::Beyond: return Next::Stop;
-    case Window::Use: break;
-  }
+  SpectralTail t = decode_spectral_tail(run, run.decoders.i_tail, tail);
+  const int count = t.count;
+  const std::string_view band_text = t.band_text;
+  s.istamp = t.stamp;
+  Next next;
+  if (!use_line(run, s.istamp, t.hh, next)) return next;
   if (s.istamp != s.idi) return conflict(run, {"istamp, idi (conflict) = ", s.istamp, s.idi});
   int first = s.icount2 + 1;
   s.icount2 += count;
@@ -125,18 +142,12 @@ Next handle_i(Run& run, std::string_view tail) {
 
 Next handle_k(Run& run, std::string_view tail) {
   LoopState& s = run.loop;
-  std::int32_t v[6];
-  std::string_view band_text;
-  run.decoders.k_tail.read(tail, origin(run, kTailColumn), 7, v, &band_text);
-  DateFields date{v[0], v[1], v[2], v[3], v[4]};
-  int count = v[5];
-  s.kstamp = stamp_of(run, date);
-  s.date = date;
-  switch (select(run, s.kstamp, date.hh)) {
-    case Window::PassOver: return Next::Line;
-    case Window::Beyond: return Next::Stop;
-    case Window::Use: break;
-  }
+  SpectralTail t = decode_spectral_tail(run, run.decoders.k_tail, tail);
+  const int count = t.count;
+  const std::string_view band_text = t.band_text;
+  s.kstamp = t.stamp;
+  Next next;
+  if (!use_line(run, s.kstamp, t.hh, next)) return next;
   int first = s.icount4 + 1;
   s.icount4 += count;
   check_band_count(run, count, kKBandsPerLine, 34, 'K');
