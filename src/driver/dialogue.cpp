@@ -22,10 +22,7 @@ void say(Run& run, std::string_view text) { list_line(run.console, {text}); }
 void blank_line(Run& run) { list_line(run.console, {" "}); }
 
 // A name echo: five blanks, then the 30 characters of the name.
-void echo(Run& run, const Name30& name) {
-  static const LineWriter kEcho("(5X,A30)");
-  kEcho.write(run.console, {name.view()});
-}
+void echo(Run& run, const Name30& name) { run.writers.echo.write(run.console, {name.view()}); }
 
 // Answers are read only after the prompts before them have been shown.
 Name30 ask_name(Run& run, std::string_view what) {

@@ -49,7 +49,11 @@ struct Decoders {
   SpectralDecoder spectral;
 };
 
+// The echo of a file name in the dialogue: five blanks, the 30 characters.
+inline constexpr std::string_view kNameEchoLayout = "(5X,A30)";
+
 struct Writers {
+  LineWriter echo{kNameEchoLayout};
   WaveRowWriter rows;
   Spectral2dWriter spectral_2d;
   EngWriter eng;
