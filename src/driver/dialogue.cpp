@@ -49,6 +49,20 @@ constexpr std::string_view kFin = "archive file name (fin)";
 constexpr std::string_view kFout = "full-plane wave file name (fout)";
 constexpr std::string_view kFeng = "spectrum file name (feng)";
 
+// The refusals of an output that would overwrite the archive or another
+// output of the run.
+[[noreturn]] void refuse_archive(const std::string& path, std::string_view label,
+                                 const std::string& archive) {
+  throw RunError("output file " + printable(path) + " (" + std::string(label) +
+                 ") is the archive file " + printable(archive) + " (fin); refusing to overwrite it");
+}
+
+[[noreturn]] void refuse_same(const std::string& first, std::string_view first_label,
+                              const std::string& second, std::string_view second_label) {
+  throw RunError("output files " + printable(first) + " (" + std::string(first_label) + ") and " +
+                 printable(second) + " (" + std::string(second_label) + ") are the same file");
+}
+
 // The regular files the dialogue has opened so far (the archive first), by
 // device and inode.
 struct OpenedFile {
@@ -93,12 +107,8 @@ void open_output(TextSink& unit, const Name30& name, std::string_view label,
     for (const OpenedFile& o : opened) {
       if (o.dev != st.st_dev || o.ino != st.st_ino) continue;
       ::close(fd);
-      if (o.label == "fin")
-        throw RunError("output file " + printable(path) + " (" + std::string(label) +
-                       ") is the archive file " + printable(o.path) +
-                       " (fin); refusing to overwrite it");
-      throw RunError("output files " + printable(o.path) + " (" + std::string(o.label) + ") and " +
-                     printable(path) + " (" + std::string(label) + ") are the same file");
+      if (o.label == "fin") refuse_archive(path, label, o.path);
+      refuse_same(o.path, o.label, path, label);
     }
     opened.push_back({st.st_dev, st.st_ino, path, label});
   }
@@ -179,15 +189,10 @@ void refuse_shared_files(const Settings& s, const std::vector<NamedFile>& output
   std::vector<FileKey> keys;
   for (const NamedFile& out : outputs) {
     FileKey key = file_key(out.name->path());
-    if (same_file(key, archive))
-      throw RunError("output file " + printable(out.name->path()) + " (" +
-                     std::string(out.label) + ") is the archive file " +
-                     printable(s.fin.path()) + " (fin); refusing to overwrite it");
+    if (same_file(key, archive)) refuse_archive(out.name->path(), out.label, s.fin.path());
     for (std::size_t i = 0; i < keys.size(); ++i)
       if (same_file(key, keys[i]))
-        throw RunError("output files " + printable(outputs[i].name->path()) + " (" +
-                       std::string(outputs[i].label) + ") and " + printable(out.name->path()) +
-                       " (" + std::string(out.label) + ") are the same file");
+        refuse_same(outputs[i].name->path(), outputs[i].label, out.name->path(), out.label);
     keys.push_back(key);
   }
 }

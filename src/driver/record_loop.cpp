@@ -55,6 +55,17 @@ void check_band_count(const Run& run, int count, int limit, int column, char typ
                  type + "' line holds at most " + std::to_string(limit) + " bands");
 }
 
+// A set completed from its 'I' bands alone: it has as many bands as they,
+// and carries their stamp.
+void complete_from_i_bands(Run& run) {
+  LoopState& s = run.loop;
+  s.kstamp = s.istamp;
+  s.icount4 = s.icount2;
+  s.nband = s.icount2;
+  s.iflag = 2;
+  process_set(run);
+}
+
 void handle_a(Run& run, std::string_view tail) {
   LoopState& s = run.loop;
   std::int32_t v[6];
@@ -68,11 +79,7 @@ void handle_a(Run& run, std::string_view tail) {
     // sets are completed from 'I' lines alone, at this band count.
     s.nionly = s.icount2;
     s.ionly = 1;
-    s.kstamp = s.istamp;
-    s.icount4 = s.icount2;
-    s.nband = s.icount2;
-    s.iflag = 2;
-    process_set(run);
+    complete_from_i_bands(run);
   }
 }
 
@@ -117,41 +124,31 @@ SpectralTail decode_spectral_tail(Run& run, const ReadLayout& layout, std::strin
 
 Next handle_i(Run& run, std::string_view tail) {
   LoopState& s = run.loop;
-  SpectralTail t = decode_spectral_tail(run, run.decoders.i_tail, tail);
-  const int count = t.count;
-  const std::string_view band_text = t.band_text;
+  const SpectralTail t = decode_spectral_tail(run, run.decoders.i_tail, tail);
   s.istamp = t.stamp;
   Next next;
   if (!use_line(run, s.istamp, t.hh, next)) return next;
   if (s.istamp != s.idi) return conflict(run, {"istamp, idi (conflict) = ", s.istamp, s.idi});
   int first = s.icount2 + 1;
-  s.icount2 += count;
+  s.icount2 += t.count;
   if (s.icount2 > kMaxBands) return conflict(run, {"icount2 > 99 (conflict)"});
-  check_band_count(run, count, kIBandsPerLine, 27, 'I');
-  run.decoders.spectral.store_i_bands(band_text, origin(run, 28), count, first, run.bands);
+  check_band_count(run, t.count, kIBandsPerLine, 27, 'I');
+  run.decoders.spectral.store_i_bands(t.band_text, origin(run, 28), t.count, first, run.bands);
   s.iflag = 1;
-  if (s.ionly == 1 && s.icount2 == s.nionly) {
-    s.kstamp = s.istamp;
-    s.icount4 = s.icount2;
-    s.nband = s.icount2;
-    s.iflag = 2;
-    process_set(run);
-  }
+  if (s.ionly == 1 && s.icount2 == s.nionly) complete_from_i_bands(run);
   return Next::Line;
 }
 
 Next handle_k(Run& run, std::string_view tail) {
   LoopState& s = run.loop;
-  SpectralTail t = decode_spectral_tail(run, run.decoders.k_tail, tail);
-  const int count = t.count;
-  const std::string_view band_text = t.band_text;
+  const SpectralTail t = decode_spectral_tail(run, run.decoders.k_tail, tail);
   s.kstamp = t.stamp;
   Next next;
   if (!use_line(run, s.kstamp, t.hh, next)) return next;
   int first = s.icount4 + 1;
-  s.icount4 += count;
-  check_band_count(run, count, kKBandsPerLine, 34, 'K');
-  run.decoders.spectral.store_k_bands(band_text, origin(run, 35), count, first, run.bands);
+  s.icount4 += t.count;
+  check_band_count(run, t.count, kKBandsPerLine, 34, 'K');
+  run.decoders.spectral.store_k_bands(t.band_text, origin(run, 35), t.count, first, run.bands);
   if (s.kstamp != s.istamp) return Next::Line;
   if (s.icount4 > kMaxBands) return conflict(run, {"icount4 > 99 (conflict)"});
   if (!s.nband_set || s.icount4 != s.nband) return Next::Line;

@@ -40,10 +40,6 @@ class TextSink {
     if (used_ == kCapacity) flush();
     buffer_[used_++] = '\n';
   }
-  void line(std::string_view text) {
-    append(text);
-    end_line();
-  }
 
   // Room for at least `n` characters at the end of the buffer (n <= kCapacity).
   char* reserve(std::size_t n) {

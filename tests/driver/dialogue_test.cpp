@@ -57,11 +57,7 @@ std::string one_hour() {
       {testing::a_line(46042, t, 0), testing::b_line(46042, t)});
 }
 
-const std::string kSummary =
-    "  \n"
-    " station id number =        46042\n"
-    " ending wave parameter time stamp =     95110113\n"
-    " ending wave spectrum  time stamp =     99130000\n";
+const std::string kSummary = testing::summary_text(46042, 95110113, 99130000);
 
 TEST(Dialogue, OptionZero) {
   Scratch dir;
