@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/met_record.hpp"
-#include "archive/spectral_records.hpp"
+#include "archive/line_decoder.hpp"
 #include "fields/field_format.hpp"
 #include "fields/field_reader.hpp"
 #include "fields/line_writer.hpp"
@@ -64,57 +63,47 @@ const std::string kKTail = "9511011245       5 900     1234567 1000     2345678 
                            " 1200     4567890 1300     5678901";
 
 void BM_DecodeEnvelopeAndA(benchmark::State& state) {
-  ReadLayout envelope("(9X,A1,I5,1X,A104)");
-  ReadLayout a_tail("(5I2,35X,I3)");
+  LineDecoder decoder;
   std::string line = "NDBC     A46042 9511010000 3674 12240 2098 1200               38";
   TextOrigin origin{"bench", 1, 1};
   for (auto _ : state) {
-    std::int32_t station = 0, v[6];
-    std::string_view texts[2];
-    envelope.read(line, origin, 3, &station, texts);
-    a_tail.read_ints(texts[1], origin, 6, v);
-    benchmark::DoNotOptimize(v);
+    const EnvelopeRecord e = decoder.envelope(line, origin);
+    ARecord a = decoder.a_tail(e.tail, origin);
+    benchmark::DoNotOptimize(a);
   }
 }
 BENCHMARK(BM_DecodeEnvelopeAndA);
 
 void BM_DecodeB(benchmark::State& state) {
-  MetDecoder decoder;
-  MetFields fields;
-  TextOrigin origin{"bench", 1, 17};
+  LineDecoder decoder;
+  TextOrigin origin{"bench", 1, 1};
   for (auto _ : state) {
-    decoder.decode(kBTail, origin, fields);
-    benchmark::DoNotOptimize(fields);
+    MetRecord r = decoder.b_tail(kBTail, origin);
+    benchmark::DoNotOptimize(r);
   }
 }
 BENCHMARK(BM_DecodeB);
 
 void BM_DecodeI(benchmark::State& state) {
-  ReadLayout tail("(5I2,I1,A104)");
-  SpectralDecoder decoder;
+  LineDecoder decoder;
   auto bands = std::make_unique<BandSet>();
-  TextOrigin origin{"bench", 1, 17};
+  TextOrigin origin{"bench", 1, 1};
   for (auto _ : state) {
-    std::int32_t v[6];
-    std::string_view text;
-    tail.read(kITail, origin, 7, v, &text);
-    decoder.store_i_bands(text, origin, v[5], 1, *bands);
-    benchmark::DoNotOptimize(bands->eband[3]);
+    const SpectralTail t = decoder.i_tail(kITail, origin);
+    decoder.store_i_bands(t.band_text, origin, t.band_count, 1, *bands);
+    benchmark::DoNotOptimize(bands->energy_m2_hz[3]);
   }
 }
 BENCHMARK(BM_DecodeI);
 
 void BM_DecodeK(benchmark::State& state) {
-  ReadLayout tail("(5I2,7X,I1,A104)");
-  SpectralDecoder decoder;
+  LineDecoder decoder;
   auto bands = std::make_unique<BandSet>();
-  TextOrigin origin{"bench", 1, 17};
+  TextOrigin origin{"bench", 1, 1};
   for (auto _ : state) {
-    std::int32_t v[6];
-    std::string_view text;
-    tail.read(kKTail, origin, 7, v, &text);
-    decoder.store_k_bands(text, origin, v[5], 1, *bands);
-    benchmark::DoNotOptimize(bands->eband[5]);
+    const SpectralTail t = decoder.k_tail(kKTail, origin);
+    decoder.store_k_bands(t.band_text, origin, t.band_count, 1, *bands);
+    benchmark::DoNotOptimize(bands->energy_m2_hz[5]);
   }
 }
 BENCHMARK(BM_DecodeK);
@@ -145,20 +134,20 @@ BENCHMARK(BM_MemBoundOnly);
 
 void BM_TransformSet(benchmark::State& state) {
   // 47 bands onto 42 model frequencies and the 35 half-plane directions.
-  auto g = std::make_unique<Grids>();
-  build_output_grids(*g, 3, 42, 20.0f, 1.609);
+  const ModelGrid grid = build_model_grid(FrequencySet::WithBay, 20.0f, 1.609);
+  FrequencyMapping mapping;
+  auto store = std::make_unique<BandStore>();
+  auto half = std::make_unique<HalfPlaneSpectrum>();
   BandSet::Column f{};
   const DirectionTables tables = make_direction_tables();
   for (int j = 1; j <= 47; ++j) {
     f[j] = 0.02f + 0.01f * static_cast<float>(j);
-    CircleValues d{};
-    mem_distribution(tables, mem_multipliers(0.8f, 0.5f, 250, 250), 1.0f + j, d);
-    store_band(*g, j, d);
+    mem_distribution(tables, mem_multipliers(0.8f, 0.5f, 250, 250), 1.0f + j, store->density[j]);
   }
-  build_frequency_mapping(*g, f, 47);
+  build_frequency_mapping(mapping, grid, f, 47);
   for (auto _ : state) {
-    transform_spectrum(*g, f);
-    benchmark::DoNotOptimize(g->etot);
+    transform_spectrum(grid, mapping, *store, f, *half);
+    benchmark::DoNotOptimize(half->total);
   }
 }
 BENCHMARK(BM_TransformSet);
@@ -166,9 +155,8 @@ BENCHMARK(BM_TransformSet);
 void BM_Windstab(benchmark::State& state) {
   float tair = 15.0f;
   for (auto _ : state) {
-    float u10, obl, cd, z0, rhum = 0.8f;
-    windstab(u10, obl, cd, z0, 8.0f, 5.0f, tair, 4.0f, rhum, 4.0f, 17.0f, 1013.0f, 10.0f);
-    benchmark::DoNotOptimize(u10);
+    StabilityResult r = windstab({8.0f, 5.0f, tair, 4.0f, 0.8f, 4.0f, 17.0f, 1013.0f, 10.0f});
+    benchmark::DoNotOptimize(r);
     tair = tair < 20.0f ? tair + 0.01f : 10.0f;
   }
 }

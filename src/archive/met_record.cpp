@@ -3,7 +3,8 @@
 #include <cmath>
 #include <math.h>
 
-#include "fields/console.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/output_files.hpp"
 #include "wind/windpow.hpp"
 #include "wind/windstab.hpp"
 
@@ -11,8 +12,8 @@ namespace buoyspec {
 namespace {
 
 // Stations whose sensors stand at fixed heights, whatever the line says.
-bool anemometer_at_ten_metres(std::int32_t idsta) {
-  switch (idsta) {
+bool anemometer_at_ten_metres(std::int32_t station) {
+  switch (station) {
     case 42001: case 42002: case 42003: case 46023: case 46035: case 46054: case 46062:
       return true;
     default:
@@ -20,8 +21,8 @@ bool anemometer_at_ten_metres(std::int32_t idsta) {
   }
 }
 
-bool sensors_at_five_metres(std::int32_t idsta) {
-  switch (idsta) {
+bool sensors_at_five_metres(std::int32_t station) {
+  switch (station) {
     case 42035: case 51001: case 51002: case 51003: case 51004:
       return true;
     default:
@@ -29,26 +30,19 @@ bool sensors_at_five_metres(std::int32_t idsta) {
   }
 }
 
-}  // namespace
+// Missing values are recognised by thresholds.
+constexpr float kMissingAbove = 900.0f;       // temperatures and directions
+constexpr float kMissingSpeedAbove = 90.0f;   // wave height and wind speed
+constexpr float kLowestPressureHpa = 800.0f;  // outside 800..1500 hPa: missing
+constexpr float kHighestPressureHpa = 1500.0f;
+constexpr float kStandardPressureHpa = 1014.0f;
+constexpr float kDewPointSpreadC = 5.0f;  // a missing dew point: the air minus 5 degrees
+constexpr float kReferenceHeightM = 10.0f;
+constexpr float kDefaultAnemometerM = 5.0f;  // height field outside 21..199
+constexpr float kLowestReducedSpeed = 1.0f;  // reduction only from 1 to 90 m/s
+constexpr float kNoWaveData = 0.1f;          // height and periods summing to less
 
-void MetDecoder::decode(std::string_view tail, const TextOrigin& origin, MetFields& f) const {
-  std::int32_t v[18];
-  layout_.read_ints(tail, origin, 18, v);
-  f.date = {v[0], v[1], v[2], v[3], v[4]};
-  f.ihum = v[5];
-  f.tair = v[6];
-  f.tdew = v[7];
-  f.pres = v[8];
-  f.ws = v[9];
-  f.wdir = v[10];
-  f.hsig = v[11];
-  f.tavg = v[12];
-  f.wvdir = v[13];
-  // v[14]: read and not used
-  f.tsea = v[15];
-  f.tdom = v[16];
-  // v[17]: read and not used
-}
+}  // namespace
 
 float relative_humidity(float tair, float dew) {
   // The exponent is formed in single precision, only the exponential in
@@ -58,86 +52,96 @@ float relative_humidity(float tair, float dew) {
   return static_cast<float>(static_cast<double>(saturation) / std::exp(static_cast<double>(spread)));
 }
 
-bool handle_met_line(const MetFields& f, std::int32_t idsta, std::int32_t idi, Wind& wind,
-                     MetContext& context) {
+MetDecision handle_met_line(const MetFields& f, std::int32_t station, std::int32_t met_stamp) {
+  MetDecision d;
   // 1. Scale the fields (single-precision divisions of the integers).
-  float tair = static_cast<float>(f.tair) / 10.0f;
-  float tdew = static_cast<float>(f.tdew) / 10.0f;
-  float pres = static_cast<float>(f.pres) / 10.0f;
-  float ws = static_cast<float>(f.ws) / 100.0f;
-  float wdir = static_cast<float>(f.wdir) / 10.0f;
-  float hsig = static_cast<float>(f.hsig) / 10.0f;
-  float tavg = static_cast<float>(f.tavg) / 10.0f;
-  float wvdir = f.wvdir == 0 ? 999.0f : static_cast<float>(f.wvdir);
-  float tsea = static_cast<float>(f.tsea) / 100.0f;
-  float tdom = static_cast<float>(f.tdom) / 10.0f;
+  float tair = static_cast<float>(f.tair) / scale_of(BLine::air_temp);
+  float tdew = static_cast<float>(f.tdew) / scale_of(BLine::dew_point);
+  float pres = static_cast<float>(f.pres) / scale_of(BLine::pressure);
+  float ws = static_cast<float>(f.ws) / scale_of(BLine::wind_speed);
+  float wdir = static_cast<float>(f.wdir) / scale_of(BLine::wind_dir);
+  float hsig = static_cast<float>(f.hsig) / scale_of(BLine::wave_height);
+  float tavg = static_cast<float>(f.tavg) / scale_of(BLine::average_period);
+  float wvdir = f.wvdir == 0 ? kMissingDirection : static_cast<float>(f.wvdir);
+  float tsea = static_cast<float>(f.tsea) / scale_of(BLine::sea_temp);
+  float tdom = static_cast<float>(f.tdom) / scale_of(BLine::dominant_period);
 
-  // 2. Anemometer and temperature/humidity sensor heights.
-  float hum = (f.ihum >= 21 && f.ihum <= 199) ? static_cast<float>(f.ihum) / 10.0f : 5.0f;
-  float htq;
-  if (anemometer_at_ten_metres(idsta)) {
-    hum = 10.0f;
-    htq = 10.0f;
-  } else if (sensors_at_five_metres(idsta)) {
-    htq = 5.0f;
+  // 2. Anemometer and temperature/humidity sensor heights (hum, htq).
+  float anemometer_m = (f.ihum >= 21 && f.ihum <= 199)
+                           ? static_cast<float>(f.ihum) / scale_of(BLine::anemometer_height)
+                           : kDefaultAnemometerM;
+  float sensor_m;
+  if (anemometer_at_ten_metres(station)) {
+    anemometer_m = 10.0f;
+    sensor_m = 10.0f;
+  } else if (sensors_at_five_metres(station)) {
+    sensor_m = 5.0f;
   } else {
-    htq = hum == 10.0f ? 10.0f : 4.0f;
+    sensor_m = anemometer_m == 10.0f ? 10.0f : 4.0f;
   }
 
   // 3. Height check: the field should hold the height in whole metres.
-  std::int32_t k = 10 * static_cast<std::int32_t>(hum + 0.01f);
-  if (k != f.ihum) list_line(context.console, {"ihum, hum (conflict) = ", f.ihum, k});
+  std::int32_t k = 10 * static_cast<std::int32_t>(anemometer_m + 0.01f);
+  if (k != f.ihum) {
+    d.has_height_conflict = true;
+    d.height_conflict = {f.ihum, k};
+  }
 
   // 4, 5. No waves and no wind, or no 'B' stamp: the wind is kept, no row.
-  if ((hsig > 90.0f && ws > 90.0f) || idi == 0) {
-    wind.ws = ws;
-    wind.wdir = wdir;
-    wind.wvdir = wvdir;
-    return false;
+  if ((hsig > kMissingSpeedAbove && ws > kMissingSpeedAbove) || met_stamp == 0) {
+    d.wind = {ws, wdir, wvdir};
+    return d;
   }
+  d.handled = true;
 
   // 6. Calm with no direction stands for a missing wind.
   if (ws == 0.0f && wdir == 0.0f) {
-    ws = 99.0f;
-    wdir = 999.0f;
+    ws = kMissingValue;
+    wdir = kMissingDirection;
   }
 
   // 7. Reduction to 10 m.
-  if (hum != 10.0f && ws >= 1.0f && ws <= 90.0f) {
-    bool sea_missing = f.tsea >= kMissingSeaField;
-    if (sea_missing || tair > 900.0f || tair - tsea > 0.5f * ws) {
-      float u10 = 0;
-      windpow(u10, ws, hum);
-      ws = u10;
+  if (anemometer_m != kReferenceHeightM && ws >= kLowestReducedSpeed && ws <= kMissingSpeedAbove) {
+    bool sea_missing = f.tsea >= kMissingSeaTempField;
+    if (sea_missing || tair > kMissingAbove || tair - tsea > 0.5f * ws) {
+      ws = windpow(ws, anemometer_m);
     } else {
-      float dew = tdew > 900.0f ? tair - 5.0f : tdew;
-      if (pres > 1500.0f || pres < 800.0f) pres = 1014.0f;
-      float rhum = relative_humidity(tair, dew);
-      float u10 = 0, obl = 0, cd = 0, z0 = 0;
-      windstab(u10, obl, cd, z0, ws, hum, tair, htq, rhum, htq, tsea, pres, 10.0f);
-      ws = u10;
+      float dew = tdew > kMissingAbove ? tair - kDewPointSpreadC : tdew;
+      if (pres > kHighestPressureHpa || pres < kLowestPressureHpa) pres = kStandardPressureHpa;
+      StabilityInput in;
+      in.wind_speed_ms = ws;
+      in.anemometer_height_m = anemometer_m;
+      in.air_temp_c = tair;
+      in.air_temp_height_m = sensor_m;
+      in.relative_humidity = relative_humidity(tair, dew);
+      in.humidity_height_m = sensor_m;
+      in.sea_temp_c = tsea;
+      in.pressure_hpa = pres;
+      in.reference_height_m = kReferenceHeightM;
+      ws = windstab(in).wind_speed_ms;
     }
   }
-  wind.ws = ws;
-  wind.wdir = wdir;
+  d.wind.speed_ms = ws;
+  d.wind.from_deg = wdir;
 
   // 8.
-  if (ws < 0.0f) list_line(context.console, {"somthing is wrong; ws<0 !"});
+  d.negative_wind = ws < 0.0f;
 
   // 9. No wave data in the line.
-  if (hsig + tavg + tdom < 0.1f) {
-    wind.wvdir = 999.0f;
-    if (wdir > 900.0f) return true;
-    hsig = 99.0f;
-    tavg = 99.0f;
-    tdom = 99.0f;
-    wvdir = 999.0f;
+  if (hsig + tavg + tdom < kNoWaveData) {
+    d.wind.wave_from_deg = kMissingDirection;
+    if (wdir > kMissingAbove) return d;
+    hsig = kMissingValue;
+    tavg = kMissingValue;
+    tdom = kMissingValue;
+    wvdir = kMissingDirection;
   }
-  wind.wvdir = wvdir;
+  d.wind.wave_from_deg = wvdir;
 
   // 10, 11.
-  context.rows.write(context.out, f.date, {hsig, tdom, tavg, wvdir, ws, wdir});
-  return true;
+  d.has_row = true;
+  d.row = {hsig, tdom, tavg, wvdir, ws, wdir};
+  return d;
 }
 
 }  // namespace buoyspec

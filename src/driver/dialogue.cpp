@@ -12,20 +12,49 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "driver/dialogue.hpp"
+#include "fields/line_writer.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec {
+
+OpenedOutput::OpenedOutput(FileRole role_, std::string path_, int fd_)
+    : role(role_), path(std::move(path_)), fd(fd_) {}
+
+OpenedOutput::OpenedOutput(OpenedOutput&& other) noexcept
+    : role(other.role), path(std::move(other.path)), fd(other.fd) {
+  other.fd = -1;
+}
+
+OpenedOutput::~OpenedOutput() {
+  if (fd >= 0) ::close(fd);
+}
+
+int OpenedOutput::release() {
+  int f = fd;
+  fd = -1;
+  return f;
+}
+
 namespace {
 
-void say(Run& run, std::string_view text) { list_line(run.console, {text}); }
-void blank_line(Run& run) { list_line(run.console, {" "}); }
+// The echo of a file name in the dialogue: five blanks, the 30 characters.
+constexpr std::string_view kNameEchoLayout = "(5X,A30)";
+
+struct Conversation {
+  TextSink& console;
+  AnswerSource& answers;
+  LineWriter echo_writer{kNameEchoLayout};
+};
+
+void say(Conversation& run, std::string_view text) { list_line(run.console, {text}); }
+void blank_line(Conversation& run) { list_line(run.console, {" "}); }
 
 // A name echo: five blanks, then the 30 characters of the name.
-void echo(Run& run, const Name30& name) { run.writers.echo.write(run.console, {name.view()}); }
+void echo(Conversation& run, const Name30& name) { run.echo_writer.write(run.console, {name.view()}); }
 
 // Answers are read only after the prompts before them have been shown.
-Name30 ask_name(Run& run, std::string_view what) {
+Name30 ask_name(Conversation& run, std::string_view what) {
   run.console.flush();
   Name30 name = read_name_answer(run.answers, what);
   if (name.blank()) throw RunError("answer for the " + std::string(what) + " is blank");
@@ -36,11 +65,11 @@ Name30 ask_name(Run& run, std::string_view what) {
                    "\" is not a file name (it holds a NUL byte)");
   return name;
 }
-std::int32_t ask_int(Run& run, std::string_view what) {
+std::int32_t ask_int(Conversation& run, std::string_view what) {
   run.console.flush();
   return read_int_answer(run.answers, what);
 }
-float ask_real(Run& run, std::string_view what) {
+float ask_real(Conversation& run, std::string_view what) {
   run.console.flush();
   return read_real_answer(run.answers, what);
 }
@@ -73,8 +102,8 @@ struct OpenedFile {
 };
 using OpenedFiles = std::vector<OpenedFile>;
 
-void open_archive(Run& run, OpenedFiles& opened) {
-  std::string path = run.settings.fin.path();
+void open_archive(LineSource& archive, const Settings& settings, OpenedFiles& opened) {
+  std::string path = settings.archive_name.path();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw_io_error("cannot open archive file", path, errno);
   struct stat st {};
@@ -83,7 +112,7 @@ void open_archive(Run& run, OpenedFiles& opened) {
     throw RunError("cannot open archive file " + printable(path) + ": it is a directory");
   }
   if (S_ISREG(st.st_mode)) opened.push_back({st.st_dev, st.st_ino, path, "fin"});
-  run.units.archive.attach(fd, path);
+  archive.attach(fd, path);
 }
 
 // Output files are created here but emptied only once the whole dialogue has
@@ -93,8 +122,8 @@ void open_archive(Run& run, OpenedFiles& opened) {
 // the open file is compared once more, because a name can reach a file that
 // did not exist at that time: a symbolic link to a file created by an
 // earlier output of the run.
-void open_output(TextSink& unit, const Name30& name, std::string_view label,
-                 OpenedFiles& opened) {
+void open_output(std::vector<OpenedOutput>& outputs, FileRole role, const Name30& name,
+                 std::string_view label, OpenedFiles& opened) {
   std::string path = name.path();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
@@ -112,37 +141,38 @@ void open_output(TextSink& unit, const Name30& name, std::string_view label,
     }
     opened.push_back({st.st_dev, st.st_ino, path, label});
   }
-  unit.attach(fd, path);
+  outputs.emplace_back(role, path, fd);
 }
 
 // The *.txt, *.dat and *.out names: "txt", "dat" and "out" in the three
 // positions after the first "." of the 30 characters. A name without a "."
 // gets the extension appended after its last non-blank character.
 void derive_names(Settings& s) {
-  std::string_view eng = s.feng.view();
+  std::string_view eng = s.spectrum_file.view();
   std::size_t dot = eng.find('.');
   std::size_t at;  // 0-based position of the first extension character
   if (dot == std::string_view::npos) {
     std::size_t last = eng.find_last_not_of(' ');
     if (last + 5 > Name30::kLength)
       throw RunError("answer for the " + std::string(kFeng) + ": \"" +
-                     printable(s.feng.path()) +
+                     printable(s.spectrum_file.path()) +
                      "\" has no \".\" and no room for an extension within 30 characters");
-    s.ftxt = s.fdat = s.fout = s.feng;
-    s.ftxt.chars[last + 1] = s.fdat.chars[last + 1] = s.fout.chars[last + 1] = '.';
+    s.table_file = s.half_plane_file = s.wave_file = s.spectrum_file;
+    s.table_file.chars[last + 1] = s.half_plane_file.chars[last + 1] =
+        s.wave_file.chars[last + 1] = '.';
     at = last + 2;
   } else {
     if (dot + 4 > Name30::kLength)
       throw RunError("answer for the " + std::string(kFeng) + ": \"" +
-                     printable(s.feng.path()) +
+                     printable(s.spectrum_file.path()) +
                      "\" leaves no room for a three-letter extension within 30 characters");
-    s.ftxt = s.fdat = s.fout = s.feng;
+    s.table_file = s.half_plane_file = s.wave_file = s.spectrum_file;
     at = dot + 1;
   }
   for (int i = 0; i < 3; ++i) {
-    s.ftxt.chars[at + i] = "txt"[i];
-    s.fdat.chars[at + i] = "dat"[i];
-    s.fout.chars[at + i] = "out"[i];
+    s.table_file.chars[at + i] = "txt"[i];
+    s.half_plane_file.chars[at + i] = "dat"[i];
+    s.wave_file.chars[at + i] = "out"[i];
   }
 }
 
@@ -185,11 +215,12 @@ struct NamedFile {
 // Refuses, before anything is opened for writing, an output that would
 // overwrite the archive or another output of the same run.
 void refuse_shared_files(const Settings& s, const std::vector<NamedFile>& outputs) {
-  FileKey archive = file_key(s.fin.path());
+  FileKey archive = file_key(s.archive_name.path());
   std::vector<FileKey> keys;
   for (const NamedFile& out : outputs) {
     FileKey key = file_key(out.name->path());
-    if (same_file(key, archive)) refuse_archive(out.name->path(), out.label, s.fin.path());
+    if (same_file(key, archive))
+      refuse_archive(out.name->path(), out.label, s.archive_name.path());
     for (std::size_t i = 0; i < keys.size(); ++i)
       if (same_file(key, keys[i]))
         refuse_same(outputs[i].name->path(), outputs[i].label, out.name->path(), out.label);
@@ -197,129 +228,111 @@ void refuse_shared_files(const Settings& s, const std::vector<NamedFile>& output
   }
 }
 
-void ask_grid_questions(Run& run) {
-  Settings& s = run.settings;
+void ask_grid_questions(Conversation& run, Settings& s) {
   blank_line(run);
   say(run, "Type the local shoreline orientation (y-axis)");
   say(run, "in polar coordinates (deg, positive from North");
   say(run, "covering the sea, e.g., 180 deg for St Marys,");
   say(run, "Entrance, FL/GA)");
-  float orientation = ask_real(run, "shoreline orientation (shore)");
-  // One adjustment by 360 brings -275..635 onto the circle; anything further
-  // out is first reduced to its remainder in [0, 360).
-  if (orientation < -275.0f || orientation > 635.0f) {
-    orientation = fmodf(orientation, 360.0f);
-    if (orientation < 0.0f) orientation = orientation + 360.0f;
-  }
-  s.shore = static_cast<float>(360.0 - static_cast<double>(orientation));
+  s.shoreline_orientation_deg = ask_real(run, "shoreline orientation (shore)");
 
   blank_line(run);
   say(run, "Type the offshore NDBC buoy depth (m)");
-  s.hbuoy = ask_real(run, "buoy depth (hbuoy)");
-  if (!(s.hbuoy > 0.0f))
+  s.buoy_depth_m = ask_real(run, "buoy depth (hbuoy)");
+  if (!(s.buoy_depth_m > 0.0f))
     throw RunError("answer for the buoy depth (hbuoy): a depth must be above 0 m");
   blank_line(run);
   say(run, "Type the seaward grid boundary depth (m)");
-  s.hgrid = ask_real(run, "grid boundary depth (hgrid)");
-  if (!(s.hgrid > 0.0f))
+  s.grid_depth_m = ask_real(run, "grid boundary depth (hgrid)");
+  if (!(s.grid_depth_m > 0.0f))
     throw RunError("answer for the grid boundary depth (hgrid): a depth must be above 0 m");
-  float ratio_log = logf(s.hbuoy / s.hgrid);
-  s.depexp = std::min(30.0, static_cast<double>(ratio_log));
 
   blank_line(run);
   say(run, "Type 1 to include wind data in the Quorvane file");
   say(run, "     0 to skip");
-  s.iwind = ask_int(run, "wind flag (iwind)");
+  s.wind_answer = ask_int(run, "wind flag (iwind)");
   say(run, "Type 1 to select 30 frequencies: .04, .05, .., 0.33");
   say(run, "       (3 to 25 sec, for general ocean wave growth)");
   say(run, "     2 to select 40 frequencies: .06, .07, .., 0.45");
   say(run, "       (2.2 to 17 sec, for full-plane GOM wind sea)");
   say(run, "     3 to select 42 frequencies: .04, .05, .., 0.45");
   say(run, "       (2.2 to 25 sec, for full-plane sea with bay)");
-  s.ifreq = ask_int(run, "frequency set (ifreq)");
-  s.nfreq = s.ifreq == 3 ? 42 : s.ifreq == 2 ? 40 : 30;
+  s.frequency_answer = ask_int(run, "frequency set (ifreq)");
 }
 
 }  // namespace
 
-void hold_dialogue(Run& run) {
-  Settings& s = run.settings;
+Settings hold_dialogue(TextSink& console, AnswerSource& answers, LineSource& archive,
+                       std::vector<OpenedOutput>& outputs) {
+  Conversation run{console, answers};
+  Settings s;
   say(run, "Type in an NDBC buoy CD-ROM filename");
   say(run, "        (e.g., 46042_95.11)");
-  s.fin = ask_name(run, kFin);
+  s.archive_name = ask_name(run, kFin);
   OpenedFiles opened;
-  open_archive(run, opened);
+  open_archive(archive, s, opened);
   say(run, "Type starting time stamp (yymmddhh or 0)");
-  s.istart = ask_int(run, "starting time stamp (istart)");
+  s.window.first_stamp = ask_int(run, "starting time stamp (istart)");
   say(run, "Type ending time stamp (yymmddhh or 99999999)");
-  s.iend = ask_int(run, "ending time stamp (iend)");
+  s.window.last_stamp = ask_int(run, "ending time stamp (iend)");
   blank_line(run);
   say(run, "Type the time interval (hr) for the output data");
   say(run, "     (e.g., 3 for 0 3 6 9 12 15 18 21 hr result");
   say(run, "            6 for 0 6 9 12 18 hr result        ");
   say(run, "            0 for writing out all of the result");
-  s.intv = ask_int(run, "time interval (intv)");
-  if (s.intv == 0) s.intv = 1;
+  s.window.interval_hours = ask_int(run, "time interval (intv)");
+  // 0 writes every hour, as 1 does.
+  if (s.window.interval_hours == 0) s.window.interval_hours = 1;
   blank_line(run);
   say(run, "Type 1 to write a full 2-D spectral file");
   say(run, "  or 2 to write a Quorvane spectral file");
   say(run, "  or 0 to skip:");
-  s.iopt = ask_int(run, "output option (iopt)");
+  s.option = output_option_of(ask_int(run, "output option (iopt)"));
   blank_line(run);
 
-  std::vector<NamedFile> outputs;
-  if (s.iopt == 0) {
+  std::vector<NamedFile> named;
+  if (s.option == OutputOption::WaveParameters) {
     say(run, "Type output full-plane wave filename (*.out)");
-    s.fout = ask_name(run, kFout);
-    outputs = {{&s.fout, "fout"}};
+    s.wave_file = ask_name(run, kFout);
+    named = {{&s.wave_file, "fout"}};
   } else {
     say(run, "Type output spectrum filename (*.eng)");
-    s.feng = ask_name(run, kFeng);
+    s.spectrum_file = ask_name(run, kFeng);
     derive_names(s);
-    if (s.iopt == 1)
-      outputs = {{&s.fout, "fout"}, {&s.feng, "feng"}};
-    else if (s.iopt == 2)
-      outputs = {{&s.fout, "fout"}, {&s.ftxt, "ftxt"}, {&s.feng, "feng"}, {&s.fdat, "fdat"}};
+    if (s.option == OutputOption::FullPlane)
+      named = {{&s.wave_file, "fout"}, {&s.spectrum_file, "feng"}};
+    else if (s.option == OutputOption::Boundary)
+      named = {{&s.wave_file, "fout"},
+               {&s.table_file, "ftxt"},
+               {&s.spectrum_file, "feng"},
+               {&s.half_plane_file, "fdat"}};
     else
-      outputs = {{&s.fout, "fout"}};
+      named = {{&s.wave_file, "fout"}};
   }
-  refuse_shared_files(s, outputs);
+  refuse_shared_files(s, named);
 
   blank_line(run);
   say(run, "*** Output NDBC full-plane wave parameter file");
-  echo(run, s.fout);
-  open_output(run.units.out, s.fout, "fout", opened);
-  if (s.iopt == 1) {
+  echo(run, s.wave_file);
+  open_output(outputs, FileRole::WaveParameters, s.wave_file, "fout", opened);
+  if (s.option == OutputOption::FullPlane) {
     say(run, "*** Output full-plane 2-D wave spectral file");
-    echo(run, s.feng);
-    open_output(run.units.eng, s.feng, "feng", opened);
-    return;
+    echo(run, s.spectrum_file);
+    open_output(outputs, FileRole::Spectrum, s.spectrum_file, "feng", opened);
+    return s;
   }
-  if (s.iopt != 2) return;
+  if (s.option != OutputOption::Boundary) return s;
   say(run, "*** Output Quorvane parameter file");
-  echo(run, s.ftxt);
-  open_output(run.units.txt, s.ftxt, "ftxt", opened);
+  echo(run, s.table_file);
+  open_output(outputs, FileRole::SpectralTable, s.table_file, "ftxt", opened);
   say(run, "    Output Quorvane spectrum file");
-  echo(run, s.feng);
-  open_output(run.units.eng, s.feng, "feng", opened);
+  echo(run, s.spectrum_file);
+  open_output(outputs, FileRole::Spectrum, s.spectrum_file, "feng", opened);
   say(run, "    Output half-plane parameter file");
-  echo(run, s.fdat);
-  open_output(run.units.dat, s.fdat, "fdat", opened);
-  ask_grid_questions(run);
-}
-
-void start_outputs(Run& run) {
-  for (TextSink* unit : {&run.units.out, &run.units.txt, &run.units.eng, &run.units.dat}) {
-    if (!unit->is_open()) continue;
-    struct stat st {};
-    if (::fstat(unit->fd(), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(unit->fd(), 0) != 0)
-      throw_io_error("cannot write", unit->name(), errno);
-  }
-  const Settings& s = run.settings;
-  if (s.iopt != 2) return;
-  build_output_grids(run.grids, s.ifreq, s.nfreq, s.shore, s.depexp);
-  run.writers.table.write_head(run.units.txt);
-  run.writers.eng.write_head(run.units.eng, run.grids);
+  echo(run, s.half_plane_file);
+  open_output(outputs, FileRole::HalfPlaneParameters, s.half_plane_file, "fdat", opened);
+  ask_grid_questions(run, s);
+  return s;
 }
 
 }  // namespace buoyspec

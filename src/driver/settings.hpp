@@ -4,28 +4,43 @@
 
 #include <cstdint>
 
+#include "archive/set_assembler.hpp"
 #include "fields/console.hpp"
+#include "output/output_set.hpp"
 
 namespace buoyspec {
 
-struct Settings {
-  Name30 fin;   // archive file
-  Name30 fout;  // full-plane wave-parameter file (*.out)
-  Name30 feng;  // spectrum file: half-plane (*.eng) or full-plane 2-D
-  Name30 ftxt;  // spectral table file (*.txt)
-  Name30 fdat;  // half-plane parameter file (*.dat)
-  std::int32_t istart = 0;
-  std::int32_t iend = 0;
-  std::int32_t intv = 1;
-  std::int32_t iopt = 0;
-  // Output option 2 only.
-  float shore = 0;    // 360 minus the typed shoreline orientation, degrees
-  float hbuoy = 0;    // offshore buoy depth, m
-  float hgrid = 0;    // seaward grid boundary depth, m
-  double depexp = 0;  // min(30, ln(hbuoy / hgrid))
-  std::int32_t iwind = 0;
-  std::int32_t ifreq = 0;
-  std::int32_t nfreq = 0;
+// The output option (iopt): what the run writes besides the *.out file.
+enum class OutputOption {
+  WaveParameters,  // 0: the *.out file, named as typed
+  FullPlane,       // 1: and the full-plane 2-D spectral file
+  Boundary,        // 2: and the model's boundary files *.txt, *.eng, *.dat
+  Other,           // any other answer: the *.out file, named after the spectrum file
 };
+OutputOption output_option_of(std::int32_t answer);
+
+struct Settings {
+  Name30 archive_name;      // fin
+  Name30 wave_file;         // fout: *.out
+  Name30 spectrum_file;     // feng: the 2-D file (option 1) or *.eng (option 2)
+  Name30 table_file;        // ftxt: *.txt
+  Name30 half_plane_file;   // fdat: *.dat
+  Window window;            // istart, iend, intv
+  OutputOption option = OutputOption::WaveParameters;
+
+  // Output option 2 only.
+  float shoreline_orientation_deg = 0;  // as typed: compass bearing of the grid's y-axis
+  float buoy_depth_m = 0;               // hbuoy
+  float grid_depth_m = 0;               // hgrid
+  std::int32_t wind_answer = 0;         // iwind: 0 leaves the wind out
+  std::int32_t frequency_answer = 0;    // ifreq
+
+  BoundarySettings boundary() const;
+};
+
+// depexp: the exponent of the depth factor, ln(hbuoy / hgrid) with the
+// logarithm in single precision, at most 30.
+inline constexpr double kMaxDepthExponent = 30.0;
+double depth_exponent(float buoy_depth_m, float grid_depth_m);
 
 }  // namespace buoyspec

@@ -45,6 +45,32 @@ void format_int(char* out, int width, std::int32_t value) {
   right_align(out, width, buf, static_cast<int>(result.ptr - buf));
 }
 
+void format_int(char* out, int width, int digits, std::int32_t value) {
+  if (digits <= 1) {
+    format_int(out, width, value);
+    return;
+  }
+  // Blanks, the sign, zeros up to `digits`, then the magnitude's digits.
+  const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                            : static_cast<std::uint32_t>(value);
+  char buf[16];
+  auto result = std::to_chars(buf, buf + sizeof buf, magnitude);
+  const int length = static_cast<int>(result.ptr - buf);
+  const int shown = length > digits ? length : digits;
+  const int total = shown + (value < 0 ? 1 : 0);
+  if (total > width) {
+    fill_stars(out, width);
+    return;
+  }
+  char* p = out;
+  std::memset(p, ' ', static_cast<std::size_t>(width - total));
+  p += width - total;
+  if (value < 0) *p++ = '-';
+  std::memset(p, '0', static_cast<std::size_t>(shown - length));
+  p += shown - length;
+  std::memcpy(p, buf, static_cast<std::size_t>(length));
+}
+
 
 namespace {
 template <int D>

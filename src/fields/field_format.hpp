@@ -12,6 +12,8 @@ namespace buoyspec {
 
 // Iw: decimal digits, a minus sign directly before the first digit.
 void format_int(char* out, int width, std::int32_t value);
+// Iw.m: at least `digits` digits, zero-padded on the left ("07" in I2.2).
+void format_int(char* out, int width, int digits, std::int32_t value);
 
 // Fw.d: rounded to d decimals, to the nearest on the exact binary value, ties
 // to the even digit. The 0 before the point of a magnitude below 1 is dropped

@@ -1,12 +1,17 @@
-// Reading fixed-column fields from one line of text.
+// Reading fixed-column fields from lines of text.
 //
-// A read layout is compiled once into the columns of its data fields. Reading
-// a line pads it with blanks as far as the layout needs; I fields ignore
-// blanks, allow one leading sign and read a blank field as 0. Anything else
-// in an I field is a read error naming the file, the line and the columns.
+// A read layout is compiled once into the columns of its data fields, line by
+// line (a / starts the next line; after its last line the layout resumes at
+// its last outer group, as on output). Reading a line pads it with blanks as
+// far as the layout needs; I fields ignore blanks, allow one leading sign and
+// read a blank field as 0. Anything else in an I field is a read error naming
+// the file, the line and the columns. F fields are read one by one with
+// read_real_field, which tells a number from a blank field, the asterisks of
+// a value that did not fit, and the written forms of NaN and infinity.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -27,23 +32,43 @@ struct TextOrigin {
 // when the value leaves the 32-bit range.
 bool parse_int_field(std::string_view field, std::int32_t& value);
 
+// What an F field holds.
+enum class RealField : std::uint8_t {
+  Number,    // a finite number ("12.5", "-.5", "12.", "1.8E2")
+  Blank,     // blanks only
+  Overflow,  // asterisks: the value did not fit the field
+  Special,   // "NaN", "Inf", "Infinity", with or without a sign
+  Invalid,   // anything else
+};
+
+// Reads an F field (blanks around the number allowed). `value` is set for
+// Number only.
+RealField read_real_field(std::string_view field, double& value);
+
 class ReadLayout {
  public:
   struct Field {
-    ItemKind kind;  // Int or Text
-    int column;     // 0-based start within the text
+    ItemKind kind;     // Int, Real or Text
+    int column;        // 0-based start within the line
     int width;
+    int decimals = 0;  // d of Fw.d
   };
 
   explicit ReadLayout(std::string_view layout_text);
 
-  const std::vector<Field>& fields() const { return fields_; }
+  // The data fields of the first line.
+  const std::vector<Field>& fields() const { return lines_.front(); }
+  // The data fields of line `line` (0-based) of one pass through the layout:
+  // past the layout's own lines, those that reversion repeats.
+  const std::vector<Field>& line_fields(std::size_t line) const;
+  // Lines of the layout before reversion.
+  std::size_t line_count() const { return lines_.size(); }
   std::string_view text() const { return layout_.text(); }
 
-  // Reads the first `count` data fields of `text`. Integer fields go to
-  // `ints` (in order), text fields to `texts`. Throws RunError when a field
-  // does not read, or when `count` exceeds the fields the layout holds for
-  // one line.
+  // Reads the first `count` data fields of `text` with the first line's
+  // fields, which must be I and A fields. Integer fields go to `ints` (in
+  // order), text fields to `texts`. Throws RunError when a field does not
+  // read, or when `count` exceeds the fields the layout holds for one line.
   void read(std::string_view text, const TextOrigin& origin, std::size_t count,
             std::int32_t* ints, std::string_view* texts) const;
   void read_ints(std::string_view text, const TextOrigin& origin, std::size_t count,
@@ -53,7 +78,8 @@ class ReadLayout {
 
  private:
   Layout layout_;
-  std::vector<Field> fields_;
+  std::vector<std::vector<Field>> lines_;      // one pass, line by line
+  std::vector<std::vector<Field>> reversion_;  // the lines reversion repeats
 };
 
 // Field `column`..`column+width` of `text`, blank-padded conceptually: the

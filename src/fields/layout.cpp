@@ -102,6 +102,14 @@ class Parser {
       case 'i': {
         LayoutItem item = item_of(ItemKind::Int, count);
         item.width = width();
+        skip_blanks();
+        if (!at_end() && text_[pos_] == '.') {
+          ++pos_;
+          if (!is_digit()) fail("I field without its digit count");
+          item.decimals = number();
+          if (item.decimals < 1) fail("I field with fewer than one digit");
+          if (item.decimals > item.width) fail("I field too narrow for its digits");
+        }
         items_.push_back(item);
         has_data_ = true;
         return;

@@ -1,5 +1,5 @@
 // Line layouts in the fixed-column notation used by every file of the tool:
-// Iw, Fw.d, nX, Aw, A, 'text', /, k(...), kIw, kFw.d, kA.
+// Iw, Iw.m, Fw.d, nX, Aw, A, 'text', /, k(...), kIw, kFw.d, kA.
 //
 // A layout is parsed once (at start-up) into a flat list of items; a group
 // item is followed by its members and records where they end, so writing and
@@ -15,7 +15,7 @@
 namespace buoyspec {
 
 enum class ItemKind : std::uint8_t {
-  Int,      // Iw
+  Int,      // Iw, or Iw.m (at least m digits, zero-padded, on output)
   Real,     // Fw.d
   Skip,     // nX
   Text,     // Aw, or A (width 0: the value's own length)
@@ -28,7 +28,7 @@ struct LayoutItem {
   ItemKind kind = ItemKind::Skip;
   int repeat = 1;    // k of kIw, kFw.d, kA and k(...)
   int width = 0;     // w, or n of nX
-  int decimals = 0;  // d of Fw.d
+  int decimals = 0;  // d of Fw.d, m of Iw.m
   int end = 0;       // Group: index one past its last member
   std::string_view literal;  // Literal: the text between the quotes
 };
@@ -38,7 +38,7 @@ struct LayoutItem {
 struct LayoutOp {
   ItemKind kind = ItemKind::Skip;  // never Group
   int width = 0;
-  int decimals = 0;
+  int decimals = 0;  // d of Fw.d, m of Iw.m
   std::string_view literal;
   RealFormatter format_real = nullptr;  // the writer of an F field
 };

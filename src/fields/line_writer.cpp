@@ -68,7 +68,7 @@ struct MixedValues {
     switch (item.kind) {
       case ItemKind::Int:
         if (v.kind() != FieldValue::Kind::Int) mismatch(layout);
-        format_int(line.field(item.width), item.width, v.as_int());
+        format_int(line.field(item.width), item.width, item.decimals, v.as_int());
         break;
       case ItemKind::Real:
         if (v.kind() != FieldValue::Kind::Real) mismatch(layout);

@@ -2,22 +2,24 @@
 
 #include <span>
 
-#include "spectrum/angles.hpp"
+#include "formats/angles.hpp"
 
 namespace buoyspec {
 
-void EngWriter::write_head(TextSink& file, const Grids& g) const {
-  grid_.write(file, {g.nfreq, g.ndir});
-  frequencies_.write_reals(file, std::span<const float>(g.fmodel.data() + 1,
-                                                        static_cast<std::size_t>(g.nfreq)));
+void EngWriter::write_head(TextSink& file, const ModelGrid& g) const {
+  grid_.write(file, {g.frequency_count, kHalfPlaneDirections});
+  frequencies_.write_reals(file, std::span<const float>(g.freq_hz.data() + 1,
+                                                        static_cast<std::size_t>(g.frequency_count)));
 }
 
-void EngWriter::write_block(TextSink& file, std::int32_t istamp, const Wind& wind,
-                            std::int32_t iwind, float shore, const Grids& g) const {
-  float direction = iwind == 0 ? wind.wdir : compass_to_grid_wind(wind.wdir, shore);
-  head_.write(file, {istamp, wind.ws, direction, g.fpeak, 0.0f});
-  for (int i = 1; i <= g.nfreq; ++i)
-    spectrum_.write_reals(file, std::span<const float>(g.shalf[i].data() + 1, kHalfPlaneDirections));
+void EngWriter::write_block(TextSink& file, std::int32_t stamp, const Wind& wind,
+                            bool include_wind, float rotation, const ModelGrid& g,
+                            const HalfPlaneSpectrum& s) const {
+  float direction = include_wind ? compass_to_grid_wind(wind.from_deg, rotation) : wind.from_deg;
+  head_.write(file, {stamp, wind.speed_ms, direction, s.peak_freq_hz, 0.0f});
+  for (int i = 1; i <= g.frequency_count; ++i)
+    spectrum_.write_reals(file,
+                          std::span<const float>(s.density[i].data() + 1, kHalfPlaneDirections));
 }
 
 }  // namespace buoyspec

@@ -7,7 +7,7 @@ namespace buoyspec {
 
 DirectionTables make_direction_tables() {
   DirectionTables t;
-  t.dpsi = 2.5f * kDegToRad;
+  t.dpsi = kDirectionStepDeg * kDegToRad;
   for (int b = 1; b <= kDirections; ++b) {
     float psi = static_cast<float>(b) * t.dpsi;
     float psi2 = psi + psi;
@@ -36,7 +36,7 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
   // quarter before the multipliers are formed.
   double s = static_cast<double>(a1) * a1 + static_cast<double>(b1) * b1 +
              static_cast<double>(a2) * a2 + static_cast<double>(b2) * b2;
-  float c = static_cast<float>(std::cos((s - 1.0) * static_cast<double>(3.1415927f)));
+  float c = static_cast<float>(std::cos((s - 1.0) * static_cast<double>(kPi)));
   float w = 0.875f - 0.125f * c;
   float a1d = static_cast<float>(static_cast<double>(w) * a1);
   float b1d = static_cast<float>(static_cast<double>(w) * b1);

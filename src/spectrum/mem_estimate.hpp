@@ -6,10 +6,9 @@
 
 #include <array>
 
-namespace buoyspec {
+#include "formats/angles.hpp"
 
-inline constexpr int kDirections = 144;
-inline constexpr float kDegToRad = 0.01745329f;  // the tool's degree factor, not exactly pi/180
+namespace buoyspec {
 
 // Values over the circle, indexed by bin b = 1 .. 144 (index 0 unused).
 using CircleValues = std::array<float, kDirections + 1>;

@@ -13,125 +13,150 @@ float blend(float a, float w, float b) {
   return static_cast<float>(static_cast<double>(a) * w + static_cast<double>(b) * rest);
 }
 
+constexpr float kFirstModelFrequencyHz = 0.04f;
+constexpr double kModelFrequencyStepDouble = 0.01;
+constexpr float kFirstWindSeaFrequencyHz = 0.06f;
+
 }  // namespace
 
-void build_output_grids(Grids& g, std::int32_t ifreq, std::int32_t nfreq, float shore,
-                        double depexp) {
-  g.nfreq = nfreq;
-  g.ndir = kHalfPlaneDirections;
-  g.dfdth = static_cast<float>(0.01 * static_cast<double>(kDegToRad) * 5.0);
+FrequencySet frequency_set_of(std::int32_t answer) {
+  if (answer == 2) return FrequencySet::WindSea;
+  if (answer == 3) return FrequencySet::WithBay;
+  return FrequencySet::General;
+}
 
-  g.fmodel[1] = ifreq == 2 ? 0.06f : 0.04f;
-  for (int i = 2; i <= nfreq; ++i) g.fmodel[i] = g.fmodel[i - 1] + 0.01f;
+int frequency_count(FrequencySet set) {
+  switch (set) {
+    case FrequencySet::WindSea: return 40;
+    case FrequencySet::WithBay: return 42;
+    case FrequencySet::General: break;
+  }
+  return 30;
+}
+
+ModelGrid build_model_grid(FrequencySet set, float rotation, double depth_exponent) {
+  ModelGrid g;
+  g.frequency_count = frequency_count(set);
+  // The product is formed in double precision from the double 0.01.
+  g.frequency_direction_step = static_cast<float>(
+      kModelFrequencyStepDouble * static_cast<double>(kDegToRad) *
+      static_cast<double>(kHalfPlaneStepDeg));
+
+  g.freq_hz[1] = set == FrequencySet::WindSea ? kFirstWindSeaFrequencyHz : kFirstModelFrequencyHz;
+  for (int i = 2; i <= g.frequency_count; ++i) g.freq_hz[i] = g.freq_hz[i - 1] + kModelFrequencyStepHz;
 
   for (int k = 1; k <= kHalfPlaneDirections; ++k) {
-    g.hpdir[k] = static_cast<float>(5 * k - 90);
-    g.hpsin[k] = sinf(g.hpdir[k] * kDegToRad);
-    g.hpcos[k] = cosf(g.hpdir[k] * kDegToRad);
-    g.depth_factor[k] = static_cast<float>(std::pow(static_cast<double>(g.hpcos[k]), depexp));
+    g.grid_deg[k] = static_cast<float>(half_plane_grid_deg(k));
+    g.sin_grid[k] = sinf(g.grid_deg[k] * kDegToRad);
+    g.cos_grid[k] = cosf(g.grid_deg[k] * kDegToRad);
+    g.depth_factor[k] = static_cast<float>(std::pow(static_cast<double>(g.cos_grid[k]), depth_exponent));
 
     // Circle angle of the grid direction, and the two bins around it.
-    float x = g.hpdir[k] + shore;
+    float x = g.grid_deg[k] + rotation;
     if (x < 0.0f) x = x + 360.0f;
     if (x > 360.0f) x = x - 360.0f;
     bool matched = false;
-    for (int j = 1; j <= 143; ++j) {
-      float lo = 2.5f * static_cast<float>(j);
-      float hi = lo + 2.5f;
+    for (int j = 1; j <= kDirections - 1; ++j) {
+      float lo = kDirectionStepDeg * static_cast<float>(j);
+      float hi = lo + kDirectionStepDeg;
       if (lo <= x && x < hi) {
-        g.ibinlo[k] = j;
-        g.ibinhi[k] = j + 1;
-        g.wbinlo[k] = (hi - x) / 2.5f;
+        g.lower_bin[k] = j;
+        g.upper_bin[k] = j + 1;
+        g.lower_weight[k] = (hi - x) / kDirectionStepDeg;
         matched = true;
       }
     }
     if (!matched) {
       // Below 2.5 (shared between bin 1 and bin 144, which is 0) or exactly
       // 360 (wholly bin 144).
-      g.ibinlo[k] = 1;
-      g.ibinhi[k] = 144;
-      float w = x / 2.5f;
-      g.wbinlo[k] = w <= 1.0f ? w : 0.0f;
+      g.lower_bin[k] = 1;
+      g.upper_bin[k] = kDirections;
+      float w = x / kDirectionStepDeg;
+      g.lower_weight[k] = w <= 1.0f ? w : 0.0f;
     }
   }
-
-  for (int i = 1; i <= kMaxModelFrequencies; ++i) g.ibandlo[i] = g.ibandhi[i] = 1;
-  g.mapped_bands = 0;
+  return g;
 }
 
-void store_band(Grids& g, int j, const CircleValues& dspec) { g.spec2d[j] = dspec; }
+FrequencyMapping::FrequencyMapping() {
+  for (int i = 1; i <= kMaxModelFrequencies; ++i) lower_band[i] = upper_band[i] = 1;
+}
 
-void build_frequency_mapping(Grids& g, const BandSet::Column& fband, int nb) {
-  for (int i = 1; i <= g.nfreq; ++i) {
-    float f = g.fmodel[i];
+void build_frequency_mapping(FrequencyMapping& m, const ModelGrid& g,
+                             const BandSet::Column& fband, int nb) {
+  for (int i = 1; i <= g.frequency_count; ++i) {
+    float f = g.freq_hz[i];
     bool matched = false;
     for (int j = 1; j <= nb - 1; ++j) {
       if (fband[j] <= f && f < fband[j + 1]) {
-        g.ibandlo[i] = j;
-        g.ibandhi[i] = j + 1;
+        m.lower_band[i] = j;
+        m.upper_band[i] = j + 1;
         matched = true;
       }
     }
     if (matched) continue;
     // Outside the archive's bands the end band's densities are used as they are.
     if (f < fband[1]) {
-      g.ibandlo[i] = g.ibandhi[i] = 1;
+      m.lower_band[i] = m.upper_band[i] = 1;
     } else if (f >= fband[nb]) {
-      g.ibandlo[i] = g.ibandhi[i] = nb;
+      m.lower_band[i] = m.upper_band[i] = nb;
     }
   }
-  g.mapped_bands = nb;
-  for (int j = 1; j <= nb; ++j) g.mapped_fband[j] = fband[j];
+  m.mapped_band_count = nb;
+  for (int j = 1; j <= nb; ++j) m.mapped_freq_hz[j] = fband[j];
 }
 
-void update_frequency_mapping(Grids& g, const BandSet::Column& fband, int nb) {
+void update_frequency_mapping(FrequencyMapping& m, const ModelGrid& g,
+                              const BandSet::Column& fband, int nb) {
   if (nb < 1) return;
-  bool same = nb == g.mapped_bands;
-  for (int j = 1; same && j <= nb; ++j) same = fband[j] == g.mapped_fband[j];
-  if (!same) build_frequency_mapping(g, fband, nb);
+  bool same = nb == m.mapped_band_count;
+  for (int j = 1; same && j <= nb; ++j) same = fband[j] == m.mapped_freq_hz[j];
+  if (!same) build_frequency_mapping(m, g, fband, nb);
 }
 
-void transform_spectrum(Grids& g, const BandSet::Column& fband) {
-  g.etot = 0;
-  g.eftot = 0;
-  g.ecos = 0;
-  g.esin = 0;
+void transform_spectrum(const ModelGrid& g, const FrequencyMapping& m, const BandStore& store,
+                        const BandSet::Column& fband, HalfPlaneSpectrum& out) {
+  out.total = 0;
+  out.frequency_moment = 0;
+  out.cos_sum = 0;
+  out.sin_sum = 0;
   float largest = 0;
-  for (int i = 1; i <= g.nfreq; ++i) {
-    const int B = g.ibandlo[i];
-    const int C = g.ibandhi[i];
-    const float f = g.fmodel[i];
+  for (int i = 1; i <= g.frequency_count; ++i) {
+    const int B = m.lower_band[i];
+    const int C = m.upper_band[i];
+    const float f = g.freq_hz[i];
     // Weight of band B: linear in frequency between the two bands.
     const float r = B == C ? 1.0f : fabsf((f - fband[C]) / (fband[B] - fband[C]));
     float efreq = 0;
     for (int k = 1; k <= kHalfPlaneDirections; ++k) {
-      const int lo = g.ibinlo[k];
-      const int hi = g.ibinhi[k];
+      const int lo = g.lower_bin[k];
+      const int hi = g.upper_bin[k];
       float a, b;
       if (B == C) {
-        a = g.spec2d[B][lo];
-        b = g.spec2d[B][hi];
+        a = store.density[B][lo];
+        b = store.density[B][hi];
       } else {
-        a = blend(g.spec2d[B][lo], r, g.spec2d[C][lo]);
-        b = blend(g.spec2d[B][hi], r, g.spec2d[C][hi]);
+        a = blend(store.density[B][lo], r, store.density[C][lo]);
+        b = blend(store.density[B][hi], r, store.density[C][hi]);
       }
-      float s = blend(a, g.wbinlo[k], b);
+      float s = blend(a, g.lower_weight[k], b);
       float value = s * g.depth_factor[k];
-      g.shalf[i][k] = value;
+      out.density[i][k] = value;
       efreq = efreq + value;
-      g.ecos = static_cast<float>(static_cast<double>(g.ecos) +
-                                  static_cast<double>(value) * g.hpcos[k]);
-      g.esin = static_cast<float>(static_cast<double>(g.esin) +
-                                  static_cast<double>(value) * g.hpsin[k]);
+      out.cos_sum = static_cast<float>(static_cast<double>(out.cos_sum) +
+                                       static_cast<double>(value) * g.cos_grid[k]);
+      out.sin_sum = static_cast<float>(static_cast<double>(out.sin_sum) +
+                                       static_cast<double>(value) * g.sin_grid[k]);
     }
-    g.efreq[i] = efreq;
+    out.frequency_sum[i] = efreq;
     // The lowest of several equal maxima is the peak.
     if (efreq > largest) {
       largest = efreq;
-      g.fpeak = f;
+      out.peak_freq_hz = f;
     }
-    g.etot = g.etot + efreq;
-    g.eftot = static_cast<float>(static_cast<double>(g.eftot) + static_cast<double>(f) * efreq);
+    out.total = out.total + efreq;
+    out.frequency_moment =
+        static_cast<float>(static_cast<double>(out.frequency_moment) + static_cast<double>(f) * efreq);
   }
 }
 

@@ -3,20 +3,22 @@
 #include <cmath>
 #include <math.h>
 
-#include "spectrum/angles.hpp"
+#include "formats/angles.hpp"
 
 namespace buoyspec {
 
-WaveParams wave_params(const Grids& g, float shore) {
+WaveParams wave_params(const ModelGrid& g, const HalfPlaneSpectrum& s, float rotation) {
   WaveParams p;
-  p.hs = 4.0 * std::sqrt(static_cast<double>(g.dfdth) * static_cast<double>(g.etot));
-  p.tm = static_cast<double>(g.etot) / static_cast<double>(g.eftot);
-  p.tp = 1.0 / static_cast<double>(g.fpeak);
-  float angle = static_cast<float>(std::atan2(static_cast<double>(g.esin), static_cast<double>(g.ecos)));
-  p.thm = static_cast<float>(static_cast<double>(angle) / static_cast<double>(kDegToRad));
-  p.dirm = grid_to_compass(p.thm, shore);
-  float x = static_cast<float>(static_cast<double>(0.1f) / static_cast<double>(g.fpeak));
-  p.gam = 3.0f + tanhf(x);
+  p.hs_m = 4.0 * std::sqrt(static_cast<double>(g.frequency_direction_step) *
+                           static_cast<double>(s.total));
+  p.mean_period_s = static_cast<double>(s.total) / static_cast<double>(s.frequency_moment);
+  p.peak_period_s = 1.0 / static_cast<double>(s.peak_freq_hz);
+  float angle = static_cast<float>(
+      std::atan2(static_cast<double>(s.sin_sum), static_cast<double>(s.cos_sum)));
+  p.mean_grid_deg = static_cast<float>(static_cast<double>(angle) / static_cast<double>(kDegToRad));
+  p.mean_from_deg = grid_to_compass(p.mean_grid_deg, rotation);
+  float x = static_cast<float>(static_cast<double>(0.1f) / static_cast<double>(s.peak_freq_hz));
+  p.peak_shape = 3.0f + tanhf(x);
   return p;
 }
 

@@ -6,14 +6,15 @@
 namespace buoyspec {
 
 struct WaveParams {
-  double hs = 0;   // significant wave height, m
-  double tp = 0;   // peak period, s
-  double tm = 0;   // mean period (zeroth over first frequency moment), s
-  float thm = 0;   // mean direction, grid convention, degrees
-  float dirm = 0;  // mean direction, compass convention, degrees in [0, 360)
-  float gam = 0;   // peak-shape parameter of the spectral table, 3 .. 4
+  double hs_m = 0;           // significant wave height
+  double peak_period_s = 0;  // tp
+  double mean_period_s = 0;  // tm: zeroth over first frequency moment
+  float mean_grid_deg = 0;   // thm: mean direction, grid convention
+  float mean_from_deg = 0;   // dirm: mean direction, compass, in [0, 360)
+  float peak_shape = 0;      // gam: peak-shape parameter of the spectral table, 3 .. 4
 };
 
-WaveParams wave_params(const Grids& g, float shore);
+WaveParams wave_params(const ModelGrid& grid, const HalfPlaneSpectrum& spectrum,
+                       float grid_rotation_deg);
 
 }  // namespace buoyspec

@@ -4,9 +4,9 @@
 
 namespace buoyspec {
 
-void windpow(float& u10, float uz, float zu) {
+float windpow(float uz, float zu) {
   float p = zu > 10.0f ? 0.0015f * (55.0f + uz) : 0.002f * (45.0f + uz);
-  u10 = uz * powf(10.0f / zu, p);
+  return uz * powf(10.0f / zu, p);
 }
 
 }  // namespace buoyspec

@@ -5,7 +5,15 @@
 namespace buoyspec {
 namespace {
 
-constexpr float kKarman = 0.4f;
+constexpr float kKarman = 0.4f;       // von Karman constant
+constexpr float kKelvin = 273.15f;    // degrees Celsius to kelvin
+constexpr float kHalfPi = 1.5707964f;
+// Magnus formula of the saturation vapour pressure over the sea, hPa.
+constexpr float kMagnusHpa = 6.1078f;
+constexpr float kMagnusSlope = 17.27f;
+constexpr float kMagnusOffsetC = 237.3f;
+constexpr float kDryAirGasConstant = 287.0f;  // J/(kg K)
+constexpr float kLapseRate = 0.009770917f;   // dry adiabatic, K/m
 constexpr float kTolerance = 0.01f;
 constexpr float kPrevStart = 1000.0f;
 constexpr int kMaxUpdates = 10;
@@ -27,7 +35,7 @@ struct Corrections {
 float psi_m_unstable(float zeta) {
   float x = powf(1.0f - 16.0f * zeta, 0.25f);
   return 2.0f * logf((1.0f + x) / 2.0f) + logf((1.0f + x * x) / 2.0f) - 2.0f * atanf(x) +
-         1.5707964f;
+         kHalfPi;
 }
 
 float psi_h_unstable(float zeta) {
@@ -57,19 +65,30 @@ Corrections stability(float obl, float zr, float zu, float zt, float zq) {
 
 }  // namespace
 
-void windstab(float& u10, float& obl, float& cd, float& z0, float uz, float zu, float tair,
-              float zt, float& rhum, float zq, float tsea, float pres, float zr) {
+StabilityResult windstab(const StabilityInput& in) {
+  const float uz = in.wind_speed_ms;
+  const float zu = in.anemometer_height_m;
+  const float tair = in.air_temp_c;
+  const float zt = in.air_temp_height_m;
+  const float zq = in.humidity_height_m;
+  const float tsea = in.sea_temp_c;
+  const float pres = in.pressure_hpa;
+  const float zr = in.reference_height_m;
+  StabilityResult out;
+
   // Humidities of the air and of saturated air at the sea surface, g/m3.
-  float rhoa = 216.7f * rhum * expf(19.864f * tair / (273.15f + tair) + 1.81f) / (273.15f + tair);
-  rhum = rhoa;
-  float es = 6.1078f * expf(17.27f * tsea / (237.3f + tsea));
-  float rhos = 622.0f * es / (pres - 0.378f * es) * 100.0f * pres / ((273.15f + tsea) * 287.0f);
+  float rhoa = 216.7f * in.relative_humidity * expf(19.864f * tair / (kKelvin + tair) + 1.81f) /
+               (kKelvin + tair);
+  out.air_humidity_g_m3 = rhoa;
+  float es = kMagnusHpa * expf(kMagnusSlope * tsea / (kMagnusOffsetC + tsea));
+  float rhos = 622.0f * es / (pres - 0.378f * es) * 100.0f * pres /
+               ((kKelvin + tsea) * kDryAirGasConstant);
 
   float lu = logf(zu / zr);
   float lt = logf(zt / zr);
   float lq = logf(zq / zr);
   float u0 = uz - (0.03f * uz / kKarman) * lu;
-  float ta10 = tair - 0.009770917f * (zr - zt);
+  float ta10 = tair - kLapseRate * (zr - zt);
   float dt = kTransfer * (tsea - tair);
   float dq = kTransfer * (rhos - rhoa);
 
@@ -91,7 +110,7 @@ void windstab(float& u10, float& obl, float& cd, float& z0, float uz, float zu, 
     float up = prev;
 
     // b. Roughness length and neutral-equivalent wind.
-    z0 = zr / expf(psi.mr + kKarman * u10_iter / ustar);
+    const float z0 = zr / expf(psi.mr + kKarman * u10_iter / ustar);
     float un = (ustar / kKarman) * logf(zr / z0);
 
     // c. 10-m air temperature and temperature scale.
@@ -127,21 +146,23 @@ void windstab(float& u10, float& obl, float& cd, float& z0, float uz, float zu, 
     float qn = rhos + (qstar / kKarman) * logf(zr / zq0);
 
     // g. Obukhov length.
-    float tk = tn + 273.15f;
+    float tk = tn + kKelvin;
     float length = (ustar * ustar) * tk * (1.0f + 0.00061f * qn / 1.25f) /
                    (3.924f * (tstar + 1.7e-6f * (tk * tk) * qstar));
 
     // h. Drag coefficient of the pass.
     float cd_pass = up < 5.0f ? 0.001f : 7.5e-5f * un + 8.79e-4f;
 
-    u10 = un;
-    obl = length;
-    cd = cd_pass;
+    out.wind_speed_ms = un;
+    out.obukhov_length_m = length;
+    out.drag_coefficient = cd_pass;
+    out.roughness_length_m = z0;
     if (pass == kMaxPasses) break;
     psi = stability(length, zr, zu, zt, zq);
     if (converged(lprev, length)) break;
     lprev = length;
   }
+  return out;
 }
 
 }  // namespace buoyspec

@@ -1,4 +1,4 @@
-#include "archive/date_fields.hpp"
+#include "formats/archive_lines.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "fields/console.hpp"
 #include "support/sink_capture.hpp"
 #include "wind/windpow.hpp"
+#include "output/wave_rows.hpp"
 #include "wind/windstab.hpp"
 
 namespace buoyspec {
@@ -41,15 +42,29 @@ std::string row(float hsig, float tdom, float tavg, float wvdir, float ws, float
 }
 
 float stab(float uz, float zu, float tair, float htq, float rhum, float tsea, float pres) {
-  float u10 = 0, obl = 0, cd = 0, z0 = 0;
-  windstab(u10, obl, cd, z0, uz, zu, tair, htq, rhum, htq, tsea, pres, 10.0f);
-  return u10;
+  return windstab({uz, zu, tair, htq, rhum, htq, tsea, pres, 10.0f}).wind_speed_ms;
 }
 
-float pow_law(float uz, float zu) {
-  float u10 = 0;
-  windpow(u10, uz, zu);
-  return u10;
+float pow_law(float uz, float zu) { return windpow(uz, zu); }
+
+// What the engine does with a decision: the notices on the console, the
+// row in the *.out file.
+struct Handled {
+  bool handled;
+  std::string console;
+  std::string out;
+  Wind wind;
+};
+
+Handled handle(const MetFields& f, int station, std::int32_t stamp) {
+  const MetDecision d = handle_met_line(f, station, stamp);
+  testing::SinkCapture console, out;
+  if (d.has_height_conflict)
+    list_line(console.sink(),
+              {"ihum, hum (conflict) = ", d.height_conflict.field, d.height_conflict.whole_dm});
+  if (d.handled && d.negative_wind) list_line(console.sink(), {"somthing is wrong; ws<0 !"});
+  if (d.handled && d.has_row) WaveRowWriter().write(out.sink(), f.date, d.row);
+  return {d.handled, console.text(), out.text(), d.wind};
 }
 
 struct MetCase {
@@ -134,28 +149,22 @@ TEST(MetRecord, HandlingCases) {
     SCOPED_TRACE(c.name);
     MetFields f = ordinary();
     c.change(f);
-    testing::SinkCapture console, out;
-    WaveRowWriter rows;
-    MetContext context{console.sink(), out.sink(), rows};
-    Wind wind;
-    EXPECT_EQ(handle_met_line(f, c.station, 95110113, wind, context), c.handled);
-    EXPECT_EQ(console.text(), c.console);
-    EXPECT_EQ(out.text(), c.out);
-    EXPECT_EQ(wind.ws, c.ws);
-    EXPECT_EQ(wind.wdir, c.wdir);
-    EXPECT_EQ(wind.wvdir, c.wvdir);
+    const Handled h = handle(f, c.station, 95110113);
+    EXPECT_EQ(h.handled, c.handled);
+    EXPECT_EQ(h.console, c.console);
+    EXPECT_EQ(h.out, c.out);
+    EXPECT_EQ(h.wind.speed_ms, c.ws);
+    EXPECT_EQ(h.wind.from_deg, c.wdir);
+    EXPECT_EQ(h.wind.wave_from_deg, c.wvdir);
   }
 }
 
 TEST(MetRecord, NoBStampPassesTheLineOver) {
   MetFields f = ordinary();
-  testing::SinkCapture console, out;
-  WaveRowWriter rows;
-  MetContext context{console.sink(), out.sink(), rows};
-  Wind wind;
-  EXPECT_FALSE(handle_met_line(f, 46042, 0, wind, context));
-  EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(wind.ws, 7.5f);
+  const Handled h = handle(f, 46042, 0);
+  EXPECT_FALSE(h.handled);
+  EXPECT_EQ(h.out, "");
+  EXPECT_EQ(h.wind.speed_ms, 7.5f);
 }
 
 TEST(MetRecord, RelativeHumidityFromDewPoint) {
@@ -164,15 +173,21 @@ TEST(MetRecord, RelativeHumidityFromDewPoint) {
 }
 
 TEST(MetRecord, DecodeReadsEveryFieldOfTheLayout) {
-  MetDecoder decoder;
+  LineDecoder decoder;
   MetFields f;
   const std::string tail = std::string("9511011245") + "100" + " 150" + " 100" + "10132" +
                            " 750" + "2450" + std::string(14, ' ') + " 15" + " 61" + "270" +
                            "   0" + "  " + "1700" + std::string(10, ' ') + " 83" +
                            std::string(6, ' ') + "   0";
-  decoder.decode(tail, {"t", 1, 17}, f);
-  EXPECT_EQ(f.date.hh, 12);
+  const MetRecord record = decoder.b_tail(tail, {"t", 1, 17});
+  f = record.fields;
+  const DateFields as_written = decoder.date_fields(tail, {"t", 1, 17});
+  EXPECT_EQ(as_written.hh, 12);
+  EXPECT_EQ(as_written.mn, 45);
+  // The record's date is rounded to the hour the line counts in.
+  EXPECT_EQ(f.date.hh, 13);
   EXPECT_EQ(f.date.mn, 45);
+  EXPECT_EQ(record.stamp, 95110113);
   EXPECT_EQ(f.ihum, 100);
   EXPECT_EQ(f.tair, 150);
   EXPECT_EQ(f.tdew, 100);
@@ -187,7 +202,7 @@ TEST(MetRecord, DecodeReadsEveryFieldOfTheLayout) {
   // A damaged field that is read but not used still stops the run.
   std::string bad = tail;
   bad[58] = 'x';
-  EXPECT_THROW(decoder.decode(bad, {"t", 1, 17}, f), std::runtime_error);
+  EXPECT_THROW(decoder.b_tail(bad, {"t", 1, 17}), std::runtime_error);
 }
 
 }  // namespace

@@ -13,17 +13,25 @@ namespace {
 
 using testing::split_lines;
 
-std::unique_ptr<Grids> grids(std::int32_t ifreq, std::int32_t nfreq) {
+// The four pieces of option-2 state the transformation works on.
+struct Grids {
+  ModelGrid grid;
+  FrequencyMapping mapping;
+  BandStore store;
+  HalfPlaneSpectrum half;
+};
+
+std::unique_ptr<Grids> grids(std::int32_t ifreq) {
   auto g = std::make_unique<Grids>();
-  build_output_grids(*g, ifreq, nfreq, 180, 0);
+  g->grid = build_model_grid(frequency_set_of(ifreq), 180, 0);
   return g;
 }
 
 TEST(EngFile, GridAndFrequencyLines) {
   testing::SinkCapture thirty, fortytwo;
   EngWriter writer;
-  writer.write_head(thirty.sink(), *grids(1, 30));
-  writer.write_head(fortytwo.sink(), *grids(3, 42));
+  writer.write_head(thirty.sink(), grids(1)->grid);
+  writer.write_head(fortytwo.sink(), grids(3)->grid);
   auto a = split_lines(thirty.text());
   ASSERT_EQ(a.size(), 4u);
   EXPECT_EQ(a[0], " 30 35");
@@ -37,12 +45,12 @@ TEST(EngFile, GridAndFrequencyLines) {
 }
 
 TEST(EngFile, Block) {
-  auto g = grids(1, 30);
+  auto g = grids(1);
   for (int i = 1; i <= 30; ++i)
-    for (int k = 1; k <= 35; ++k) g->shalf[i][k] = static_cast<float>(i) + 0.001f * static_cast<float>(k);
-  g->fpeak = g->fmodel[7];
+    for (int k = 1; k <= 35; ++k) g->half.density[i][k] = static_cast<float>(i) + 0.001f * static_cast<float>(k);
+  g->half.peak_freq_hz = g->grid.freq_hz[7];
   testing::SinkCapture capture;
-  EngWriter().write_block(capture.sink(), 5010100, Wind{7.25f, 270, 999}, 0, 180, *g);
+  EngWriter().write_block(capture.sink(), 5010100, Wind{7.25f, 270, 999}, /*include_wind=*/false, 180, g->grid, g->half);
   auto lines = split_lines(capture.text());
   ASSERT_EQ(lines.size(), 1u + 5 * 30);
   // A 2000-2009 stamp keeps its 8 columns with a leading blank.
@@ -55,7 +63,7 @@ TEST(EngFile, Block) {
 }
 
 TEST(EngFile, WindDirectionByTheWindFlag) {
-  auto g = grids(1, 30);
+  auto g = grids(1);
   struct Case {
     float wdir;
     const char* without;  // iwind 0: compass, as read
@@ -63,8 +71,8 @@ TEST(EngFile, WindDirectionByTheWindFlag) {
   } cases[] = {{45, "      45.", "      45."}, {270, "     270.", "    -180."}, {999, "     999.", "    -189."}};
   for (const Case& c : cases) {
     testing::SinkCapture a, b;
-    EngWriter().write_block(a.sink(), 95110100, Wind{5, c.wdir, 0}, 0, 180, *g);
-    EngWriter().write_block(b.sink(), 95110100, Wind{5, c.wdir, 0}, 1, 180, *g);
+    EngWriter().write_block(a.sink(), 95110100, Wind{5, c.wdir, 0}, /*include_wind=*/false, 180, g->grid, g->half);
+    EngWriter().write_block(b.sink(), 95110100, Wind{5, c.wdir, 0}, /*include_wind=*/true, 180, g->grid, g->half);
     EXPECT_EQ(split_lines(a.text())[0].substr(18, 9), c.without);
     EXPECT_EQ(split_lines(b.text())[0].substr(18, 9), c.with);
   }

@@ -17,10 +17,10 @@ TEST(SpectralTable, RowsLineUpUnderTheirTitles) {
   SpectralTableWriter writer;
   writer.write_head(capture.sink());
   WaveParams p;
-  p.thm = -12.34567f;
-  p.hs = 2.5;
-  p.tp = 10.000001;
-  p.gam = 3.7615943f;
+  p.mean_grid_deg = -12.34567f;
+  p.hs_m = 2.5;
+  p.peak_period_s = 10.000001;
+  p.peak_shape = 3.7615943f;
   writer.write_row(capture.sink(), 95110100, p, 7.5f, 20.0f);
   writer.write_row(capture.sink(), 1010100, p, 0.0f, 20.0f);
   auto lines = split_lines(capture.text());

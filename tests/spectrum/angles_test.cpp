@@ -1,4 +1,4 @@
-#include "spectrum/angles.hpp"
+#include "formats/angles.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,17 +16,14 @@ TEST(Windpow, Cases) {
       {12, 10, 12, 0},  // exactly 10 m: the speed is unchanged
   };
   for (const Case& c : cases) {
-    float u10 = 0;
-    windpow(u10, c.uz, c.zu);
-    EXPECT_NEAR(u10, c.u10, c.tol) << c.uz << " m/s at " << c.zu << " m";
+    EXPECT_NEAR(windpow(c.uz, c.zu), c.u10, c.tol) << c.uz << " m/s at " << c.zu << " m";
   }
 }
 
 TEST(Windpow, ExponentRisesWithSpeed) {
   // At 5 m the exponent is 0.002 (45 + uz): 0.092 at 1 m/s, 0.27 at 90 m/s.
-  float slow = 0, fast = 0;
-  windpow(slow, 1, 5);
-  windpow(fast, 90, 5);
+  const float slow = windpow(1, 5);
+  const float fast = windpow(90, 5);
   EXPECT_NEAR(slow, std::pow(2.0, 0.092), 1e-5);
   EXPECT_NEAR(fast / 90, std::pow(2.0, 0.27), 1e-5);
 }

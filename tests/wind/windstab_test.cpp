@@ -22,19 +22,18 @@ TEST(Windstab, StabilityCases) {
   };
   for (const StabCase& c : cases) {
     SCOPED_TRACE(c.name);
-    float u10 = 0, obl = 0, cd = 0, z0 = 0, rhum = 0.8f;
-    windstab(u10, obl, cd, z0, c.uz, c.zu, c.tair, 4.0f, rhum, 4.0f, c.tsea, 1013.0f, 10.0f);
-    EXPECT_NEAR(obl, c.obl, c.obl_tol);
-    EXPECT_NEAR(u10, c.u10, 0.005f);
-    EXPECT_GT(cd, 0.0f);
-    EXPECT_GT(z0, 0.0f);
+    const StabilityResult r =
+        windstab({c.uz, c.zu, c.tair, 4.0f, 0.8f, 4.0f, c.tsea, 1013.0f, 10.0f});
+    EXPECT_NEAR(r.obukhov_length_m, c.obl, c.obl_tol);
+    EXPECT_NEAR(r.wind_speed_ms, c.u10, 0.005f);
+    EXPECT_GT(r.drag_coefficient, 0.0f);
+    EXPECT_GT(r.roughness_length_m, 0.0f);
   }
 }
 
-TEST(Windstab, ReturnsAbsoluteHumidityInRhum) {
-  float u10 = 0, obl = 0, cd = 0, z0 = 0, rhum = 0.8f;
-  windstab(u10, obl, cd, z0, 8, 5, 15, 4, rhum, 4, 17, 1013, 10);
-  EXPECT_NEAR(rhum, 10.34f, 0.005f);
+TEST(Windstab, ReturnsTheAbsoluteHumidityOfTheAir) {
+  const StabilityResult r = windstab({8, 5, 15, 4, 0.8f, 4, 17, 1013, 10});
+  EXPECT_NEAR(r.air_humidity_g_m3, 10.34f, 0.005f);
 }
 
 }  // namespace

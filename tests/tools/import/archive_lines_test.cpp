@@ -62,15 +62,15 @@ TEST(ImportArchiveLines, BandsReadBackFromTheIAndKColumns) {
     for (std::size_t b = 0; b < 47; ++b) {
       const int slot = static_cast<int>(b) + 1;
       SCOPED_TRACE(::testing::Message() << "band " << s.w.freqs[b]);
-      EXPECT_NEAR(hour.i_bands.fband[slot], s.w.freqs[b], 1e-6);
-      EXPECT_NEAR(hour.k_bands.fband[slot], s.w.freqs[b], 1e-6);
+      EXPECT_NEAR(hour.i_bands.freq_hz[slot], s.w.freqs[b], 1e-6);
+      EXPECT_NEAR(hour.k_bands.freq_hz[slot], s.w.freqs[b], 1e-6);
       // The historical j and k files hold r x 100: not scaled a second time.
       EXPECT_NEAR(hour.i_bands.r1[slot], s.j.rows[h][b] / 100.0, 1e-6);
       EXPECT_NEAR(hour.i_bands.r2[slot], s.k.rows[h][b] / 100.0, 1e-6);
-      EXPECT_NEAR(hour.i_bands.alpha1[slot], s.d.rows[h][b], 1e-4);
-      EXPECT_NEAR(hour.i_bands.alpha2[slot], s.i.rows[h][b], 1e-4);
-      EXPECT_NEAR(hour.i_bands.eband[slot], s.w.rows[h][b], 5e-4);
-      EXPECT_NEAR(hour.k_bands.eband[slot], s.w.rows[h][b], 5e-6);
+      EXPECT_NEAR(hour.i_bands.alpha1_from_deg[slot], s.d.rows[h][b], 1e-4);
+      EXPECT_NEAR(hour.i_bands.alpha2_from_deg[slot], s.i.rows[h][b], 1e-4);
+      EXPECT_NEAR(hour.i_bands.energy_m2_hz[slot], s.w.rows[h][b], 5e-4);
+      EXPECT_NEAR(hour.k_bands.energy_m2_hz[slot], s.w.rows[h][b], 5e-6);
     }
   }
 }
@@ -237,8 +237,8 @@ TEST(ImportArchiveLines, ValuesTooWideForTheirFieldsAreErrors) {
         EXPECT_EQ(hours[0].nband, 0);
         EXPECT_NE(r.err.find("1 row(s) with missing values"), std::string::npos) << r.err;
       } else {
-        EXPECT_NEAR(hours[0].k_bands.eband[16], 999.99, 1e-3);
-        EXPECT_NEAR(hours[0].i_bands.eband[16], 999.99, 1e-3);
+        EXPECT_NEAR(hours[0].k_bands.energy_m2_hz[16], 999.99, 1e-3);
+        EXPECT_NEAR(hours[0].i_bands.energy_m2_hz[16], 999.99, 1e-3);
       }
     } else {
       EXPECT_EQ(r.status, 1);

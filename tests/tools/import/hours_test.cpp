@@ -205,7 +205,7 @@ TEST(ImportHours, TwoSpectralTimesInOneHourKeepTheOneNearestTheFullHour) {
   ASSERT_EQ(hours.size(), 99u);
   EXPECT_EQ(hours[0].date.hh, 1);
   EXPECT_EQ(hours[0].date.mn, 10);
-  EXPECT_NEAR(hours[0].k_bands.eband[16], 9.99, 1e-6);
+  EXPECT_NEAR(hours[0].k_bands.energy_m2_hz[16], 9.99, 1e-6);
   EXPECT_EQ(hours[1].date.hh, 1);
   EXPECT_EQ(hours[1].date.mn, 40);
 }
@@ -242,13 +242,13 @@ TEST(ImportHours, OneFilePerMonthOfTheToolsHoursInTimeOrder) {
             "lines\n");
   const std::vector<DecodedHour> jan = decode_archive(dir.read("41010_19.01"));
   ASSERT_EQ(jan.size(), 2u);
-  EXPECT_EQ(stamp_of(jan[0].date), 19010100);
+  EXPECT_EQ(rounded_stamp(jan[0].date), 19010100);
   EXPECT_EQ(jan[0].date.yy, 18);
-  EXPECT_EQ(stamp_of(jan[1].date), 19013123);
+  EXPECT_EQ(rounded_stamp(jan[1].date), 19013123);
   const std::vector<DecodedHour> feb = decode_archive(dir.read("41010_19.02"));
   ASSERT_EQ(feb.size(), 2u);
-  EXPECT_EQ(stamp_of(feb[0].date), 19020100);
-  EXPECT_EQ(stamp_of(feb[1].date), 19020101);
+  EXPECT_EQ(rounded_stamp(feb[0].date), 19020100);
+  EXPECT_EQ(rounded_stamp(feb[1].date), 19020101);
 
   ToolResult tool = run_tool(dir, "41010_19.02\n0\n99999999\n0\n0\nx.out\n");
   ASSERT_EQ(tool.status, 0) << tool.err;

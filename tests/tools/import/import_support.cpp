@@ -184,29 +184,23 @@ void import_41010(const Scratch& dir, const std::vector<std::string>& extra) {
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
-int stamp_of(DateFields date) { return round_to_stamp(date); }
+int rounded_stamp(DateFields date) { return round_to_stamp(date); }
 
 std::vector<DecodedHour> decode_archive(const std::string& text) {
-  static const Decoders decoders;
+  static const LineDecoder decoder;
   std::vector<DecodedHour> hours;
   std::vector<std::string> lines = lines_of(text);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     const long number = static_cast<long>(n) + 1;
-    std::int32_t station = 0;
-    std::string_view fields[2];
-    decoders.envelope.read(line, {"archive", number, 1}, 3, &station, fields);
-    const char type = fields[0].empty() ? ' ' : fields[0][0];
-    const std::string_view tail = fields[1];
-    const TextOrigin origin{"archive", number, kTailColumn};
-    std::int32_t v[7] = {};
-    std::string_view band_text;
-    if (type == 'A') {
+    const TextOrigin origin{"archive", number, 1};
+    const EnvelopeRecord envelope = decoder.envelope(line, origin);
+    const std::string_view tail = envelope.tail;
+    if (envelope.type == 'A') {
       DecodedHour hour;
-      decoders.a_tail.read_ints(tail, origin, 6, v);
-      hour.station = station;
-      hour.date = {v[0], v[1], v[2], v[3], v[4]};
-      hour.nband = v[5];
+      hour.station = envelope.station;
+      hour.date = decoder.date_fields(tail, origin);
+      hour.nband = decoder.a_tail(tail, origin).band_count;
       hours.push_back(hour);
       continue;
     }
@@ -215,30 +209,25 @@ std::vector<DecodedHour> decode_archive(const std::string& text) {
       continue;
     }
     DecodedHour& hour = hours.back();
-    DateFields date;
-    if (type == 'B') {
-      decoders.met.decode(tail, origin, hour.met);
+    const DateFields date = decoder.date_fields(tail, origin);
+    if (envelope.type == 'B') {
+      hour.met = decoder.b_tail(tail, origin).fields;
       hour.has_b = true;
-      date = hour.met.date;
-    } else if (type == 'I') {
-      decoders.i_tail.read(tail, origin, 7, v, &band_text);
-      date = {v[0], v[1], v[2], v[3], v[4]};
-      decoders.spectral.store_i_bands(band_text, {"archive", number, 28}, v[5], hour.i_count + 1,
-                                      hour.i_bands);
-      hour.i_count += v[5];
+    } else if (envelope.type == 'I') {
+      const SpectralTail t = decoder.i_tail(tail, origin);
+      decoder.store_i_bands(t.band_text, origin, t.band_count, hour.i_count + 1, hour.i_bands);
+      hour.i_count += t.band_count;
       ++hour.i_lines;
-    } else if (type == 'K') {
-      decoders.k_tail.read(tail, origin, 7, v, &band_text);
-      date = {v[0], v[1], v[2], v[3], v[4]};
-      decoders.spectral.store_k_bands(band_text, {"archive", number, 35}, v[5], hour.k_count + 1,
-                                      hour.k_bands);
-      hour.k_count += v[5];
+    } else if (envelope.type == 'K') {
+      const SpectralTail t = decoder.k_tail(tail, origin);
+      decoder.store_k_bands(t.band_text, origin, t.band_count, hour.k_count + 1, hour.k_bands);
+      hour.k_count += t.band_count;
       ++hour.k_lines;
     } else {
-      ADD_FAILURE() << "line " << number << ": unknown type '" << type << "'";
+      ADD_FAILURE() << "line " << number << ": unknown type '" << envelope.type << "'";
       continue;
     }
-    if (station != hour.station || date.yy != hour.date.yy || date.mm != hour.date.mm ||
+    if (envelope.station != hour.station || date.yy != hour.date.yy || date.mm != hour.date.mm ||
         date.dd != hour.date.dd || date.hh != hour.date.hh || date.mn != hour.date.mn)
       hour.dates_agree = false;
   }

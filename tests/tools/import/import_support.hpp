@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/band_set.hpp"
-#include "archive/date_fields.hpp"
-#include "archive/met_record.hpp"
+#include "archive/line_decoder.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/records.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::import_test {
@@ -66,7 +66,7 @@ struct DecodedHour {
 std::vector<DecodedHour> decode_archive(const std::string& text);
 
 // The tool's stamp yymmddhh of a date (minutes 30-59 count as the next hour).
-int stamp_of(DateFields date);
+int rounded_stamp(DateFields date);
 
 // Edits of an NDBC file's text for fixtures. Data rows count from 0 after
 // the header (and any "#" lines); columns count from 0 after the date.

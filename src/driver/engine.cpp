@@ -1,0 +1,133 @@
+#include "driver/engine.hpp"
+
+#include <memory>
+
+#include "archive/line_decoder.hpp"
+#include "archive/met_record.hpp"
+#include "fields/console.hpp"
+#include "spectrum/mem_estimate.hpp"
+
+namespace buoyspec {
+namespace {
+
+class Engine {
+ public:
+  Engine(const Window& window, OutputSet& outputs, TextSink& console)
+      : outputs_(outputs),
+        console_(console),
+        assembler_(window, decoder_),
+        with_distributions_(outputs.needs_distributions()),
+        spectra_(with_distributions_ ? std::make_unique<SetSpectra>() : nullptr) {}
+
+  RunSummary run(LineSource& archive) {
+    RunSummary summary;
+    std::string_view line;
+    for (std::int32_t irec = 1; irec <= kMaxArchiveLines; ++irec) {
+      if (!archive.next(line)) break;
+      const TextOrigin origin{archive.name(), archive.line_number(), 1};
+      const EnvelopeRecord envelope = decoder_.envelope(line, origin);
+      summary.station = envelope.station;
+      if (!handle(envelope, origin)) break;
+    }
+    summary.met_stamp = assembler_.met_stamp();
+    summary.spectral_stamp = assembler_.k_stamp();
+    return summary;
+  }
+
+ private:
+  // False when the run ends with this line.
+  bool handle(const EnvelopeRecord& line, const TextOrigin& origin) {
+    switch (line.type) {
+      case 'A':
+        return follow(assembler_.on_a_line(decoder_.a_tail(line.tail, origin)));
+      case 'B': {
+        const MetRecord met = decoder_.b_tail(line.tail, origin);
+        const Step step = assembler_.on_b_line(met);
+        if (step.kind != Step::Kind::HandleMetLine) return follow(step);
+        handle_met(met, line.station);
+        return true;
+      }
+      case 'I':
+        return follow(assembler_.on_i_line(decoder_.i_tail(line.tail, origin), origin));
+      case 'K':
+        return follow(assembler_.on_k_line(decoder_.k_tail(line.tail, origin), origin));
+      default:
+        return true;  // other letters: only the station number is taken
+    }
+  }
+
+  bool follow(const Step& step) {
+    switch (step.kind) {
+      case Step::Kind::SetComplete:
+        process_set(step.set);
+        return true;
+      case Step::Kind::Conflict:
+        report(step.conflict);
+        return false;
+      case Step::Kind::EndOfWindow:
+        return false;
+      case Step::Kind::Nothing:
+      case Step::Kind::HandleMetLine:
+        break;
+    }
+    return true;
+  }
+
+  // A data conflict: two console lines, then the normal end of run.
+  void report(const Conflict& c) {
+    if (c.value_count == 2)
+      list_line(console_, {c.text, c.values[0], c.values[1]});
+    else
+      list_line(console_, {c.text});
+    list_line(console_, {"exit to 999 and stop the run"});
+  }
+
+  void handle_met(const MetRecord& met, std::int32_t station) {
+    const MetDecision d = handle_met_line(met.fields, station, met.stamp);
+    if (d.has_height_conflict)
+      list_line(console_, {"ihum, hum (conflict) = ", d.height_conflict.field,
+                           d.height_conflict.whole_dm});
+    wind_ = d.wind;
+    if (!d.handled) return;
+    if (d.negative_wind) list_line(console_, {"somthing is wrong; ws<0 !"});
+    if (d.has_row) outputs_.met_row(met.fields.date, d.row);
+    assembler_.open_hour();
+  }
+
+  // Every band's multipliers, with the console notice when they exceeded
+  // their bound (once per stamp); the distributions when the outputs use
+  // them (otherwise they would change nothing that is printed).
+  void process_set(const CompletedSet& set) {
+    const BandSet& b = assembler_.bands();
+    for (int j = 1; j <= set.band_count; ++j) {
+      const MemMultipliers m =
+          mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
+      if (m.exceeded) {
+        if (last_notice_stamp_ != set.stamp) list_line(console_, {"no MEM soluation at", set.stamp});
+        last_notice_stamp_ = set.stamp;
+      }
+      if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
+    }
+    outputs_.spectral_set({set.stamp, set.band_count, b, wind_, set.date, spectra_.get()});
+  }
+
+  OutputSet& outputs_;
+  TextSink& console_;
+  LineDecoder decoder_;
+  SetAssembler assembler_;
+  Wind wind_;
+  const bool with_distributions_;
+  const DirectionTables tables_ = make_direction_tables();
+  std::unique_ptr<SetSpectra> spectra_;
+  std::int32_t last_notice_stamp_ = 0;  // inomem
+};
+
+}  // namespace
+
+RunSummary run_engine(LineSource& archive, const Window& window, OutputSet& outputs,
+                      TextSink& console) {
+  auto engine = std::make_unique<Engine>(window, outputs, console);
+  return engine->run(archive);
+}
+
+}  // namespace buoyspec

@@ -1,0 +1,34 @@
+#include "driver/settings.hpp"
+
+#include <algorithm>
+#include <math.h>
+
+#include "formats/angles.hpp"
+
+namespace buoyspec {
+
+OutputOption output_option_of(std::int32_t answer) {
+  switch (answer) {
+    case 0: return OutputOption::WaveParameters;
+    case 1: return OutputOption::FullPlane;
+    case 2: return OutputOption::Boundary;
+    default: return OutputOption::Other;
+  }
+}
+
+double depth_exponent(float buoy_depth_m, float grid_depth_m) {
+  float ratio_log = logf(buoy_depth_m / grid_depth_m);
+  return std::min(kMaxDepthExponent, static_cast<double>(ratio_log));
+}
+
+BoundarySettings Settings::boundary() const {
+  BoundarySettings b;
+  b.frequencies = frequency_set_of(frequency_answer);
+  b.grid_rotation_deg = grid_rotation_deg(shoreline_orientation_deg);
+  b.depth_exponent = depth_exponent(buoy_depth_m, grid_depth_m);
+  b.grid_depth_m = grid_depth_m;
+  b.include_wind = wind_answer != 0;
+  return b;
+}
+
+}  // namespace buoyspec

@@ -1,0 +1,80 @@
+// What a run writes, by output option: each option's output set owns its
+// files, writes their headers and turns every kept hour and every completed
+// spectral set into its lines. The engine feeds it and knows no file format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "fields/text_sink.hpp"
+#include "formats/records.hpp"
+#include "spectrum/mem_estimate.hpp"
+#include "spectrum/output_grids.hpp"
+
+namespace buoyspec {
+
+// The distributions of a set's bands, by band slot (1-based): energy
+// density per hertz and per radian on the direction circle.
+using SetSpectra = std::array<CircleValues, kMaxBands + 1>;
+
+struct SpectralSetView {
+  std::int32_t stamp;        // istamp: the stamp the spectral outputs carry
+  int band_count;            // icount4
+  const BandSet& bands;
+  const Wind& wind;          // the current wind
+  const DateFields& date;    // of the line that completed the set
+  const SetSpectra* spectra; // bands 1..band_count; null unless the set asked for them
+};
+
+// The files of a run, by what they hold (the dialogue's names).
+enum class FileRole {
+  WaveParameters,       // fout: *.out
+  SpectralTable,        // ftxt: *.txt
+  Spectrum,             // feng: the 2-D file (option 1) or *.eng (option 2)
+  HalfPlaneParameters,  // fdat: *.dat
+};
+inline constexpr std::array<FileRole, 4> kFileRoles = {
+    FileRole::WaveParameters, FileRole::SpectralTable, FileRole::Spectrum,
+    FileRole::HalfPlaneParameters};
+
+class OutputSet {
+ public:
+  virtual ~OutputSet() = default;
+
+  // The file of `role`, for the caller to attach; null for a role the
+  // option does not write.
+  virtual TextSink* file(FileRole role) = 0;
+  // Whether spectral sets must come with their distributions.
+  virtual bool needs_distributions() const = 0;
+
+  // Headers, once every file is attached.
+  virtual void start() = 0;
+  // The *.out row of a kept 'B' line.
+  virtual void met_row(const DateFields& date, const WaveRow& row) = 0;
+  virtual void spectral_set(const SpectralSetView& set) = 0;
+
+  // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
+  // a failure throws RunError naming the file.
+  void finish();
+  // Closes what is open without reporting anything, after a failure.
+  void abandon() noexcept;
+};
+
+// Option 0, and any option but 1 and 2: the *.out file alone.
+std::unique_ptr<OutputSet> make_wave_parameter_output();
+// Option 1: *.out and the full-plane 2-D spectral file.
+std::unique_ptr<OutputSet> make_full_plane_output();
+
+// The model's boundary (option 2).
+struct BoundarySettings {
+  FrequencySet frequencies = FrequencySet::General;
+  float grid_rotation_deg = 0;  // shore: 360 minus the typed orientation
+  double depth_exponent = 0;    // depexp: min(30, ln(buoy depth / grid depth))
+  float grid_depth_m = 0;       // hgrid: the DEPTH column of the spectral table
+  bool include_wind = false;    // iwind: the wind goes into the model's files
+};
+// Option 2: *.out, *.txt, *.eng and *.dat.
+std::unique_ptr<OutputSet> make_boundary_output(const BoundarySettings& settings);
+
+}  // namespace buoyspec
