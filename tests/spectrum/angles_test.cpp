@@ -46,5 +46,15 @@ TEST(Angles, GridToCompass) {
     }
 }
 
+TEST(Angles, GridRotationFromTheTypedOrientation) {
+  // One turn's adjustment reaches -275 .. 635; beyond, the orientation is
+  // first reduced to [0, 360).
+  struct Case {
+    float typed, rotation;
+  } cases[] = {{180, 180},  {0, 360},      {360, 0},      {-275, 635},   {-275.5f, 275.5f},
+               {635, -275}, {635.5f, 84.5f}, {-1000, 280}, {1000, 80}};
+  for (const Case& c : cases) EXPECT_EQ(grid_rotation_deg(c.typed), c.rotation) << c.typed;
+}
+
 }  // namespace
 }  // namespace buoyspec
