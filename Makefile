@@ -3,6 +3,8 @@
 #   make test   build, then run every test
 PREFIX ?= /usr/local
 BUILD  ?= build
+# Extra CMake settings for a new build folder, e.g. -DBUOYSPEC_WERROR=ON (CI).
+CMAKE_FLAGS ?=
 DEMO   := $(BUILD)/demo
 
 .PHONY: all build deps demo test test-sanitize bench fuzz install clean
@@ -13,7 +15,7 @@ deps:
 	@scripts/ensure-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)

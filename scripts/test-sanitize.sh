@@ -12,7 +12,8 @@ jobs=$(nproc)
 start=$(date +%s)
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DBUOYSPEC_SANITIZE=ON >/dev/null
+  # shellcheck disable=SC2086  # CMAKE_FLAGS holds several words on purpose
+  cmake -S "$top" -B "$build" -G Ninja -DBUOYSPEC_SANITIZE=ON ${CMAKE_FLAGS:-} >/dev/null
 fi
 cmake --build "$build" -j "$jobs"
 

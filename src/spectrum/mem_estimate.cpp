@@ -19,6 +19,17 @@ DirectionTables make_direction_tables() {
   return t;
 }
 
+namespace {
+
+// Twice the degree factor: the second direction enters as 2 alpha2.
+constexpr float kTwoDegToRad = 0.03490658f;
+static_assert(kTwoDegToRad == 2.0f * kDegToRad);
+
+// Multipliers larger than this (in length) are scaled to length 1.
+constexpr float kMultiplierBound = 50.0f;
+
+}  // namespace
+
 MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
   // Fourier coefficients on the circle of travel directions. The first
   // direction is turned into radians in double precision, the second in
@@ -28,7 +39,7 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
   float cu = static_cast<float>(std::cos(u));
   float a1 = -(r1 * su);
   float b1 = -(r1 * cu);
-  float v = alpha2 * 0.03490658f;
+  float v = alpha2 * kTwoDegToRad;
   float a2 = -(r2 * cosf(v));
   float b2 = r2 * sinf(v);
 
@@ -49,17 +60,19 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
                                   static_cast<double>(a2d) * a2d +
                                   static_cast<double>(b2d) * b2d);
 
-  const double A1 = a1d, B1 = b1d, A2 = a2d, B2 = b2d, G = gsum;
+  // The damped coefficients and their sum of squares plus one, in double
+  // precision for the multipliers.
+  const double ca1 = a1d, cb1 = b1d, ca2 = a2d, cb2 = b2d, g = gsum;
   MemMultipliers m;
   m.damping = w;
-  m.lam1 = static_cast<float>(2.0 * A1 * (A2 - G) + 2.0 * B1 * B2);
-  m.lam2 = static_cast<float>(2.0 * B1 * (-A2 - G) + 2.0 * A1 * B2);
+  m.lam1 = static_cast<float>(2.0 * ca1 * (ca2 - g) + 2.0 * cb1 * cb2);
+  m.lam2 = static_cast<float>(2.0 * cb1 * (-ca2 - g) + 2.0 * ca1 * cb2);
   m.lam3 = static_cast<float>((static_cast<double>(a1sq) - static_cast<double>(b1sq)) -
-                              2.0 * A2 * G);
-  m.lam4 = static_cast<float>(2.0 * A1 * B1 - 2.0 * B2 * G);
+                              2.0 * ca2 * g);
+  m.lam4 = static_cast<float>(2.0 * ca1 * cb1 - 2.0 * cb2 * g);
 
   float norm = sqrtf(m.lam1 * m.lam1 + m.lam2 * m.lam2 + m.lam3 * m.lam3 + m.lam4 * m.lam4);
-  if (norm > 50.0f) {
+  if (norm > kMultiplierBound) {
     m.exceeded = true;
     m.lam1 = m.lam1 / norm;
     m.lam2 = m.lam2 / norm;
