@@ -24,8 +24,8 @@
 //
 // Beyond crashes, leaks and undefined behaviour, every run is checked for
 // what the tool promises whatever its input: exit status 0 or 1; status 1
-// with one "buoyspec: " line on standard error and no summary; status 0 with
-// nothing on standard error, the summary at the end of the console and only
+// with one "buoyspec: " line on standard error (besides warnings) and no
+// summary; status 0 with nothing but warnings on standard error, the summary at the end of the console and only
 // complete lines in the files written, each output a file of its own; the
 // archive byte-for-byte unchanged; nothing but plain files left behind; no
 // file descriptor left open; and the same result when the input is run a
@@ -193,18 +193,33 @@ Outcome run_once(std::string_view archive, std::string_view answers) {
   return o;
 }
 
+// Standard error without its warning lines, which any run may write.
+std::string without_warnings(const std::string& error) {
+  std::string rest;
+  std::size_t start = 0;
+  while (start < error.size()) {
+    std::size_t end = error.find('\n', start);
+    end = end == std::string::npos ? error.size() : end + 1;
+    const std::string_view line(error.data() + start, end - start);
+    if (line.rfind("buoyspec: warning: ", 0) != 0 || line.back() != '\n') rest.append(line);
+    start = end;
+  }
+  return rest;
+}
+
 void check_outcome(const Outcome& o, std::string_view answers) {
   const std::string detail = "answers:\n" + std::string(answers) + "\nstandard error:\n" + o.error;
   if (o.status != 0 && o.status != 1) broken("exit status neither 0 nor 1", detail);
   const std::string_view console = o.console;
   const std::size_t at = console.rfind("\n station id number = ");
+  const std::string error = without_warnings(o.error);
   if (o.status == 1) {
-    if (o.error.rfind("buoyspec: ", 0) != 0 || o.error.find('\n') != o.error.size() - 1)
+    if (error.rfind("buoyspec: ", 0) != 0 || error.find('\n') != error.size() - 1)
       broken("a failed run must leave one \"buoyspec: \" line on standard error", detail);
     if (at != std::string_view::npos) broken("summary printed by a failed run", detail);
     return;
   }
-  if (!o.error.empty()) broken("standard error written by a successful run", detail);
+  if (!error.empty()) broken("standard error holds more than warnings after a successful run", detail);
   // The summary: station, then the two stamps, at the very end.
   const std::size_t second = at == std::string_view::npos ? at : console.find('\n', at + 1);
   if (second == std::string_view::npos ||

@@ -3,7 +3,7 @@
 # answers (every option, windows, intervals, minute 40, 'I'-only and 'K'-only
 # sets, 47 bands, odd band layouts, orientations beyond one turn, depths
 # either way, every frequency set) and compares every file, the console and
-# the exit status. A change that must not move a digit is checked with it:
+# the exit status (standard error without its warnings). A change that must not move a digit is checked with it:
 #   git worktree add /tmp/before HEAD~1 && cmake -S /tmp/before -B /tmp/before/build -G Ninja \
 #     && cmake --build /tmp/before/build
 #   scripts/compare-outputs.sh /tmp/before/build/buoyspec build/buoyspec build/buoyspec-gen
@@ -46,7 +46,7 @@ for a in "${archives[@]}"; do
     for which in old new; do
       d="$work/$which"; rm -rf "$d"; mkdir -p "$d"; cp "$work/$name.arch" "$d/arch"
       bin=$old; [ $which = new ] && bin=$new
-      (cd "$d" && { echo arch; echo "$ans" | tr ':' '\n'; } | "$bin" > console 2> stderr; echo $? > status)
+      (cd "$d" && { echo arch; echo "$ans" | tr ':' '\n'; } | "$bin" > console 2> stderr.all; echo $? > status; grep -v "^buoyspec: \(.*: \)\?warning: " stderr.all > stderr; rm stderr.all)
     done
     if ! diff -r "$work/old" "$work/new" > /dev/null; then
       echo "DIFFER: $name with $ans"; diff -rq "$work/old" "$work/new" | head -3; fail=$((fail+1))

@@ -5,6 +5,7 @@
 #include "archive/line_decoder.hpp"
 #include "archive/met_record.hpp"
 #include "fields/console.hpp"
+#include "formats/output_files.hpp"
 #include "spectrum/mem_estimate.hpp"
 
 namespace buoyspec {
@@ -12,9 +13,10 @@ namespace {
 
 class Engine {
  public:
-  Engine(const Window& window, OutputSet& outputs, TextSink& console)
+  Engine(const Window& window, OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics)
       : outputs_(outputs),
         console_(console),
+        seen_(diagnostics),
         assembler_(window, decoder_),
         with_distributions_(outputs.needs_distributions()),
         spectra_(with_distributions_ ? std::make_unique<SetSpectra>() : nullptr) {}
@@ -24,6 +26,7 @@ class Engine {
     std::string_view line;
     for (std::int32_t irec = 1; irec <= kMaxArchiveLines; ++irec) {
       if (!archive.next(line)) break;
+      if (irec == 1) seen_.first_line = std::string(line.substr(0, 80));
       const TextOrigin origin{archive.name(), archive.line_number(), 1};
       const EnvelopeRecord envelope = decoder_.envelope(line, origin);
       summary.station = envelope.station;
@@ -42,6 +45,8 @@ class Engine {
         return follow(assembler_.on_a_line(decoder_.a_tail(line.tail, origin)));
       case 'B': {
         const MetRecord met = decoder_.b_tail(line.tail, origin);
+        if (seen_.met_lines++ == 0) seen_.first_met_stamp = met.stamp;
+        seen_.last_met_stamp = met.stamp;
         const Step step = assembler_.on_b_line(met);
         if (step.kind != Step::Kind::HandleMetLine) return follow(step);
         handle_met(met, line.station);
@@ -84,13 +89,22 @@ class Engine {
 
   void handle_met(const MetRecord& met, std::int32_t station) {
     const MetDecision d = handle_met_line(met.fields, station, met.stamp);
-    if (d.has_height_conflict)
+    if (d.has_height_conflict) {
       list_line(console_, {"ihum, hum (conflict) = ", d.height_conflict.field,
                            d.height_conflict.whole_dm});
+      count(seen_.height_conflicts, d.height_conflict.field, d.height_conflict.whole_dm);
+    }
     wind_ = d.wind;
     if (!d.handled) return;
-    if (d.negative_wind) list_line(console_, {"somthing is wrong; ws<0 !"});
-    if (d.has_row) outputs_.met_row(met.fields.date, d.row);
+    if (d.negative_wind) {
+      list_line(console_, {"somthing is wrong; ws<0 !"});
+      count(seen_.negative_winds, met.stamp, 0);
+    }
+    if (d.wind.speed_ms != kMissingValue && d.wind.from_deg <= 360.0f) seen_.wind_seen = true;
+    if (d.has_row) {
+      outputs_.met_row(met.fields.date, d.row);
+      ++seen_.kept_hours;
+    }
     assembler_.open_hour();
   }
 
@@ -103,16 +117,28 @@ class Engine {
       const MemMultipliers m =
           mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
       if (m.exceeded) {
-        if (last_notice_stamp_ != set.stamp) list_line(console_, {"no MEM soluation at", set.stamp});
+        if (last_notice_stamp_ != set.stamp) {
+          list_line(console_, {"no MEM soluation at", set.stamp});
+          count(seen_.unbounded_estimates, set.stamp, 0);
+        }
         last_notice_stamp_ = set.stamp;
       }
       if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
     }
     outputs_.spectral_set({set.stamp, set.band_count, b, wind_, set.date, spectra_.get()});
+    ++seen_.spectral_sets;
+  }
+
+  static void count(NoticeCount& n, std::int32_t first, std::int32_t second) {
+    if (n.count++ == 0) {
+      n.first[0] = first;
+      n.first[1] = second;
+    }
   }
 
   OutputSet& outputs_;
   TextSink& console_;
+  RunDiagnostics& seen_;
   LineDecoder decoder_;
   SetAssembler assembler_;
   Wind wind_;
@@ -125,8 +151,8 @@ class Engine {
 }  // namespace
 
 RunSummary run_engine(LineSource& archive, const Window& window, OutputSet& outputs,
-                      TextSink& console) {
-  auto engine = std::make_unique<Engine>(window, outputs, console);
+                      TextSink& console, RunDiagnostics& diagnostics) {
+  auto engine = std::make_unique<Engine>(window, outputs, console, diagnostics);
   return engine->run(archive);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/set_assembler.hpp"
 #include "fields/line_source.hpp"
@@ -21,6 +22,29 @@ struct RunSummary {
   std::int32_t spectral_stamp = kNoSpectralStamp;  // kstamp
 };
 
+// How often a console notice was printed, and the values of the first one.
+struct NoticeCount {
+  long count = 0;
+  std::int32_t first[2] = {0, 0};
+};
+
+// What the engine saw of the archive, for the warnings at the end of a run.
+// It is filled as the lines come, so a run that stops at an error still
+// tells what it saw up to there.
+struct RunDiagnostics {
+  std::string first_line;  // the archive's first line, as read (at most 80 characters)
+  long kept_hours = 0;     // rows of the *.out file
+  long spectral_sets = 0;  // completed sets
+  // The stamps of the 'B' lines read, whatever the window.
+  long met_lines = 0;
+  std::int32_t first_met_stamp = 0;
+  std::int32_t last_met_stamp = 0;
+  bool wind_seen = false;  // a handled 'B' line carried a wind
+  NoticeCount height_conflicts;  // "ihum, hum (conflict) = "
+  NoticeCount negative_winds;    // "somthing is wrong; ws<0 !"
+  NoticeCount unbounded_estimates;  // "no MEM soluation at"
+};
+
 // The loop handles at most this many lines.
 inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 
@@ -28,6 +52,6 @@ inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 // the window, a conflict or the last line the loop handles. An unreadable
 // field throws RunError.
 RunSummary run_engine(LineSource& archive, const Window& window, OutputSet& outputs,
-                      TextSink& console);
+                      TextSink& console, RunDiagnostics& diagnostics);
 
 }  // namespace buoyspec

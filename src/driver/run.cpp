@@ -1,16 +1,30 @@
 #include "driver/run.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "driver/command_line.hpp"
 #include "driver/dialogue.hpp"
 #include "driver/engine.hpp"
+#include "driver/warnings.hpp"
+#include "fields/console.hpp"
 #include "fields/run_error.hpp"
+
+#ifndef BUOYSPEC_VERSION
+#define BUOYSPEC_VERSION "unknown"
+#endif
 
 namespace buoyspec {
 namespace {
@@ -34,8 +48,8 @@ std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
   return make_wave_parameter_output();
 }
 
-// Output files are created by the dialogue but emptied only once the whole
-// dialogue has succeeded, so a refused answer destroys nothing.
+// Output files are created before the run but emptied only once every
+// answer has been taken, so a refused answer destroys nothing.
 void empty_outputs(OutputSet& outputs) {
   for (FileRole role : kFileRoles) {
     TextSink* f = outputs.file(role);
@@ -54,57 +68,278 @@ void end_of_run(const RunSummary& summary, TextSink& console) {
   console.flush();
 }
 
-// Everything a run holds, so that a failure can close it.
-struct RunState {
-  TextSink console;
-  AnswerSource answers;
+// Everything one archive's run holds, so that a failure can close it.
+struct ArchiveRun {
   LineSource archive;
+  RunFiles files;
   std::unique_ptr<OutputSet> outputs;
+  RunDiagnostics seen;
+  bool completed = false;
+
+  // The run once the archive and the outputs are open: the output set
+  // takes the files, empties them and writes its headers; the engine runs;
+  // the files are closed and the summary printed.
+  void execute(const Settings& settings, TextSink& console) {
+    outputs = output_set_for(settings);
+    for (OpenedOutput& o : files.outputs()) {
+      const int fd = o.release();
+      outputs->file(o.role)->attach(fd, o.path);
+    }
+    empty_outputs(*outputs);
+    outputs->start();
+    const RunSummary summary = run_engine(archive, settings.window, *outputs, console, seen);
+    archive.close();
+    outputs->finish();
+    end_of_run(summary, console);
+    completed = true;
+  }
+
+  // What has been written so far stays in the files.
+  void abandon() noexcept {
+    archive.close();
+    if (outputs) outputs->abandon();
+  }
+
+  std::vector<std::string> warnings(const Settings& settings) const {
+    return run_warnings(settings, seen, outputs ? outputs->findings() : OutputFindings{},
+                        completed);
+  }
 };
 
-// A failed run: what has been written so far stays in the files, the console
-// shows the transcript up to the fault, and standard error says why.
-int fail(RunState& run, const RunIo& io, const std::string& message) {
-  run.console.close_quietly();
-  run.archive.close();
-  if (run.outputs) run.outputs->abandon();
-  write_all(io.error_fd, "buoyspec: " + message + "\n");
-  return 1;
+void tell_warnings(int fd, const std::vector<std::string>& warnings, const std::string& prefix) {
+  std::string text;
+  for (const std::string& w : warnings) text += "buoyspec: " + prefix + "warning: " + w + "\n";
+  write_all(fd, text);
+}
+
+// --- The dialogue -------------------------------------------------------
+
+struct DialogueRun {
+  TextSink console;
+  AnswerSource answers;
+  ArchiveRun run;
+};
+
+// --- The command line ---------------------------------------------------
+
+struct JobOutcome {
+  int status = 0;
+  long hours = 0;
+  long sets = 0;
+  std::string error;
+  std::vector<std::string> warnings;
+  std::string console;  // standard output of a job of a batch
+};
+
+// One archive without prompts: its files opened in the dialogue's order and
+// with its checks, then the same run.
+JobOutcome run_job(const Settings& settings, TextSink& console) {
+  JobOutcome outcome;
+  auto run = std::make_unique<ArchiveRun>();
+  try {
+    run->files.open_archive(run->archive, settings.archive_path);
+    const std::vector<NamedOutput> outputs = settings.outputs();
+    run->files.refuse_shared(settings.archive_path, outputs);
+    for (const NamedOutput& o : outputs) run->files.open_output(o);
+    run->execute(settings, console);
+  } catch (const RunError& e) {
+    outcome.error = e.what();
+  } catch (const std::bad_alloc&) {
+    outcome.error = "out of memory";
+  } catch (const std::exception& e) {
+    outcome.error = std::string("internal error: ") + e.what();
+  }
+  if (!outcome.error.empty()) {
+    console.close_quietly();
+    run->abandon();
+    outcome.status = 1;
+  }
+  outcome.hours = run->seen.kept_hours;
+  outcome.sets = run->seen.spectral_sets;
+  outcome.warnings = run->warnings(settings);
+  return outcome;
+}
+
+// A job of a batch writes its console lines to a file of its own; they are
+// shown, each with the archive's name before it, when the job is done.
+JobOutcome run_captured(const Settings& settings, bool quiet) {
+  JobOutcome outcome;
+  std::FILE* capture = quiet ? nullptr : std::tmpfile();
+  const int fd = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : ::fileno(capture);
+  TextSink console;
+  console.attach(fd, "standard output", /*owned=*/false);
+  outcome = run_job(settings, console);
+  console.close_quietly();
+  if (capture != nullptr) {
+    std::rewind(capture);
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) outcome.console.append(buf, n);
+    std::fclose(capture);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  return outcome;
+}
+
+std::string with_prefix(const std::string& text, const std::string& prefix) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += prefix;
+    out.append(text, start, end - start);
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string batch_table(const std::vector<std::string>& archives,
+                        const std::vector<JobOutcome>& outcomes) {
+  std::size_t width = 7;
+  for (const std::string& a : archives) width = std::max(width, a.size());
+  auto pad = [&](const std::string& s) { return s + std::string(width - s.size() + 2, ' '); };
+  char buf[64];
+  std::string out = pad("archive") + " hours   sets  status\n";
+  int failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    const JobOutcome& o = outcomes[i];
+    std::snprintf(buf, sizeof buf, "%6ld %6ld  ", o.hours, o.sets);
+    out += pad(archives[i]) + buf + (o.status == 0 ? "ok" : "failed") + "\n";
+    if (o.status != 0) ++failed;
+  }
+  out += std::to_string(archives.size() - static_cast<std::size_t>(failed)) + " of " +
+         std::to_string(archives.size()) + " archives ran" +
+         (failed ? ", " + std::to_string(failed) + " failed" : "") + "\n";
+  return out;
+}
+
+int run_batch(const CommandLine& line, const RunIo& io) {
+  const std::size_t count = line.archives.size();
+  std::vector<JobOutcome> outcomes(count);
+  std::vector<bool> done(count, false);
+  std::size_t next_to_show = 0;
+  std::mutex mutex;
+  std::atomic<std::size_t> next{0};
+  unsigned processors = std::thread::hardware_concurrency();
+  std::size_t jobs = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
+                                   : static_cast<std::size_t>(processors == 0 ? 1 : processors);
+  jobs = std::min(jobs, count);
+
+  // Each archive's lines are shown as soon as it and every archive before it
+  // are done, so the output keeps the order of the command line.
+  auto show_ready = [&]() {
+    while (next_to_show < count && done[next_to_show]) {
+      const std::string& name = line.archives[next_to_show];
+      const JobOutcome& o = outcomes[next_to_show];
+      if (!line.quiet) write_all(io.console_fd, with_prefix(o.console, name + ": "));
+      tell_warnings(io.error_fd, o.warnings, printable(name) + ": ");
+      if (o.status != 0) {
+        // Most messages name the archive already.
+        const std::string shown = printable(name);
+        const bool named = o.error.rfind(shown + ":", 0) == 0;
+        write_all(io.error_fd, "buoyspec: " + (named ? "" : shown + ": ") + o.error + "\n");
+      }
+      ++next_to_show;
+    }
+  };
+  auto worker = [&]() {
+    for (std::size_t i = next++; i < count; i = next++) {
+      JobOutcome o = run_captured(settings_for(line, line.archives[i]), line.quiet);
+      std::lock_guard<std::mutex> lock(mutex);
+      outcomes[i] = std::move(o);
+      done[i] = true;
+      show_ready();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  worker();
+  for (std::thread& t : threads) t.join();
+
+  bool failed = false;
+  for (const JobOutcome& o : outcomes) failed = failed || o.status != 0;
+  if (!line.quiet) write_all(io.console_fd, "\n" + batch_table(line.archives, outcomes));
+  return failed ? 1 : 0;
+}
+
+int run_command_line(const std::vector<std::string>& args, const RunIo& io) {
+  CommandLine line;
+  try {
+    line = parse_command_line(args);
+  } catch (const UsageError& e) {
+    write_all(io.error_fd, std::string("buoyspec: ") + e.what() +
+                               "\nTry 'buoyspec --help' for more information.\n");
+    return 2;
+  }
+  if (line.help) {
+    write_all(io.console_fd, usage_text());
+    return 0;
+  }
+  if (line.version) {
+    write_all(io.console_fd, "buoyspec " BUOYSPEC_VERSION "\n");
+    return 0;
+  }
+  if (!line.output_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(line.output_dir, ec);
+    if (ec) {
+      write_all(io.error_fd, "buoyspec: cannot create the output folder " +
+                                 printable(line.output_dir) + ": " + ec.message() + "\n");
+      return 1;
+    }
+  }
+  if (line.archives.size() > 1) return run_batch(line, io);
+
+  const Settings settings = settings_for(line, line.archives.front());
+  const int fd = line.quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : io.console_fd;
+  TextSink console;
+  console.attach(fd, "standard output", /*owned=*/line.quiet);
+  const JobOutcome o = run_job(settings, console);
+  console.close_quietly();
+  tell_warnings(io.error_fd, o.warnings, "");
+  if (o.status != 0) write_all(io.error_fd, "buoyspec: " + o.error + "\n");
+  return o.status;
 }
 
 }  // namespace
 
 int run_tool(const RunIo& io) {
-  auto run = std::make_unique<RunState>();
-  run->console.attach(io.console_fd, "standard output", /*owned=*/false);
+  auto d = std::make_unique<DialogueRun>();
+  d->console.attach(io.console_fd, "standard output", /*owned=*/false);
   if (io.answers_from_text)
-    run->answers.attach_text(io.answers_text);
+    d->answers.attach_text(io.answers_text);
   else
-    run->answers.attach_fd(io.answers_fd);
+    d->answers.attach_fd(io.answers_fd);
+  Settings settings;
+  bool answered = false;
+  std::string error;
   try {
-    std::vector<OpenedOutput> opened;
-    const Settings settings = hold_dialogue(run->console, run->answers, run->archive, opened);
-    run->outputs = output_set_for(settings);
-    for (OpenedOutput& o : opened) {
-      TextSink* f = run->outputs->file(o.role);
-      const int fd = o.release();
-      f->attach(fd, o.path);
-    }
-    empty_outputs(*run->outputs);
-    run->outputs->start();
-    const RunSummary summary =
-        run_engine(run->archive, settings.window, *run->outputs, run->console);
-    run->archive.close();
-    run->outputs->finish();
-    end_of_run(summary, run->console);
+    settings = hold_dialogue(d->console, d->answers, d->run.archive, d->run.files);
+    answered = true;
+    d->run.execute(settings, d->console);
   } catch (const RunError& e) {
-    return fail(*run, io, e.what());
+    error = e.what();
   } catch (const std::bad_alloc&) {
-    return fail(*run, io, "out of memory");
+    error = "out of memory";
   } catch (const std::exception& e) {
-    return fail(*run, io, std::string("internal error: ") + e.what());
+    error = std::string("internal error: ") + e.what();
   }
-  return 0;
+  if (answered) tell_warnings(io.error_fd, d->run.warnings(settings), "");
+  if (error.empty()) return 0;
+  // A failed run: what has been written so far stays in the files, the
+  // console shows the transcript up to the fault, and standard error says why.
+  d->console.close_quietly();
+  d->run.abandon();
+  write_all(io.error_fd, "buoyspec: " + error + "\n");
+  return 1;
+}
+
+int run_main(const std::vector<std::string>& args, const RunIo& io) {
+  if (args.empty()) return run_tool(io);
+  return run_command_line(args, io);
 }
 
 }  // namespace buoyspec

@@ -1,8 +1,10 @@
-// One run of the tool: the dialogue, the engine over the archive and the end
-// of run.
+// One run of the tool: the dialogue, or the command line with one archive
+// or many, then the engine over each archive and the end of run.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace buoyspec {
 
@@ -15,8 +17,12 @@ struct RunIo {
   int error_fd = 2;
 };
 
-// Runs the whole tool; returns the exit status (0 after the summary, 1 when
-// the run stopped at an error).
+// The dialogue: returns the exit status (0 after the summary, 1 when the run
+// stopped at an error).
 int run_tool(const RunIo& io);
+
+// With no arguments the dialogue; otherwise the command line. Exit status 0
+// when every archive ran, 1 when one failed, 2 for a usage error.
+int run_main(const std::vector<std::string>& args, const RunIo& io);
 
 }  // namespace buoyspec

@@ -31,4 +31,16 @@ BoundarySettings Settings::boundary() const {
   return b;
 }
 
+std::vector<NamedOutput> Settings::outputs() const {
+  std::vector<NamedOutput> files = {{FileRole::WaveParameters, wave_path, "fout"}};
+  if (option == OutputOption::FullPlane) {
+    files.push_back({FileRole::Spectrum, spectrum_path, "feng"});
+  } else if (option == OutputOption::Boundary) {
+    files.push_back({FileRole::SpectralTable, table_path, "ftxt"});
+    files.push_back({FileRole::Spectrum, spectrum_path, "feng"});
+    files.push_back({FileRole::HalfPlaneParameters, half_plane_path, "fdat"});
+  }
+  return files;
+}
+
 }  // namespace buoyspec

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "archive/set_assembler.hpp"
-#include "fields/console.hpp"
+#include "driver/run_files.hpp"
 #include "output/output_set.hpp"
 
 namespace buoyspec {
@@ -20,12 +22,12 @@ enum class OutputOption {
 OutputOption output_option_of(std::int32_t answer);
 
 struct Settings {
-  Name30 archive_name;      // fin
-  Name30 wave_file;         // fout: *.out
-  Name30 spectrum_file;     // feng: the 2-D file (option 1) or *.eng (option 2)
-  Name30 table_file;        // ftxt: *.txt
-  Name30 half_plane_file;   // fdat: *.dat
-  Window window;            // istart, iend, intv
+  std::string archive_path;     // fin
+  std::string wave_path;        // fout: *.out
+  std::string spectrum_path;    // feng: the 2-D file (option 1) or *.eng (option 2)
+  std::string table_path;       // ftxt: *.txt
+  std::string half_plane_path;  // fdat: *.dat
+  Window window;                // istart, iend, intv
   OutputOption option = OutputOption::WaveParameters;
 
   // Output option 2 only.
@@ -36,6 +38,9 @@ struct Settings {
   std::int32_t frequency_answer = 0;    // ifreq
 
   BoundarySettings boundary() const;
+  // The output files of the option, in the order they are opened: *.out,
+  // then the 2-D file (option 1) or *.txt, *.eng and *.dat (option 2).
+  std::vector<NamedOutput> outputs() const;
 };
 
 // depexp: the exponent of the depth factor, ln(hbuoy / hgrid) with the

@@ -1,5 +1,8 @@
 #include "output/output_set.hpp"
 
+#include <cmath>
+
+#include "formats/angles.hpp"
 #include "output/eng_file.hpp"
 #include "output/spectral_2d.hpp"
 #include "output/spectral_table.hpp"
@@ -83,6 +86,7 @@ class BoundaryOutput : public WaveParameterOutput {
   // block, parameters, *.txt and *.dat rows, in this order.
   void spectral_set(const SpectralSetView& set) override {
     for (int j = 1; j <= set.band_count; ++j) store_->density[j] = (*set.spectra)[j];
+    weigh_sides(set);
     update_frequency_mapping(mapping_, grid_, set.bands.freq_hz, set.band_count);
     transform_spectrum(grid_, mapping_, *store_, set.bands.freq_hz, half_);
     eng_.write_block(eng_file_, set.stamp, set.wind, settings_.include_wind,
@@ -102,6 +106,35 @@ class BoundaryOutput : public WaveParameterOutput {
   FrequencyMapping mapping_;
   std::unique_ptr<BandStore> store_;
   HalfPlaneSpectrum half_;
+  // Each band's energy goes to the coast's side or the land's by the
+  // direction it comes from (alpha1): a band whose waves travel away from
+  // the coast comes from the land side.
+  void weigh_sides(const SpectralSetView& set) {
+    const BandSet& b = set.bands;
+    const int n = set.band_count;
+    for (int j = 1; j <= n; ++j) {
+      // The band's width: half the distance between its neighbours, the
+      // distance to its one neighbour at the ends.
+      const double lower = j > 1 ? b.freq_hz[j - 1] : b.freq_hz[j];
+      const double upper = j < n ? b.freq_hz[j + 1] : b.freq_hz[j];
+      const double width = std::fabs(upper - lower) / (j > 1 && j < n ? 2.0 : 1.0);
+      const double energy = static_cast<double>(b.energy_m2_hz[j]) * width;
+      if (!(energy > 0)) continue;
+      total_energy_ += energy;
+      const float grid = compass_to_grid_wind(b.alpha1_from_deg[j], settings_.grid_rotation_deg);
+      if (grid <= -90.0f) land_energy_ += energy;
+    }
+  }
+
+ public:
+  OutputFindings findings() const override {
+    OutputFindings f;
+    if (total_energy_ > 0) f.land_side_share = land_energy_ / total_energy_;
+    return f;
+  }
+
+ private:
+  double total_energy_ = 0, land_energy_ = 0;
   TextSink table_file_, eng_file_, dat_file_;
   EngWriter eng_;
   SpectralTableWriter table_;

@@ -38,6 +38,14 @@ inline constexpr std::array<FileRole, 4> kFileRoles = {
     FileRole::WaveParameters, FileRole::SpectralTable, FileRole::Spectrum,
     FileRole::HalfPlaneParameters};
 
+// What an output set noticed over the run, for the warnings at its end.
+struct OutputFindings {
+  // Option 2: the share of the band energy (density times band width)
+  // whose mean direction comes from the land side of the grid, that is
+  // travels away from the coast; negative when no set had energy.
+  double land_side_share = -1;
+};
+
 class OutputSet {
  public:
   virtual ~OutputSet() = default;
@@ -53,6 +61,8 @@ class OutputSet {
   // The *.out row of a kept 'B' line.
   virtual void met_row(const DateFields& date, const WaveRow& row) = 0;
   virtual void spectral_set(const SpectralSetView& set) = 0;
+
+  virtual OutputFindings findings() const { return {}; }
 
   // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
   // a failure throws RunError naming the file.

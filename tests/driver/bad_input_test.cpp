@@ -70,11 +70,11 @@ void check(const BadCase& c) {
   ToolResult r = run_buoyspec(dir, c.answers);
   if (c.message.empty()) {
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(without_warnings(r.err), "");
     EXPECT_NE(r.out.find("\n station id number = "), std::string::npos) << "no summary";
   } else {
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "buoyspec: " + c.message + "\n");
+    EXPECT_EQ(without_warnings(r.err), "buoyspec: " + c.message + "\n");
     EXPECT_EQ(r.out.find("station id number"), std::string::npos) << "summary after an error";
   }
   EXPECT_EQ(dir.read(c.archive_name), c.archive) << "archive changed";

@@ -98,7 +98,7 @@ TEST(Dialogue, OptionTwo) {
   dir.write("46042_95.11", one_hour());
   auto r = run_buoyspec(dir, "46042_95.11\n0\n99999999\n0\n2\nrun1.eng\n180\n20\n10\n1\n1\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "buoyspec: warning: the run made no spectral set: run1.eng holds no spectrum\n");
   EXPECT_EQ(r.out, kHead +
                        " Type output spectrum filename (*.eng)\n"
                        "  \n"

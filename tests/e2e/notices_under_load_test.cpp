@@ -146,7 +146,13 @@ TEST(NoticesUnderLoad, EveryNoticeThenTheRunStopsWhereTheRulesSay) {
     ToolResult r =
         run_buoyspec(dir, "arch\n0\n" + std::to_string(c.iend) + "\n0\n0\nrun.out\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // The notices are counted once more at the end, on standard error.
+    char first[16];
+    std::snprintf(first, sizeof first, "%08d", st[0]);
+    EXPECT_EQ(r.err, "buoyspec: warning: the notice \"no MEM soluation at\" was printed " +
+                         std::to_string(c.expected.notices) + " times, first for " + first +
+                         " (the directional estimate's multipliers exceeded their bound and were "
+                         "scaled down)\n");
 
     std::vector<std::string> want;
     for (int h = 0; h < c.expected.notices; ++h) want.push_back(" no MEM soluation at" + i12(st[h]));

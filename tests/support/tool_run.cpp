@@ -116,4 +116,15 @@ ToolResult run_buoyspec(const Scratch& dir, const std::string& answers) {
   return run_program(BUOYSPEC_EXE, {}, dir, answers);
 }
 
+std::string without_warnings(const std::string& err) {
+  std::string rest;
+  for (const std::string& line : split_lines(err)) {
+    const bool warning = line.rfind("buoyspec: ", 0) == 0 &&
+                         line.find("warning: ") != std::string::npos &&
+                         line.find(": warning: ") != std::string::npos;
+    if (!warning) rest += line + "\n";
+  }
+  return rest;
+}
+
 }  // namespace buoyspec::testing

@@ -43,6 +43,10 @@ ToolResult run_buoyspec(const Scratch& dir, const std::string& answers);
 // The end-of-run summary as the tool prints it (with its blank line first).
 std::string summary_text(int station, int idi, int kstamp);
 
+// Standard error without the tool's warning lines ("buoyspec: warning: ..."
+// or "buoyspec: NAME: warning: ..."), which runs may write besides errors.
+std::string without_warnings(const std::string& err);
+
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::string> split_lines(const std::string& text);
 

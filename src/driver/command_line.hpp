@@ -1,0 +1,49 @@
+// The command line: every dialogue answer as a flag, checked before anything
+// is opened, and the archives to run.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/settings.hpp"
+
+namespace buoyspec {
+
+// A command line the tool cannot run: the message names the flag and says
+// what it accepts. Exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  bool quiet = false;  // -q: nothing on standard output but errors and warnings
+  // The answers common to every archive: window, interval, option and, for
+  // option 2, the boundary's. The file names are set per archive.
+  Settings answers;
+  std::string output_name;  // -o: the name the dialogue asks for
+  std::string output_dir;   // --output-dir
+  std::vector<std::string> archives;
+  int jobs = 0;  // -j; 0: the number of processors
+};
+
+// Throws UsageError.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The settings of one archive: its path and the names of its outputs, from
+// -o (the dialogue's derivation, applied to the file name alone) or from the
+// archive's name in --output-dir (ARCHIVE.out, and ARCHIVE.2d for option 1,
+// or ARCHIVE.txt, ARCHIVE.eng and ARCHIVE.dat for option 2).
+Settings settings_for(const CommandLine& line, const std::string& archive);
+
+std::string usage_text();
+
+// A time stamp as the archive holds it (yymmddhh) from yymmddhh, yyyymmddhh
+// or yyyy-mm-ddThh; `flag` names it in messages. Throws UsageError for a date
+// that does not exist or a year outside 1950..2049.
+std::int32_t parse_stamp(const std::string& text, const std::string& flag);
+
+}  // namespace buoyspec

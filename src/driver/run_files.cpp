@@ -1,0 +1,139 @@
+#include "driver/run_files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fields/run_error.hpp"
+
+namespace buoyspec {
+
+OpenedOutput::OpenedOutput(FileRole role_, std::string path_, int fd_)
+    : role(role_), path(std::move(path_)), fd(fd_) {}
+
+OpenedOutput::OpenedOutput(OpenedOutput&& other) noexcept
+    : role(other.role), path(std::move(other.path)), fd(other.fd) {
+  other.fd = -1;
+}
+
+OpenedOutput::~OpenedOutput() {
+  if (fd >= 0) ::close(fd);
+}
+
+int OpenedOutput::release() {
+  int f = fd;
+  fd = -1;
+  return f;
+}
+
+namespace {
+
+[[noreturn]] void refuse_archive(const std::string& path, std::string_view label,
+                                 const std::string& archive) {
+  throw RunError("output file " + printable(path) + " (" + std::string(label) +
+                 ") is the archive file " + printable(archive) + " (fin); refusing to overwrite it");
+}
+
+[[noreturn]] void refuse_same(const std::string& first, std::string_view first_label,
+                              const std::string& second, std::string_view second_label) {
+  throw RunError("output files " + printable(first) + " (" + std::string(first_label) + ") and " +
+                 printable(second) + " (" + std::string(second_label) + ") are the same file");
+}
+
+// Identity of a file for the same-file test: device and inode when it
+// exists, otherwise its normalised absolute path.
+struct FileKey {
+  bool exists = false;
+  bool regular = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string canonical;
+};
+
+FileKey file_key(const std::string& path) {
+  FileKey key;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    key.exists = true;
+    key.regular = S_ISREG(st.st_mode);
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+  }
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  key.canonical = ec ? path : canonical.string();
+  return key;
+}
+
+bool same_file(const FileKey& a, const FileKey& b) {
+  if (a.exists && b.exists) return a.regular && a.dev == b.dev && a.ino == b.ino;
+  if (a.exists || b.exists) return false;
+  return a.canonical == b.canonical;
+}
+
+}  // namespace
+
+void RunFiles::open_archive(LineSource& archive, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw_io_error("cannot open archive file", path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw RunError("cannot open archive file " + printable(path) + ": it is a directory");
+  }
+  if (S_ISREG(st.st_mode)) opened_.push_back({st.st_dev, st.st_ino, path, "fin"});
+  archive.attach(fd, path);
+}
+
+void RunFiles::refuse_shared(const std::string& archive_path,
+                             const std::vector<NamedOutput>& outputs) const {
+  FileKey archive = file_key(archive_path);
+  std::vector<FileKey> keys;
+  for (const NamedOutput& out : outputs) {
+    FileKey key = file_key(out.path);
+    if (same_file(key, archive)) refuse_archive(out.path, out.label, archive_path);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (same_file(key, keys[i]))
+        refuse_same(outputs[i].path, outputs[i].label, out.path, out.label);
+    keys.push_back(key);
+  }
+}
+
+void RunFiles::open_output(const NamedOutput& output) {
+  const std::string& path = output.path;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    int err = errno;
+    throw RunError("cannot create output file " + printable(path) + " (" +
+                   std::string(output.label) + "): " + std::strerror(err));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    for (const Opened& o : opened_) {
+      if (o.dev != st.st_dev || o.ino != st.st_ino) continue;
+      ::close(fd);
+      if (o.label == "fin") refuse_archive(path, output.label, o.path);
+      refuse_same(o.path, o.label, path, output.label);
+    }
+    opened_.push_back({st.st_dev, st.st_ino, path, output.label});
+  }
+  outputs_.emplace_back(output.role, path, fd);
+}
+
+DerivedPaths derive_paths(const std::string& spectrum_path) {
+  const std::size_t slash = spectrum_path.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = spectrum_path.find('.', name_start);
+  auto with = [&](std::string_view ext) {
+    if (dot == std::string::npos) return spectrum_path + "." + std::string(ext);
+    std::string out = spectrum_path.substr(0, dot + 1) + std::string(ext);
+    if (dot + 4 < spectrum_path.size()) out += spectrum_path.substr(dot + 4);
+    return out;
+  };
+  return {with("txt"), with("dat"), with("out")};
+}
+
+}  // namespace buoyspec

@@ -1,0 +1,315 @@
+// The tool run with flags: the same files as the dialogue given the same
+// answers, the warnings of both modes, and batches of archives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/archive_lines.hpp"
+#include "support/tool_run.hpp"
+
+#ifndef BUOYSPEC_GEN_EXE
+#error "BUOYSPEC_GEN_EXE must name the generator"
+#endif
+
+namespace buoyspec {
+namespace {
+
+using namespace buoyspec::testing;
+
+ToolResult run_flags(const Scratch& dir, const std::vector<std::string>& args) {
+  return run_program(BUOYSPEC_EXE, args, dir, "");
+}
+
+void generate(const Scratch& dir, const std::string& name, std::vector<std::string> args) {
+  args.push_back("-o");
+  args.push_back(name);
+  const ToolResult r = run_program(BUOYSPEC_GEN_EXE, args, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The regular files of a directory tree, by relative path, but the archive
+// and the capture files of the test support.
+std::map<std::string, std::string> outputs_of(const Scratch& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(e.path(), dir.path()).string();
+    if (name == "arch" || name[0] == '.') continue;
+    files[name] = read_file(e.path());
+  }
+  return files;
+}
+
+struct Equivalence {
+  const char* name;
+  std::vector<std::string> generator;
+  std::string answers;  // after the archive name
+  std::vector<std::string> flags;
+};
+
+TEST(CommandLineRuns, FlagsWriteTheFilesTheDialogueWrites) {
+  const std::vector<std::string> a38 = {"--hours", "60", "--seed", "3"};
+  const std::vector<std::string> m40 = {"--hours", "60", "--bands", "47", "--minute", "40",
+                                        "--seed", "5", "--anemometer", "38"};
+  const std::vector<std::string> ionly = {"--hours", "40", "--no-k", "--seed", "7"};
+  const Equivalence cases[] = {
+      {"option 0", a38, "0\n99999999\n0\n0\nrun.out\n", {"--option", "0", "-o", "run.out"}},
+      {"option 0, a window and an interval", a38, "95110206\n95110300\n3\n0\nw.out\n",
+       {"--start", "95110206", "--end", "1995-11-03T00", "--interval", "3", "--option", "0", "-o",
+        "w.out"}},
+      {"option 1", a38, "0\n99999999\n0\n1\nrun1.eng\n", {"--option", "1", "-o", "run1.eng"}},
+      {"option 1, minute 40, 47 bands, name with two dots", m40, "0\n99999999\n2\n1\nrun.eng.bak\n",
+       {"--option", "1", "--interval", "2", "-o", "run.eng.bak"}},
+      {"option 1, a name without a dot", ionly, "0\n99999999\n0\n1\nnoext\n",
+       {"--option", "1", "-o", "noext"}},
+      {"option 2", a38, "0\n99999999\n0\n2\nrun1.eng\n340\n100\n20\n1\n3\n",
+       {"--option", "2", "-o", "run1.eng", "--shore", "340", "--buoy-depth", "100", "--grid-depth",
+        "20", "--wind", "--frequencies", "3"}},
+      {"option 2 into a folder, no wind, first frequency set", m40,
+       "95110112\n95110212\n6\n2\nsub/a.b\n-20\n50\n10\n0\n1\n",
+       {"--option", "2", "-o", "sub/a.b", "--shore", "-20", "--buoy-depth", "50", "--grid-depth",
+        "10", "--no-wind", "--frequencies", "1", "--start", "1995110112", "--end",
+        "1995-11-02T12", "--interval", "6"}},
+      {"option 2, 'I'-only sets, second frequency set", ionly,
+       "0\n99999999\n1\n2\nio.eng\n90.5\n30\n30\n1\n2\n",
+       {"--option", "2", "-o", "io.eng", "--shore", "90.5", "--buoy-depth", "30", "--grid-depth",
+        "30", "--wind", "--frequencies", "2", "--interval", "1"}},
+  };
+  for (const Equivalence& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dialogue, flags;
+    for (const Scratch* d : {&dialogue, &flags}) {
+      std::filesystem::create_directory(d->path() / "sub");
+      generate(*d, "arch", c.generator);
+    }
+    const ToolResult a = run_buoyspec(dialogue, "arch\n" + c.answers);
+    std::vector<std::string> args = c.flags;
+    args.push_back("arch");
+    const ToolResult b = run_flags(flags, args);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto files = outputs_of(dialogue);
+    EXPECT_FALSE(files.empty());
+    EXPECT_EQ(outputs_of(flags), files);
+    // No prompts or echoes: what follows the dialogue's last question.
+    ASSERT_LE(b.out.size(), a.out.size());
+    EXPECT_EQ(a.out.substr(a.out.size() - b.out.size()), b.out);
+    EXPECT_EQ(b.out.find("Type "), std::string::npos);
+    EXPECT_NE(b.out.find(" station id number = "), std::string::npos);
+    EXPECT_EQ(b.err, a.err);
+  }
+}
+
+TEST(CommandLineRuns, NamesAreNotCutInFlagMode) {
+  Scratch dir;
+  generate(dir, "arch", {"--hours", "4"});
+  const std::string name = "a_name_of_more_than_thirty_characters.eng";
+  const ToolResult r = run_flags(dir, {"--option", "1", "-o", name, "arch"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists(name));
+  EXPECT_TRUE(dir.exists("a_name_of_more_than_thirty_characters.out"));
+}
+
+TEST(CommandLineRuns, QuietWritesNothingToStandardOutput) {
+  Scratch dir;
+  generate(dir, "arch", {"--hours", "4"});
+  const ToolResult r = run_flags(dir, {"-q", "--option", "0", "-o", "x.out", "arch"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(split_lines(dir.read("x.out")).size(), 4u);
+}
+
+TEST(CommandLineRuns, UsageErrorsExitWithStatus2) {
+  Scratch dir;
+  const ToolResult r = run_flags(dir, {"--option", "5", "-o", "x.out", "arch"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "buoyspec: --option 5: accepted: 0, 1 or 2\n"
+            "Try 'buoyspec --help' for more information.\n");
+  const ToolResult help = run_flags(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: buoyspec", 0), 0u);
+  const ToolResult version = run_flags(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("buoyspec ", 0), 0u);
+}
+
+// --- Warnings ------------------------------------------------------------
+
+constexpr int kStation = 46042;
+
+// Hours 0 .. count-1 of 1 November 1995, five bands each.
+std::string hours(int count, const MetLine& met = {}, int first_hour = 0) {
+  std::string text;
+  for (int h = first_hour; h < first_hour + count; ++h)
+    text += hour(kStation, Stamp{95, 11, 1, h, 0}, {500, 1000, 1500, 2000, 2500}, met);
+  return text;
+}
+
+MetLine calm_without_direction() {
+  MetLine m;
+  m.ws = 0;
+  m.wdir = 0;
+  return m;
+}
+
+MetLine odd_anemometer() {
+  MetLine m;
+  m.ihum = 38;
+  return m;
+}
+
+struct WarningCase {
+  const char* name;
+  std::string archive;
+  std::string answers;             // dialogue, after the archive name
+  std::vector<std::string> flags;  // the same run with flags
+  std::string warnings;            // standard error of both, but its error line
+};
+
+const std::vector<std::string> kOption2 = {"--option", "2", "-o", "run.eng", "--buoy-depth", "20",
+                                           "--grid-depth", "10", "--frequencies", "1"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(CommandLineRuns, WarningsInBothModes) {
+  const std::string w = "buoyspec: warning: ";
+  const WarningCase cases[] = {
+      {"start after end", hours(3), "95110502\n95110100\n0\n0\nrun.out\n",
+       {"--start", "95110502", "--end", "95110100", "--option", "0", "-o", "run.out"},
+       w + "the time window is empty: its start 95110502 comes after its end 95110100\n"},
+      {"a window after the file", hours(3), "95120100\n99999999\n0\n0\nrun.out\n",
+       {"--start", "1995-12-01T00", "--option", "0", "-o", "run.out"},
+       w + "no hour of the archive lies in the time window 95120100 to 99999999: its 'B' lines "
+           "run from 95110100 to 95110102\n"},
+      // The first line beyond the window ends the run.
+      {"a window before the file", hours(3, {}, 5), "0\n95103100\n0\n0\nrun.out\n",
+       {"--end", "95103100", "--option", "0", "-o", "run.out"},
+       w + "no hour of the archive lies in the time window 0 to 95103100: its 'B' lines run from "
+           "95110105 to 95110105\n"},
+      {"no hour on the interval", hours(3, {}, 1), "0\n99999999\n24\n0\nrun.out\n",
+       {"--interval", "24", "--option", "0", "-o", "run.out"},
+       w + "the run kept no hour: run.out holds no row\n"},
+      {"no spectral set", join_lines({a_line(kStation, {95, 11, 1, 0, 0}, 0),
+                                      b_line(kStation, {95, 11, 1, 0, 0})}),
+       "0\n99999999\n0\n1\nrun.eng\n", {"--option", "1", "-o", "run.eng"},
+       w + "the run made no spectral set: run.eng holds no spectrum\n"},
+      {"a grid boundary deeper than the buoy", hours(2), "0\n99999999\n0\n2\nrun.eng\n90\n20\n40\n0\n1\n",
+       {"--option", "2", "-o", "run.eng", "--shore", "90", "--buoy-depth", "20", "--grid-depth",
+        "40", "--no-wind", "--frequencies", "1"},
+       w + "the grid boundary depth 40 m is deeper than the buoy depth 20 m: the depth factor "
+           "amplifies the spectrum, up to 5.43 times at 85 degrees off the shore normal\n"},
+      // The fixture's waves come from 270 (west): a coast with the sea to the
+      // west has the orientation 0; 180 puts the sea to the east.
+      {"most energy from the land side", hours(2), "0\n99999999\n0\n2\nrun.eng\n180\n20\n10\n0\n1\n",
+       kOption2 + std::vector<std::string>{"--shore", "180", "--no-wind"},
+       w + "100 % of the wave energy comes from the land side of the shoreline orientation 180 "
+           "(the half-plane files keep only the waves travelling toward the coast): is the "
+           "orientation the compass bearing of the grid's y-axis, with the land on its right?\n"},
+      {"the sea on the right side: no warning", hours(2), "0\n99999999\n0\n2\nrun.eng\n0\n20\n10\n0\n1\n",
+       kOption2 + std::vector<std::string>{"--shore", "0", "--no-wind"}, ""},
+      {"wind asked for, none in the archive", hours(2, calm_without_direction()),
+       "0\n99999999\n0\n2\nrun.eng\n0\n20\n10\n1\n1\n",
+       kOption2 + std::vector<std::string>{"--shore", "0", "--wind"},
+       w + "wind data are included in the model files, but the archive has no wind: they carry "
+           "the speed 99 and the rotated direction 999\n"},
+      {"a notice on every line", hours(3, odd_anemometer()), "0\n99999999\n0\n0\nrun.out\n",
+       {"--option", "0", "-o", "run.out"},
+       w + "the notice \"ihum, hum (conflict) = \" was printed 3 times, first with 38 and 30 (the "
+           "anemometer height field, in tenths of a metre, is no whole number of metres, or the "
+           "station's sensors stand at fixed heights)\n"},
+      {"one of NDBC's own files", "#YY  MM DD hh mm .0200 .0325\n#yr  mo dy hr mn Hz\n"
+                                  "2019 02 06 00 40  0.00  0.00\n",
+       "0\n99999999\n0\n0\nrun.out\n", {"--option", "0", "-o", "run.out"},
+       w + "arch looks like one of NDBC's own text files (it begins \"#YY  MM DD hh mm .0200 .\"): "
+           "turn NDBC's files into an archive station file with buoyspec-import first\n"},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dialogue, flags;
+    dialogue.write("arch", c.archive);
+    flags.write("arch", c.archive);
+    const ToolResult a = run_buoyspec(dialogue, "arch\n" + c.answers);
+    const ToolResult b = run_flags(flags, c.flags + std::vector<std::string>{"arch"});
+    for (const ToolResult* r : {&a, &b}) {
+      std::string warnings;
+      for (const std::string& line : split_lines(r->err))
+        if (line.find("warning: ") != std::string::npos) warnings += line + "\n";
+      EXPECT_EQ(warnings, c.warnings);
+    }
+    // Warnings never touch standard output or the files.
+    EXPECT_EQ(a.out.find("warning"), std::string::npos);
+    EXPECT_EQ(outputs_of(dialogue), outputs_of(flags));
+  }
+}
+
+TEST(CommandLineRuns, ADialogueStampWithAFourDigitYearIsExplained) {
+  Scratch dir;
+  dir.write("arch", hours(2));
+  const ToolResult r = run_buoyspec(dir, "arch\n1995110100\n99999999\n0\n0\nrun.out\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "buoyspec: warning: the time window is empty: its start 1995110100 (stamps are "
+            "yymmddhh: 1995110100 is 95110100) comes after its end 99999999\n");
+}
+
+// --- Batches -------------------------------------------------------------
+
+TEST(CommandLineRuns, ABatchRunsEveryArchiveAndReportsTheBrokenOne) {
+  Scratch dir;
+  std::vector<std::string> archives;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".11";
+    if (i == 4) {
+      dir.write(name, hours(2) + "NDBC     B46042 95110xx\n");
+    } else {
+      generate(dir, name, {"--hours", std::to_string(10 + i), "--seed", std::to_string(i)});
+    }
+    archives.push_back(name);
+  }
+  const std::vector<std::string> option = {"--option", "2", "--shore", "340", "--buoy-depth",
+                                           "100", "--grid-depth", "20", "--wind",
+                                           "--frequencies", "3"};
+  const ToolResult r =
+      run_flags(dir, option + std::vector<std::string>{"-j", "3", "--output-dir", "res"} + archives);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(without_warnings(r.err),
+            "buoyspec: m4.11: line 11: columns 21-22: \"0x\" is not an integer\n");
+
+  // Every other archive's files are those of a run of its own.
+  for (const std::string& name : archives) {
+    if (name == "m4.11") continue;
+    Scratch alone;
+    std::filesystem::copy_file(dir / name, alone / name);
+    const ToolResult one =
+        run_flags(alone, option + std::vector<std::string>{"-o", "one.eng", name});
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const char* ext : {"out", "txt", "eng", "dat"})
+      EXPECT_EQ(dir.read("res/" + name + "." + ext), alone.read(std::string("one.") + ext))
+          << name << " " << ext;
+  }
+  // Standard output: each archive's summary with its name before every
+  // line, in the order given, then the table.
+  EXPECT_NE(r.out.find("m1.11:  station id number =        46042\n"), std::string::npos);
+  EXPECT_LT(r.out.find("m2.11: "), r.out.find("m3.11: "));
+  const std::string table = r.out.substr(r.out.rfind("\narchive"));
+  EXPECT_EQ(table,
+            "\narchive   hours   sets  status\n"
+            "m1.11        11     11  ok\n"
+            "m2.11        12     12  ok\n"
+            "m3.11        13     13  ok\n"
+            "m4.11         2      2  failed\n"
+            "m5.11        15     15  ok\n"
+            "m6.11        16     16  ok\n"
+            "5 of 6 archives ran, 1 failed\n");
+}
+
+}  // namespace
+}  // namespace buoyspec
