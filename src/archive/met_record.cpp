@@ -80,6 +80,8 @@ MetDecision handle_met_line(const MetFields& f, std::int32_t station, std::int32
     sensor_m = anemometer_m == 10.0f ? 10.0f : 4.0f;
   }
 
+  d.anemometer_height_m = anemometer_m;
+
   // 3. Height check: the field should hold the height in whole metres.
   std::int32_t k = 10 * static_cast<std::int32_t>(anemometer_m + 0.01f);
   if (k != f.ihum) {

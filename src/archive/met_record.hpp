@@ -24,6 +24,7 @@ struct MetDecision {
   Wind wind;  // the current wind from now on
   bool has_row = false;
   WaveRow row;  // the *.out row, dated by the line's rounded date
+  float anemometer_height_m = 0;  // hum: the height the wind is reduced from
   // Notices, in the order they are printed.
   bool has_height_conflict = false;
   HeightConflict height_conflict;

@@ -30,6 +30,7 @@ class Engine {
       const TextOrigin origin{archive.name(), archive.line_number(), 1};
       const EnvelopeRecord envelope = decoder_.envelope(line, origin);
       summary.station = envelope.station;
+      station_ = envelope.station;
       if (!handle(envelope, origin)) break;
     }
     summary.met_stamp = assembler_.met_stamp();
@@ -102,7 +103,7 @@ class Engine {
     }
     if (d.wind.speed_ms != kMissingValue && d.wind.from_deg <= 360.0f) seen_.wind_seen = true;
     if (d.has_row) {
-      outputs_.met_row(met.fields.date, d.row);
+      outputs_.met_row({met.fields.date, d.row, station, d.anemometer_height_m});
       ++seen_.kept_hours;
     }
     assembler_.open_hour();
@@ -125,7 +126,8 @@ class Engine {
       }
       if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
     }
-    outputs_.spectral_set({set.stamp, set.band_count, b, wind_, set.date, spectra_.get()});
+    outputs_.spectral_set(
+        {set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_});
     ++seen_.spectral_sets;
   }
 
@@ -146,6 +148,7 @@ class Engine {
   const DirectionTables tables_ = make_direction_tables();
   std::unique_ptr<SetSpectra> spectra_;
   std::int32_t last_notice_stamp_ = 0;  // inomem
+  std::int32_t station_ = 0;            // idsta of the latest line
 };
 
 }  // namespace

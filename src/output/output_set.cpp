@@ -30,9 +30,7 @@ class WaveParameterOutput : public OutputSet {
   }
   bool needs_distributions() const override { return false; }
   void start() override {}
-  void met_row(const DateFields& date, const WaveRow& row) override {
-    rows_.write(out_, date, row);
-  }
+  void met_row(const MetRowView& met) override { rows_.write(out_, met.date, met.row); }
   void spectral_set(const SpectralSetView&) override {}
 
  protected:
@@ -94,11 +92,14 @@ class BoundaryOutput : public WaveParameterOutput {
     const WaveParams p = wave_params(grid_, half_, settings_.grid_rotation_deg);
     const float table_wind = settings_.include_wind ? set.wind.speed_ms : 0.0f;
     table_.write_row(table_file_, set.stamp, p, table_wind, settings_.grid_depth_m);
-    rows_.write(dat_file_, set.date,
-                {static_cast<float>(p.hs_m), static_cast<float>(p.peak_period_s),
-                 static_cast<float>(p.mean_period_s), p.mean_from_deg, set.wind.speed_ms,
-                 set.wind.from_deg});
+    dat_row_ = {static_cast<float>(p.hs_m), static_cast<float>(p.peak_period_s),
+                static_cast<float>(p.mean_period_s), p.mean_from_deg, set.wind.speed_ms,
+                set.wind.from_deg};
+    has_dat_row_ = true;
+    rows_.write(dat_file_, set.date, dat_row_);
   }
+
+  const WaveRow* last_boundary_row() const override { return has_dat_row_ ? &dat_row_ : nullptr; }
 
  private:
   BoundarySettings settings_;
@@ -135,6 +136,8 @@ class BoundaryOutput : public WaveParameterOutput {
 
  private:
   double total_energy_ = 0, land_energy_ = 0;
+  WaveRow dat_row_{};
+  bool has_dat_row_ = false;
   TextSink table_file_, eng_file_, dat_file_;
   EngWriter eng_;
   SpectralTableWriter table_;

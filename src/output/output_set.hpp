@@ -18,6 +18,14 @@ namespace buoyspec {
 // density per hertz and per radian on the direction circle.
 using SetSpectra = std::array<CircleValues, kMaxBands + 1>;
 
+// A kept 'B' line's row of the *.out file.
+struct MetRowView {
+  const DateFields& date;     // the line's rounded date
+  const WaveRow& row;
+  std::int32_t station;       // idsta of the line
+  float anemometer_height_m;  // the height the wind was reduced from (hum)
+};
+
 struct SpectralSetView {
   std::int32_t stamp;        // istamp: the stamp the spectral outputs carry
   int band_count;            // icount4
@@ -25,6 +33,7 @@ struct SpectralSetView {
   const Wind& wind;          // the current wind
   const DateFields& date;    // of the line that completed the set
   const SetSpectra* spectra; // bands 1..band_count; null unless the set asked for them
+  std::int32_t station;      // idsta of the line that completed the set
 };
 
 // The files of a run, by what they hold (the dialogue's names).
@@ -59,10 +68,13 @@ class OutputSet {
   // Headers, once every file is attached.
   virtual void start() = 0;
   // The *.out row of a kept 'B' line.
-  virtual void met_row(const DateFields& date, const WaveRow& row) = 0;
+  virtual void met_row(const MetRowView& met) = 0;
   virtual void spectral_set(const SpectralSetView& set) = 0;
 
   virtual OutputFindings findings() const { return {}; }
+  // Option 2: the *.dat row of the latest set, null before any (and for
+  // the other options).
+  virtual const WaveRow* last_boundary_row() const { return nullptr; }
 
   // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
   // a failure throws RunError naming the file.
