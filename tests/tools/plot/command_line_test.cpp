@@ -31,9 +31,7 @@ class Files : public ::testing::Test {
     bad_half.replace(bad_half.find("    0.00000", 200), 11, "    0.0x000");
     dir.write("bad_half", bad_half);
     dir.write("rows", write_row(RowFixture{}) + "\n" + write_row(RowFixture{}) + "\n");
-    dir.write("table",
-              "SPECTRAL TABLE\n      METHOD      OPTION        TIME       INDEX\n"
-              "           0          -1    999.0000    95110100\n");
+    dir.write("table", write_table({95110100}));
     dir.write("archive", "NDBC A46042 9511010000 38\n");
     dir.write("empty", "");
   }
@@ -154,7 +152,7 @@ TEST_F(Files, AmbiguousWindFrameIsNamedOnStandardError) {
   const auto freq = model_frequencies(30);
   EngBlockFixture b = empty_eng_block(95110100, 30);
   add_eng_peak(b, freq, 0, 0.1, 5);
-  b.wind_dir = 45;  // a grid angle or a compass one: the file cannot tell
+  b.wind_written_deg = 45;  // a grid angle or a compass one: the file cannot tell
   dir.write("calm", write_eng(freq, {b}));
   ToolResult r = run({"calm", "-o", "out.png", "--shore", "340"});
   EXPECT_EQ(r.status, 0);

@@ -59,6 +59,7 @@ TEST(Angles, GridToCompass) {
 TEST(FileKinds, RecognisedFromTheFirstLines) {
   Set2dFixture s = empty_2d_set(1010100);  // a 2001 stamp has seven digits
   const auto f30 = model_frequencies(30);
+  const RowFixture missing{95, 11, 1, 0, 99, 99, 99, 999, 99, 999};
   struct Case {
     const char* what;
     std::string text;
@@ -69,9 +70,9 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
       {"eng 30", write_eng(f30, {empty_eng_block(95110100, 30)}), bp::FileKind::HalfPlane},
       {"eng 42", write_eng(model_frequencies(42), {}), bp::FileKind::HalfPlane},
       {"row", write_row(RowFixture{}) + "\n", bp::FileKind::WaveRows},
-      {"row with missing values", "   0 95 11  1  0  99.00  99.0  99.0  999.  99.0  999.\n",
-       bp::FileKind::WaveRows},
-      {"table", "SPECTRAL TABLE\n      METHOD\n", bp::FileKind::SpectralTable},
+      {"row with missing values", write_row(missing) + "\n", bp::FileKind::WaveRows},
+      {"table", write_table({95110100}), bp::FileKind::SpectralTable},
+      {"table without rows", write_table({}), bp::FileKind::SpectralTable},
       {"archive", "NDBC B46042 9511010000   7.2\n", bp::FileKind::Unknown},
       {"text", "hello\nworld\n", bp::FileKind::Unknown},
       {"grid line with other directions", " 42 36\n 0.04000 0.05000\n", bp::FileKind::Unknown},
@@ -111,9 +112,9 @@ TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
 TEST(FullPlaneReader, MissingWindAndWaveDirection) {
   std::vector<Set2dFixture> sets(2, empty_2d_set(95110100));
   sets[0].wind_speed = 99.0;
-  sets[0].wind_from = 999;
-  sets[0].wave_from = 999;
-  sets[1].wind_from = 1000;  // the archive's missing 999.9, rounded
+  sets[0].wind_from_compass = 999;
+  sets[0].wave_from_compass = 999;
+  sets[1].wind_from_compass = 1000;  // the archive's missing 999.9, rounded
   Scratch dir;
   dir.write("f", write_2d(sets));
   auto reader = bp::open_full_2d(dir / "f");
@@ -148,7 +149,7 @@ TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
     EngBlockFixture b = empty_eng_block(95110100, 30);
     for (auto& row : b.density) row.assign(35, 1.0);
     b.density[7][17] = 3.0;  // 0.11 Hz, grid angle 0
-    b.wind_dir = c.written;
+    b.wind_written_deg = c.written;
     dir.write("f", write_eng(freq, {b}));
     auto reader = bp::open_half_plane(dir / "f", 340, c.frame);
     bp::PolarSpectrum set;
@@ -187,7 +188,7 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
     for (auto [speed, direction] : c.winds) {
       blocks.push_back(empty_eng_block(95110100 + static_cast<int>(blocks.size()), 30));
       blocks.back().wind_speed = speed;
-      blocks.back().wind_dir = direction;
+      blocks.back().wind_written_deg = direction;
     }
     dir.write("f", write_eng(freq, blocks));
     bool ambiguous = false;
@@ -197,10 +198,15 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
 }
 
 TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
-  std::string text = write_row(RowFixture{}) + "\n" +
-                     "   0 49 12 31 23  99.00  99.0  99.0  999.  99.0  999.\n" +
-                     "   0 50  1  1  0 ****** 12.5   NaN   Inf  -Inf   10.\n" +
-                     "   0 95 11  1  1   2.00   8.3   6.5  -10.   7.0 1000.\n";
+  const double inf = HUGE_VAL, nan = std::nan("");
+  // Written: "   0 49 12 31 23  99.00  99.0  99.0  999.  99.0  999."
+  //          "   0 50  1  1  0 ******  12.5   NaN   Inf  -Inf   10."
+  //          "   0 95 11  1  1   2.00   8.3   6.5  -10.   7.0 1000."
+  const RowFixture markers{49, 12, 31, 23, 99, 99, 99, 999, 99, 999};
+  const RowFixture unwritable{50, 1, 1, 0, 1000, 12.5, nan, inf, -inf, 10};
+  const RowFixture out_of_range{95, 11, 1, 1, 2.0, 8.3, 6.5, -10, 7.0, 1000};
+  std::string text = write_row(RowFixture{}) + "\n" + write_row(markers) + "\n" +
+                     write_row(unwritable) + "\n" + write_row(out_of_range) + "\n";
   Scratch dir;
   dir.write("f", text);
   bp::Series s = bp::read_series(dir / "f");

@@ -89,7 +89,8 @@ TEST_F(SampleRun, PicturesPutTheEnergyWhereTheParameterFilesSayItComesFrom) {
       ASSERT_TRUE(frame.ok);
       Brightest b = brightest(Png(dir->path() / "pic.png"), frame);
       ASSERT_GT(b.count, 0);
-      EXPECT_LT(angle_gap(b.from, row.wave_from), 20) << "brightest at " << b.from;
+      EXPECT_LT(angle_gap(b.from_compass, row.wave_from), 20)
+          << "brightest at " << b.from_compass;
       EXPECT_NEAR(1 / b.freq, row.tp, 2.0);
     }
   }
