@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "columns.hpp"
 #include "file_kind.hpp"
+#include "grid_frame.hpp"
+#include "layouts.hpp"
 #include "plot_fixtures.hpp"
 #include "series.hpp"
 #include "spectra.hpp"
@@ -30,7 +31,7 @@ TEST(Columns, RealFields) {
       {" 12 34", false, 0},    {"  nan", false, 0},
   };
   for (const Case& c : cases) {
-    auto v = bp::parse_real(c.text);
+    auto v = bp::number_of(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << "'" << c.text << "'";
     if (c.ok && v) {
       EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
@@ -39,21 +40,26 @@ TEST(Columns, RealFields) {
 }
 
 TEST(Columns, FieldsPastTheEndOfALineAreEmpty) {
-  EXPECT_EQ(bp::columns("abcdef", 2, 4), "bcd");
-  EXPECT_EQ(bp::columns("abcdef", 5, 9), "ef");
-  EXPECT_EQ(bp::columns("abc", 5, 9), "");
+  // Fields of columns 2-4 and 5-9.
+  const bp::Field second{ItemKind::Real, 1, 3}, third{ItemKind::Real, 4, 5};
+  EXPECT_EQ(bp::text_of("abcdef", second), "bcd");
+  EXPECT_EQ(bp::text_of("abcdef", third), "ef");
+  EXPECT_EQ(bp::text_of("abc", third), "");
 }
 
+// The orientation is the one typed in the dialogue; the frame turns grid
+// angles back through the rotation the tool derives from it.
 TEST(Angles, GridToCompass) {
   struct Case {
-    double theta, shore, from;
+    double grid_deg, typed_orientation_deg, from_compass;
   };
   const Case cases[] = {{0, 340, 250},  {-85, 340, 335}, {85, 340, 165}, {0, 0, 270},
                         {30, 180, 60},  {-45, 0, 315},   {-42, 340, 292}, {-200, 340, 90},
                         {90, 100, 280}, {0, 90, 0},      {0, -20, 250},  {0, 700, 250}};
   for (const Case& c : cases)
-    EXPECT_NEAR(bp::grid_to_compass(c.theta, c.shore), c.from, 1e-9)
-        << c.theta << " at " << c.shore;
+    EXPECT_NEAR(bp::GridFrame(c.typed_orientation_deg).compass_from_grid(c.grid_deg),
+                c.from_compass, 1e-9)
+        << c.grid_deg << " at " << c.typed_orientation_deg;
 }
 
 TEST(FileKinds, RecognisedFromTheFirstLines) {
@@ -101,11 +107,12 @@ TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
   EXPECT_NEAR(set.hs, 4 * std::sqrt(m0), 1e-4);
   EXPECT_NEAR(set.tp, 1 / 0.06, 1e-9);
   EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
-  EXPECT_NEAR(set.wind_from, 292, 1e-9);
-  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+  EXPECT_NEAR(set.wind_from_compass, 292, 1e-9);
+  EXPECT_NEAR(set.reported_from_compass, 255, 1e-9);
   // The uniform band has no mean direction; the one cell pulls it north.
-  EXPECT_TRUE(std::fabs(set.mean_from) < 1e-6 || std::fabs(set.mean_from - 360) < 1e-6)
-      << set.mean_from;
+  EXPECT_TRUE(std::fabs(set.mean_from_compass) < 1e-6 ||
+              std::fabs(set.mean_from_compass - 360) < 1e-6)
+      << set.mean_from_compass;
   EXPECT_FALSE(reader->next(set));
 }
 
@@ -121,14 +128,14 @@ TEST(FullPlaneReader, MissingWindAndWaveDirection) {
   bp::PolarSpectrum set;
   ASSERT_TRUE(reader->next(set));
   EXPECT_TRUE(std::isnan(set.wind_speed));
-  EXPECT_TRUE(std::isnan(set.wind_from));
-  EXPECT_TRUE(std::isnan(set.reported_from));
+  EXPECT_TRUE(std::isnan(set.wind_from_compass));
+  EXPECT_TRUE(std::isnan(set.reported_from_compass));
   EXPECT_TRUE(std::isnan(set.tp));  // no energy
   EXPECT_EQ(set.hs, 0);
   ASSERT_TRUE(reader->next(set));
   EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
-  EXPECT_TRUE(std::isnan(set.wind_from));
-  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+  EXPECT_TRUE(std::isnan(set.wind_from_compass));
+  EXPECT_NEAR(set.reported_from_compass, 255, 1e-9);
 }
 
 TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
@@ -136,7 +143,7 @@ TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
   struct Case {
     bp::WindFrame frame;
     double written;    // wind direction in the block header
-    double wind_from;  // compass, NaN for none
+    double wind_from_compass;  // NaN for none
   };
   const double none = std::nan("");
   const Case cases[] = {{bp::WindFrame::Grid, -42, 292},     {bp::WindFrame::Grid, 90, 160},
@@ -151,19 +158,19 @@ TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
     b.density[7][17] = 3.0;  // 0.11 Hz, grid angle 0
     b.wind_written_deg = c.written;
     dir.write("f", write_eng(freq, {b}));
-    auto reader = bp::open_half_plane(dir / "f", 340, c.frame);
+    auto reader = bp::open_half_plane(dir / "f", bp::GridFrame(340), c.frame);
     bp::PolarSpectrum set;
     ASSERT_TRUE(reader->next(set));
     // (1050 - 1 + 3) values * 0.01 Hz * 5 degrees in radians.
     EXPECT_NEAR(set.hs, 4 * std::sqrt(1052 * 0.0008726645), 1e-6);
     EXPECT_NEAR(set.tp, 1 / 0.11, 1e-6);
-    EXPECT_NEAR(set.from.front(), 335, 1e-9);  // grid -85
-    EXPECT_NEAR(set.from.back(), 165, 1e-9);   // grid 85
-    EXPECT_NEAR(set.mean_from, 250, 1e-6);     // symmetric about grid 0
-    if (std::isnan(c.wind_from))
-      EXPECT_TRUE(std::isnan(set.wind_from)) << set.wind_from;
+    EXPECT_NEAR(set.from_compass.front(), 335, 1e-9);  // grid -85
+    EXPECT_NEAR(set.from_compass.back(), 165, 1e-9);   // grid 85
+    EXPECT_NEAR(set.mean_from_compass, 250, 1e-6);     // symmetric about grid 0
+    if (std::isnan(c.wind_from_compass))
+      EXPECT_TRUE(std::isnan(set.wind_from_compass)) << set.wind_from_compass;
     else
-      EXPECT_NEAR(set.wind_from, c.wind_from, 1e-9);
+      EXPECT_NEAR(set.wind_from_compass, c.wind_from_compass, 1e-9);
   }
 }
 
@@ -215,24 +222,24 @@ TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
   EXPECT_EQ(s.rows[1].year, 2049);
   EXPECT_EQ(s.rows[2].year, 1950);
   EXPECT_DOUBLE_EQ(s.rows[0].hours, november_1995(1, 0));
-  for (double v : {s.rows[1].hs, s.rows[1].tp, s.rows[1].tm, s.rows[1].wave_from,
-                   s.rows[1].wind_speed, s.rows[1].wind_from, s.rows[2].hs, s.rows[2].tm,
-                   s.rows[2].wave_from, s.rows[2].wind_speed})
+  for (double v : {s.rows[1].hs, s.rows[1].tp, s.rows[1].tm, s.rows[1].wave_from_compass,
+                   s.rows[1].wind_speed, s.rows[1].wind_from_compass, s.rows[2].hs, s.rows[2].tm,
+                   s.rows[2].wave_from_compass, s.rows[2].wind_speed})
     EXPECT_TRUE(std::isnan(v));
   EXPECT_DOUBLE_EQ(s.rows[2].tp, 12.5);
-  EXPECT_TRUE(std::isnan(s.rows[3].wave_from));  // directions outside 0..360
-  EXPECT_TRUE(std::isnan(s.rows[3].wind_from));
-  EXPECT_DOUBLE_EQ(s.rows[2].wind_from, 10);
+  EXPECT_TRUE(std::isnan(s.rows[3].wave_from_compass));  // directions outside 0..360
+  EXPECT_TRUE(std::isnan(s.rows[3].wind_from_compass));
+  EXPECT_DOUBLE_EQ(s.rows[2].wind_from_compass, 10);
 }
 
 TEST(SeriesReader, CalendarRoundTrip) {
   for (auto [y, m, d, h] : {std::tuple{1995, 11, 1, 0}, {2000, 2, 29, 23}, {2049, 12, 31, 23},
                             {1950, 1, 1, 0}, {1996, 3, 1, 12}}) {
-    int yy, mm, dd, hh;
-    bp::civil_from_hours(bp::hours_since_1970(y, m, d, h), yy, mm, dd, hh);
-    EXPECT_EQ(std::tuple(yy, mm, dd, hh), std::tuple(y, m, d, h));
+    const bp::CivilHour c = bp::civil_from_hours(bp::hours_since_1970({y, m, d}, h));
+    EXPECT_EQ(std::tuple(c.date.year, c.date.month, c.date.day, c.hour), std::tuple(y, m, d, h));
   }
-  EXPECT_DOUBLE_EQ(bp::hours_since_1970(1996, 3, 1, 0) - bp::hours_since_1970(1996, 2, 28, 0), 48);
+  EXPECT_DOUBLE_EQ(bp::hours_since_1970({1996, 3, 1}, 0) - bp::hours_since_1970({1996, 2, 28}, 0),
+                   48);
 }
 
 }  // namespace
