@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "errors.hpp"
 #include "fields/field_reader.hpp"
@@ -123,6 +124,9 @@ Options parse_options(const std::vector<std::string>& args) {
       o.time = static_cast<std::int32_t>(std::stol(t));
     } else if (arg == "--shore") {
       o.shoreline_orientation_deg = real_value(arg, take());
+      // The tool keeps the orientation in single precision.
+      if (!(std::fabs(*o.shoreline_orientation_deg) <= std::numeric_limits<float>::max()))
+        throw UsageError("--shore needs an orientation the tool can hold, in degrees");
     } else if (arg == "--log") {
       no_value();
       o.log = true;

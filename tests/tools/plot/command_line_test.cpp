@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--time needs a time stamp"},
         ErrorCase{"shoreline not a number", {"half", "-o", "out.png", "--shore", "north"}, 2,
                   "--shore needs a number"},
+        ErrorCase{"shoreline beyond single precision", {"half", "-o", "out.png", "--shore", "1e39"},
+                  2, "--shore needs an orientation the tool can hold"},
         ErrorCase{"two inputs", {"full2d", "half", "-o", "out.png"}, 2, "one input file only"},
         ErrorCase{"-o with --all", {"full2d", "-o", "out.png", "--all", "pics"}, 2,
                   "exclude each other"},
