@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Shorelines, HalfPlanePeak,
 // The half of the circle waves would come off the land (compass directions
 // shore .. shore + 180) is shaded; the sea half is not.
 TEST(PolarCoast, LandSideIsShadedAndSeaSideIsNot) {
-  for (double typed_orientation_deg : {340.0, 180.0, 45.0}) {
+  for (double typed_orientation_deg : {340.0, 180.0, 45.0, 100.0}) {
     SCOPED_TRACE(typed_orientation_deg);
     Scratch dir;
     const auto freq = model_frequencies(42);

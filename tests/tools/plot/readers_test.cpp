@@ -66,6 +66,7 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
   Set2dFixture s = empty_2d_set(1010100);  // a 2001 stamp has seven digits
   const auto f30 = model_frequencies(30);
   const RowFixture missing{95, 11, 1, 0, 99, 99, 99, 999, 99, 999};
+  const RowFixture november_31{95, 11, 31, 0};
   struct Case {
     const char* what;
     std::string text;
@@ -77,6 +78,8 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
       {"eng 42", write_eng(model_frequencies(42), {}), bp::FileKind::HalfPlane},
       {"row", write_row(RowFixture{}) + "\n", bp::FileKind::WaveRows},
       {"row with missing values", write_row(missing) + "\n", bp::FileKind::WaveRows},
+      {"row on a day past the end of its month", write_row(november_31) + "\n",
+       bp::FileKind::Unknown},
       {"table", write_table({95110100}), bp::FileKind::SpectralTable},
       {"table without rows", write_table({}), bp::FileKind::SpectralTable},
       {"archive", "NDBC B46042 9511010000   7.2\n", bp::FileKind::Unknown},
@@ -91,7 +94,8 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
 }
 
 // Hs of a 2-D set: each band's sum of densities times 2.5 degrees in
-// radians, times its width from the neighbouring frequencies.
+// radians, times its width; bands in no run of evenly spaced centres reach
+// half way to each neighbour.
 TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
   Set2dFixture s;
   s.freq = {0.05, 0.06, 0.08};  // widths 0.01, 0.015, 0.02
@@ -114,6 +118,47 @@ TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
               std::fabs(set.mean_from_compass - 360) < 1e-6)
       << set.mean_from_compass;
   EXPECT_FALSE(reader->next(set));
+}
+
+// NDBC's band layouts are runs of evenly spaced centres (0.0325-0.0925 Hz by
+// 0.005, 0.10-0.35 by 0.01, 0.365-0.485 by 0.02), each band as wide as its
+// run's spacing. Where two runs meet, half the distance between the
+// neighbours would be another width: 0.00625 Hz for 0.0925 instead of 0.005.
+TEST(FullPlaneReader, WaveHeightUsesTheWidthsOfNdbcBandRuns) {
+  Set2dFixture layout;
+  for (int i = 0; i <= 12; ++i) layout.freq.push_back(0.0325 + 0.005 * i);
+  for (int i = 0; i <= 25; ++i) layout.freq.push_back(0.10 + 0.01 * i);
+  for (int i = 0; i <= 6; ++i) layout.freq.push_back(0.365 + 0.02 * i);
+  struct Case {
+    double freq;   // the one band with energy
+    double width;  // Hz
+  };
+  const Case cases[] = {{0.0325, 0.005}, {0.0925, 0.005}, {0.10, 0.01}, {0.20, 0.01},
+                        {0.35, 0.01},    {0.365, 0.02},   {0.485, 0.02}};
+  Scratch dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freq);
+    Set2dFixture s = layout;
+    s.density.assign(s.freq.size(), std::vector<double>(144, 0.0));
+    std::size_t j = 0;
+    while (std::fabs(s.freq[j] - c.freq) > 1e-9) ++j;
+    s.density[j].assign(144, 1.0);  // 144 * 0.0436332 = 6.2831808 m²/Hz
+    dir.write("f", write_2d({s}));
+    auto reader = bp::open_full_2d(dir / "f");
+    bp::PolarSpectrum set;
+    ASSERT_TRUE(reader->next(set));
+    EXPECT_NEAR(set.hs, 4 * std::sqrt(6.2831808 * c.width), 1e-4);
+  }
+  // One band alone has no width, so no height.
+  Set2dFixture one;
+  one.freq = {0.1};
+  one.density.assign(1, std::vector<double>(144, 1.0));
+  dir.write("f", write_2d({one}));
+  auto reader = bp::open_full_2d(dir / "f");
+  bp::PolarSpectrum set;
+  ASSERT_TRUE(reader->next(set));
+  EXPECT_TRUE(std::isnan(set.hs)) << set.hs;
+  EXPECT_NEAR(set.tp, 10, 1e-9);
 }
 
 TEST(FullPlaneReader, MissingWindAndWaveDirection) {
