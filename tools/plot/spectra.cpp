@@ -63,8 +63,12 @@ void finish_parameters(PolarSpectrum& s, const std::vector<double>& weight) {
       (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kRadiansPerDegree);
 }
 
-bool blank_line(const std::string& line) {
-  return line.find_first_not_of(' ') == std::string::npos;
+// The next line that is not blank; false at the end of the file.
+bool next_nonblank(LineReader& in, std::string& line) {
+  do {
+    if (!in.next(line)) return false;
+  } while (line.find_first_not_of(' ') == std::string::npos);
+  return true;
 }
 
 // Reads the data lines of one band (2-D file) or one model frequency (*.eng):
@@ -97,11 +101,9 @@ class Full2dReader : public SpectrumReader {
   explicit Full2dReader(const std::filesystem::path& path) : in_(path) {}
 
   bool next(PolarSpectrum& s) override {
-    const OutputLayouts& layout = layouts();
     std::string line;
-    do {
-      if (!in_.next(line)) return false;
-    } while (blank_line(line));
+    if (!next_nonblank(in_, line)) return false;
+    const OutputLayouts& layout = layouts();
     const std::vector<Field>& head = layout.full_plane_header.fields();
     auto stamp = integer_in(line, head[head_2d_value::Stamp]);
     auto bands = integer_in(line, head[head_2d_value::BandCount]);
@@ -201,11 +203,9 @@ class HalfPlaneReader : public SpectrumReader {
   }
 
   bool next(PolarSpectrum& s) override {
-    const OutputLayouts& layout = layouts();
     std::string line;
-    do {
-      if (!in_.next(line)) return false;
-    } while (blank_line(line));
+    if (!next_nonblank(in_, line)) return false;
+    const OutputLayouts& layout = layouts();
     const std::vector<Field>& head = layout.eng_block_head.fields();
     auto stamp = integer_in(line, head[eng_head_value::Stamp]);
     if (!stamp) throw DataError(in_.where("not the header line of a half-plane block"));
