@@ -1,10 +1,16 @@
 #include "file_kind.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
-#include "columns.hpp"
 #include "errors.hpp"
+#include "formats/angles.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/calendar.hpp"
+#include "formats/output_files.hpp"
+#include "layouts.hpp"
+#include "line_reader.hpp"
 
 namespace buoyspec::plot {
 
@@ -15,59 +21,72 @@ std::string_view trim_right(std::string_view s) {
   return s;
 }
 
-bool blank_at(std::string_view line, int column) {
-  auto c = columns(line, column, column);
-  return c.empty() || c[0] == ' ';
-}
-
-// Header of a 2-D set: (1X,I8,1X,I2,1X,I3,1X,F7.1,2(1X,F6.0)).
-bool is_2d_header(std::string_view line) {
+// Whether `line`, trailing blanks dropped, has the shape of a line written
+// with `fields`: it reaches the end of field `needed - 1` (the values are
+// right-justified, so a written field ends at its last column), ends within
+// the last field, and is blank wherever no field stands.
+bool has_shape(std::string_view line, std::span<const Field> fields, std::size_t needed) {
   line = trim_right(line);
-  if (line.size() < 16 || line.size() > 38) return false;
-  if (!blank_at(line, 1) || !blank_at(line, 10) || !blank_at(line, 13)) return false;
-  auto stamp = parse_int(columns(line, 2, 9));
-  auto bands = parse_int(columns(line, 11, 12));
-  auto dirs = parse_int(columns(line, 14, 16));
-  return stamp && bands && dirs && *dirs == 144 && *bands >= 0;
-}
-
-// First line of a 2-D band: the band frequency in columns 1-6, then nine
-// densities of 9 columns.
-bool is_2d_band_line(std::string_view line) {
-  line = trim_right(line);
-  return line.size() == 87 && parse_real(columns(line, 1, 6)) &&
-         parse_real(columns(line, 7, 15)) && parse_real(columns(line, 79, 87));
-}
-
-// Grid line of a half-plane file: (2I3), the number of directions 35.
-bool is_eng_grid_line(std::string_view line) {
-  line = trim_right(line);
-  if (line.size() < 4 || line.size() > 6) return false;
-  auto nf = parse_int(columns(line, 1, 3));
-  auto nd = parse_int(columns(line, 4, 6));
-  return nf && nd && *nf > 0 && *nd == 35;
-}
-
-bool is_frequency_line(std::string_view line) {
-  line = trim_right(line);
-  if (line.empty() || line.size() > 80 || line.size() % 8 != 0) return false;
-  for (int c = 1; c <= static_cast<int>(line.size()); c += 8)
-    if (!parse_real(columns(line, c, c + 7))) return false;
+  if (line.size() < end_of(fields[needed - 1]) || line.size() > end_of(fields.back()))
+    return false;
+  std::size_t at = 0;
+  for (const Field& f : fields) {
+    if (!blank_before(line, at, f)) return false;
+    at = end_of(f);
+  }
   return true;
 }
 
-// A wave row: (1X,I3,1X,4(I2,1X),F6.2,...), 53 columns.
-bool is_wave_row(std::string_view line) {
+bool is_2d_header(std::string_view line) {
+  const std::vector<Field>& head = layouts().full_plane_header.fields();
+  if (!has_shape(line, head, head_2d_value::Directions + 1)) return false;
+  auto stamp = integer_in(line, head[head_2d_value::Stamp]);
+  auto bands = integer_in(line, head[head_2d_value::BandCount]);
+  auto dirs = integer_in(line, head[head_2d_value::Directions]);
+  return stamp && bands && dirs && *dirs == kDirections && *bands >= 0;
+}
+
+// First line of a 2-D band: the band frequency, then densities, every field
+// written.
+bool is_2d_band_line(std::string_view line) {
+  const std::vector<Field>& band = layouts().full_plane_band.line_fields(0);
+  return has_shape(line, band, band.size()) && number_in(line, band.front()) &&
+         number_in(line, band[1]) && number_in(line, band.back());
+}
+
+bool is_eng_grid_line(std::string_view line) {
+  const std::vector<Field>& grid = layouts().eng_grid.fields();
+  if (!has_shape(line, grid, grid.size())) return false;
+  auto nf = integer_in(line, grid[eng_grid_value::FrequencyCount]);
+  auto nd = integer_in(line, grid[eng_grid_value::DirectionCount]);
+  return nf && nd && *nf > 0 && *nd == kHalfPlaneDirections;
+}
+
+// A line of model frequencies: as many whole fields as it holds, each a
+// number.
+bool is_frequency_line(std::string_view line) {
+  const std::vector<Field>& freq = layouts().eng_frequencies.line_fields(0);
   line = trim_right(line);
-  if (line.size() < 47 || line.size() > 53) return false;
-  for (int c : {1, 5, 8, 11, 14, 17})
-    if (!blank_at(line, c)) return false;
-  auto zero = parse_int(columns(line, 2, 4));
-  auto mm = parse_int(columns(line, 9, 10));
-  auto dd = parse_int(columns(line, 12, 13));
-  auto hh = parse_int(columns(line, 15, 16));
-  return zero && parse_int(columns(line, 6, 7)) && mm && *mm >= 1 && *mm <= 12 && dd &&
-         *dd >= 1 && *dd <= 31 && hh && *hh >= 0 && *hh <= 24;
+  for (std::size_t k = 0; k < freq.size(); ++k) {
+    if (!number_in(line, freq[k])) return false;
+    if (line.size() == end_of(freq[k])) return true;
+  }
+  return false;
+}
+
+// A wave row: its eleven values, the last (the wind direction) possibly
+// blank; a date in the date fields.
+bool is_wave_row(std::string_view line) {
+  const std::span<const Field> row =
+      std::span<const Field>(layouts().wave_row.fields()).first(kWaveRowValues);
+  if (!has_shape(line, row, row_value::WindSpeed + 1)) return false;
+  auto zero = integer_in(line, row[row_value::Zero]);
+  auto yy = integer_in(line, row[row_value::Year]);
+  auto mm = integer_in(line, row[row_value::Month]);
+  auto dd = integer_in(line, row[row_value::Day]);
+  auto hh = integer_in(line, row[row_value::Hour]);
+  return zero && yy && *yy >= 0 && *yy <= 99 && mm && dd &&
+         is_valid_date(full_year(*yy), *mm, *dd) && hh && *hh >= 0 && *hh <= 24;
 }
 
 }  // namespace
@@ -81,7 +100,7 @@ FileKind detect_kind(const std::filesystem::path& path) {
   const std::string& first = lines[0];
   const std::string second = lines.size() > 1 ? lines[1] : std::string();
 
-  if (first.find("SPECTRAL TABLE") != std::string::npos) return FileKind::SpectralTable;
+  if (first.starts_with(layouts().table_title)) return FileKind::SpectralTable;
   if (is_eng_grid_line(first) && is_frequency_line(second)) return FileKind::HalfPlane;
   if (is_2d_header(first) && (lines.size() == 1 || is_2d_band_line(second) ||
                               is_2d_header(second)))

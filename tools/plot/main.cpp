@@ -50,11 +50,11 @@ int run_polar(const Options& o, const std::filesystem::path& in, const std::stri
   style.decades = o.decades;
   style.top = o.top;
   style.fmax = o.fmax;
-  style.shore = o.shore;
+  if (o.shoreline_orientation_deg) style.grid_frame.emplace(*o.shoreline_orientation_deg);
 
   std::unique_ptr<SpectrumReader> reader;
   if (kind == FileKind::HalfPlane) {
-    if (!o.shore)
+    if (!style.grid_frame)
       throw UsageError(name + " is " + describe(kind) +
                        ": give --shore DEG, the shoreline orientation typed in the dialogue");
     WindFrame frame = o.wind_frame;
@@ -70,7 +70,7 @@ int run_polar(const Options& o, const std::filesystem::path& in, const std::stri
                      name.c_str());
       }
     }
-    reader = open_half_plane(in, *o.shore, frame);
+    reader = open_half_plane(in, *style.grid_frame, frame);
   } else {
     reader = open_full_2d(in);
   }

@@ -1,9 +1,11 @@
 #include "options.hpp"
 
 #include <cmath>
+#include <limits>
 
-#include "columns.hpp"
 #include "errors.hpp"
+#include "fields/field_reader.hpp"
+#include "layouts.hpp"
 
 namespace buoyspec::plot {
 
@@ -51,18 +53,21 @@ Exit status: 0 done, 1 a file could not be read, recognised or written,
 
 namespace {
 
+// Numbers are typed as the tool's F fields are written (blanks around them
+// allowed); whole numbers as digits alone.
 double real_value(const std::string& option, const std::string& text) {
-  auto v = parse_real(text);
+  auto v = number_of(text);
   if (!v) throw UsageError(option + " needs a number, not '" + text + "'");
   return *v;
 }
 
 int int_value(const std::string& option, const std::string& text, int lo, int hi) {
-  auto v = parse_int(text);
-  if (!v || *v < lo || *v > hi)
+  std::int32_t v = 0;
+  const bool digits = !text.empty() && text.find(' ') == std::string::npos;
+  if (!digits || !parse_int_field(text, v) || v < lo || v > hi)
     throw UsageError(option + " needs a whole number from " + std::to_string(lo) + " to " +
                      std::to_string(hi) + ", not '" + text + "'");
-  return static_cast<int>(*v);
+  return v;
 }
 
 }  // namespace
@@ -118,7 +123,10 @@ Options parse_options(const std::vector<std::string>& args) {
       if (!digits) throw UsageError("--time needs a time stamp yymmddhh, not '" + t + "'");
       o.time = static_cast<std::int32_t>(std::stol(t));
     } else if (arg == "--shore") {
-      o.shore = real_value(arg, take());
+      o.shoreline_orientation_deg = real_value(arg, take());
+      // The tool keeps the orientation in single precision.
+      if (!(std::fabs(*o.shoreline_orientation_deg) <= std::numeric_limits<float>::max()))
+        throw UsageError("--shore needs an orientation the tool can hold, in degrees");
     } else if (arg == "--log") {
       no_value();
       o.log = true;
@@ -171,7 +179,8 @@ Options parse_options(const std::vector<std::string>& args) {
   o.input = files[0];
   if (o.series) {
     if (o.output.empty()) throw UsageError("--series needs -o OUT.png");
-    if (!o.all_dir.empty() || o.time || o.shore || o.log || o.top || o.fmax)
+    if (!o.all_dir.empty() || o.time || o.shoreline_orientation_deg || o.log || o.top ||
+        o.fmax)
       throw UsageError("--series takes none of --all, --time, --shore, --log, --max, --fmax");
   } else {
     if (o.output.empty() && o.all_dir.empty()) throw UsageError("give -o OUT.png or --all DIR");

@@ -18,7 +18,10 @@ struct Options {
   std::string output;                // -o
   bool series = false;               // --series
   std::optional<std::int32_t> time;  // --time yymmddhh
-  std::optional<double> shore;       // --shore DEG
+  // --shore DEG: the shoreline orientation as typed in the tool's dialogue
+  // (the compass bearing of the grid's y-axis), not the rotation derived
+  // from it.
+  std::optional<double> shoreline_orientation_deg;
   bool log = false;                  // --log
   int decades = 3;                   // --decades N
   std::optional<double> top;         // --max V

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "series.hpp"
+#include "formats/archive_lines.hpp"
 
 namespace buoyspec::plot {
 
@@ -27,12 +27,15 @@ constexpr Rgb kWind{0.05, 0.05, 0.05};
 constexpr Rgb kLand{0.55, 0.42, 0.28};
 constexpr Rgb kDisk{0.965, 0.965, 0.965};
 
-// Cairo angle (from +x toward +y, y down) of a compass direction.
-double screen_angle(double compass) { return (compass - 90.0) * kDeg; }
+// The picture's angle is the compass direction, north up and clockwise;
+// everything drawn stands at the direction it comes from.
 
-void polar_point(double compass, double r, double& x, double& y) {
-  x = kCx + r * std::sin(compass * kDeg);
-  y = kCy - r * std::cos(compass * kDeg);
+// Cairo angle (from +x toward +y, y down) of a compass direction.
+double screen_angle(double from_compass) { return (from_compass - 90.0) * kDeg; }
+
+void polar_point(double from_compass, double r, double& x, double& y) {
+  x = kCx + r * std::sin(from_compass * kDeg);
+  y = kCy - r * std::cos(from_compass * kDeg);
 }
 
 std::string fmt(const char* format, double v) {
@@ -60,12 +63,12 @@ double nice_step(double range, int wanted) {
   return 10 * p;
 }
 
-// Arrow from outside the frame toward the centre along `compass`: the
+// Arrow from outside the frame toward the centre along `from_compass`: the
 // direction something comes from.
-void inward_arrow(cairo_t* cr, double compass, double width, const Rgb& colour) {
+void inward_arrow(cairo_t* cr, double from_compass, double width, const Rgb& colour) {
   double x0, y0, x1, y1;
-  polar_point(compass, kR + 64, x0, y0);
-  polar_point(compass, kR + 4, x1, y1);
+  polar_point(from_compass, kR + 64, x0, y0);
+  polar_point(from_compass, kR + 4, x1, y1);
   const double ux = (x1 - x0) / 60, uy = (y1 - y0) / 60;
   const double head = 8 + 2.2 * width, half = 3 + 1.2 * width;
   cairo_save(cr);
@@ -139,38 +142,46 @@ void draw_cells(cairo_t* cr, const PolarSpectrum& s, const ColourScale& scale, d
     lo = std::max(lo, 0.0);
     if (lo >= fmax) continue;
     const double r0 = lo / fmax * kR, r1 = std::min(hi / fmax * kR + 0.4, kR + 1);
-    for (std::size_t k = 0; k < s.from.size(); ++k) {
+    for (std::size_t k = 0; k < s.from_compass.size(); ++k) {
       double t = scale.position(s.at(i, k));
       if (t < 0) continue;
       set_colour(cr, colour_at(t));
-      cell_path(cr, std::max(0.0, r0 - 0.4), r1, s.from[k] - half, s.from[k] + half);
+      cell_path(cr, std::max(0.0, r0 - 0.4), r1, s.from_compass[k] - half,
+                s.from_compass[k] + half);
       cairo_fill(cr);
     }
   }
   cairo_restore(cr);
 }
 
-void draw_land(cairo_t* cr, double shore) {
-  // The land lies toward the bearing shore + 90: waves coming from the half
-  // circle of compass directions shore .. shore + 180 would come off the land.
+void draw_land(cairo_t* cr, const GridFrame& frame) {
+  // The coast runs along the grid's y-axis: waves travelling toward -y (grid
+  // angle -90) come from the compass bearing of +y, the shoreline
+  // orientation. The land lies beyond the x-axis: waves travelling off it
+  // (grid 180) would come from the middle of the land side, and every compass
+  // direction from the coast's one clockwise through that middle to the
+  // opposite end of the coast comes off the land.
+  const double coast_from_compass = frame.compass_from_grid(-90);
+  const double land_from_compass = frame.compass_from_grid(180);
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_move_to(cr, kCx, kCy);
-  cairo_arc(cr, kCx, kCy, kR, screen_angle(shore), screen_angle(shore + 180));
+  cairo_arc(cr, kCx, kCy, kR, screen_angle(coast_from_compass),
+            screen_angle(coast_from_compass + 180));
   cairo_close_path(cr);
   set_colour(cr, kLand, 0.28);
   cairo_fill(cr);
   // The coastline through the centre, along the shoreline orientation.
   double x0, y0, x1, y1;
-  polar_point(shore, kR, x0, y0);
-  polar_point(shore + 180, kR, x1, y1);
+  polar_point(coast_from_compass, kR, x0, y0);
+  polar_point(coast_from_compass + 180, kR, x1, y1);
   set_colour(cr, kLand);
   cairo_set_line_width(cr, 3);
   cairo_move_to(cr, x0, y0);
   cairo_line_to(cr, x1, y1);
   cairo_stroke(cr);
   double lx, ly;
-  polar_point(shore + 90, 0.62 * kR, lx, ly);
+  polar_point(land_from_compass, 0.62 * kR, lx, ly);
   set_font(cr, 17, true);
   set_colour(cr, kLand);
   draw_text(cr, lx, ly, "LAND", Align::Centre, true);
@@ -340,8 +351,8 @@ PolarGeometry draw_polar(const PolarSpectrum& s, const std::string& source,
   cairo_fill(cr);
   draw_grid(cr, fmax);
   if (peak > 0) draw_cells(cr, s, scale, fmax);
-  const std::optional<double> shore = style.shore;
-  if (shore) draw_land(cr, *shore);
+  const std::optional<GridFrame>& frame = style.grid_frame;
+  if (frame) draw_land(cr, *frame);
   draw_frame(cr, fmax);
   if (peak <= 0) {
     set_font(cr, 16, true);
@@ -350,11 +361,11 @@ PolarGeometry draw_polar(const PolarSpectrum& s, const std::string& source,
   }
 
   // The buoy's own wave direction of the hour: a hollow triangle on the rim.
-  if (!std::isnan(s.reported_from)) {
+  if (!std::isnan(s.reported_from_compass)) {
     double x, y, xa, ya, xb, yb;
-    polar_point(s.reported_from, kR - 20, x, y);
-    polar_point(s.reported_from - 2.6, kR - 1, xa, ya);
-    polar_point(s.reported_from + 2.6, kR - 1, xb, yb);
+    polar_point(s.reported_from_compass, kR - 20, x, y);
+    polar_point(s.reported_from_compass - 2.6, kR - 1, xa, ya);
+    polar_point(s.reported_from_compass + 2.6, kR - 1, xb, yb);
     cairo_move_to(cr, x, y);
     cairo_line_to(cr, xa, ya);
     cairo_line_to(cr, xb, yb);
@@ -366,34 +377,38 @@ PolarGeometry draw_polar(const PolarSpectrum& s, const std::string& source,
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
   }
-  if (!std::isnan(s.wind_from)) inward_arrow(cr, s.wind_from, 2.5, kWind);
-  if (!std::isnan(s.mean_from)) inward_arrow(cr, s.mean_from, 4.5, kWave);
+  if (!std::isnan(s.wind_from_compass)) inward_arrow(cr, s.wind_from_compass, 2.5, kWind);
+  if (!std::isnan(s.mean_from_compass)) inward_arrow(cr, s.mean_from_compass, 4.5, kWave);
   draw_colour_bar(cr, scale);
 
   // Title: source and time; the set's parameters; what the axes mean.
   set_colour(cr, kInk);
   set_font(cr, 20, true);
   draw_text(cr, 30, 34, source + "   " + format_stamp(s.stamp), Align::Left);
-  std::string params = "Hs " + fmt("%.2f m", s.hs) + "    Tp " +
-                       (std::isnan(s.tp) ? std::string("\u2013") : fmt("%.1f s", s.tp)) +
-                       "    mean direction " +
-                       (std::isnan(s.mean_from) ? std::string("\u2013") : degrees(s.mean_from)) +
-                       "    wind " +
-                       (std::isnan(s.wind_speed) ? std::string("missing")
-                                                 : fmt("%.1f m/s", s.wind_speed) +
-                                                       (std::isnan(s.wind_from)
-                                                            ? std::string()
-                                                            : " from " + degrees(s.wind_from)));
+  const auto or_dash = [](double v, const std::string& text) {
+    return std::isnan(v) ? std::string("\u2013") : text;
+  };
+  std::string params =
+      "Hs " + or_dash(s.hs, fmt("%.2f m", s.hs)) + "    Tp " + or_dash(s.tp, fmt("%.1f s", s.tp)) +
+      "    mean direction " + or_dash(s.mean_from_compass, degrees(s.mean_from_compass)) +
+      "    wind " +
+      (std::isnan(s.wind_speed) ? std::string("missing")
+                                : fmt("%.1f m/s", s.wind_speed) +
+                                      (std::isnan(s.wind_from_compass)
+                                           ? std::string()
+                                           : " from " + degrees(s.wind_from_compass)));
   set_font(cr, 15);
   draw_text(cr, 30, 60, params, Align::Left);
   set_font(cr, 12.5);
   set_colour(cr, kGrid);
+  // The orientation as the user typed it, which is what the dialogue asked.
+  const std::string typed = frame ? degrees(frame->typed_orientation_deg()) : std::string();
   std::string kind =
       s.half_plane ? "Half-plane spectrum (*.eng) turned back to compass directions with the "
-                     "shoreline orientation " + degrees(shore.value_or(0)) + "."
+                     "shoreline orientation " + typed + "."
                    : std::string("Full-plane 2-D spectrum.");
-  if (!s.half_plane && shore) kind += "  Land side shaded for the shoreline orientation " +
-                                      degrees(*shore) + ".";
+  if (!s.half_plane && frame) kind += "  Land side shaded for the shoreline orientation " +
+                                      typed + ".";
   draw_text(cr, 30, 82, kind, Align::Left);
   draw_text(cr, 30, 100,
             "Angle: compass direction the waves come from, north up.  Radius: frequency.",
@@ -423,7 +438,7 @@ PolarGeometry draw_polar(const PolarSpectrum& s, const std::string& source,
     set_colour(cr, kInk);
     draw_text(cr, lx + 46, ly, "buoy's wave direction", Align::Left, true);
   }
-  if (shore) {
+  if (frame) {
     ly += 22;
     cairo_rectangle(cr, lx + 6, ly - 8, 26, 16);
     set_colour(cr, kLand, 0.28);

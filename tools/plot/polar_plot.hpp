@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canvas.hpp"
+#include "grid_frame.hpp"
 #include "spectra.hpp"
 
 namespace buoyspec::plot {
@@ -18,7 +19,7 @@ struct PolarStyle {
   std::optional<double> top;      // fixed top of the colour scale, else the set's peak
   std::optional<double> fmax;     // outer radius in Hz, else the next 0.05 Hz at or
                                   // above the highest frequency
-  std::optional<double> shore;    // shoreline orientation: shade the land side
+  std::optional<GridFrame> grid_frame;  // from --shore: shade the land side
   bool wind_frame_assumed = false;  // *.eng wind read as grid angles without proof
 };
 

@@ -32,8 +32,8 @@ std::string fmt(const char* format, double v) {
 }
 
 std::string date_text(double hours, bool with_hour) {
-  int y, m, d, h;
-  civil_from_hours(hours, y, m, d, h);
+  const CivilHour c = civil_from_hours(hours);
+  const int y = c.date.year, m = c.date.month, d = c.date.day, h = c.hour;
   char buf[48];
   if (with_hour)
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d h", y, m, d, h);
@@ -82,8 +82,8 @@ TimeTicks time_ticks(double t0, double t1) {
     }
   if (step > 0) {
     for (double t = std::ceil(t0 / step - 1e-9) * step; t <= t1 + 1e-9; t += step) {
-      int y, m, d, h;
-      civil_from_hours(t, y, m, d, h);
+      const CivilHour c = civil_from_hours(t);
+      const int y = c.date.year, m = c.date.month, d = c.date.day, h = c.hour;
       ticks.at.push_back(t);
       if (step < 24) {
         ticks.top.push_back(fmt("%02.0f h", h));
@@ -101,11 +101,11 @@ TimeTicks time_ticks(double t0, double t1) {
   }
   // Longer spans: ticks on the first of every 1, 2, 3 or 6 months.
   int months = span / 720 <= 12 ? 1 : span / 720 <= 24 ? 2 : span / 720 <= 36 ? 3 : 6;
-  int y, m, d, h;
-  civil_from_hours(t0, y, m, d, h);
-  m = (m - 1) / months * months + 1;
+  const CivilDate start = civil_from_hours(t0).date;
+  int y = start.year;
+  int m = (start.month - 1) / months * months + 1;
   for (int guard = 0; guard < 1000; ++guard) {
-    double t = hours_since_1970(y, m, 1, 0);
+    double t = hours_since_1970({y, m, 1}, 0);
     if (t > t1 + 1e-9) break;
     if (t >= t0 - 1e-9) {
       ticks.at.push_back(t);
@@ -280,8 +280,8 @@ std::vector<PanelGeometry> draw_series(const Series& s, const std::string& sourc
   auto tp = [](const SeriesRow& r) { return r.tp; };
   auto tm = [](const SeriesRow& r) { return r.tm; };
   auto ws = [](const SeriesRow& r) { return r.wind_speed; };
-  auto wave = [](const SeriesRow& r) { return r.wave_from; };
-  auto wind = [](const SeriesRow& r) { return r.wind_from; };
+  auto wave = [](const SeriesRow& r) { return r.wave_from_compass; };
+  auto wind = [](const SeriesRow& r) { return r.wind_from_compass; };
 
   const double h = (kBottom - kTop - 3 * kGap) / 4;
   std::vector<Panel> panels(4);

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
-#include "columns.hpp"
 #include "errors.hpp"
+#include "formats/angles.hpp"
+#include "formats/band_widths.hpp"
+#include "formats/output_files.hpp"
+#include "layouts.hpp"
+#include "line_reader.hpp"
 
 namespace buoyspec::plot {
 
@@ -16,8 +21,6 @@ double wrap360(double degrees) {
   return x;
 }
 
-double grid_to_compass(double theta, double shore) { return wrap360(shore - 90.0 - theta); }
-
 double PolarSpectrum::peak_density() const {
   double top = 0;
   for (double v : density) top = std::max(top, v);
@@ -26,7 +29,17 @@ double PolarSpectrum::peak_density() const {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+// Radians of a compass angle, for the vector mean of the drawn directions.
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
+// The tool's own integration elements, so that the sums come out as it
+// formed them: 2.5 degrees of the direction circle, and one cell of the
+// half plane (0.01 Hz by 5 degrees), in radians.
+constexpr double kCircleStepRad =
+    static_cast<double>(kDirectionStepDeg) * static_cast<double>(kDegToRad);
+constexpr double kHalfPlaneCell = static_cast<double>(kModelFrequencyStepHz) *
+                              static_cast<double>(kHalfPlaneStepDeg) *
+                              static_cast<double>(kDegToRad);
 
 // Energy-weighted vector mean of the directions, with `weight[i]` the
 // frequency step of row i.
@@ -34,11 +47,11 @@ void finish_parameters(PolarSpectrum& s, const std::vector<double>& weight) {
   double sx = 0, sy = 0, best = 0;
   for (std::size_t i = 0; i < s.freq.size(); ++i) {
     double row = 0;
-    for (std::size_t k = 0; k < s.from.size(); ++k) {
+    for (std::size_t k = 0; k < s.from_compass.size(); ++k) {
       double e = s.at(i, k) * weight[i];
       row += s.at(i, k);
-      sx += e * std::sin(s.from[k] * kDeg);
-      sy += e * std::cos(s.from[k] * kDeg);
+      sx += e * std::sin(s.from_compass[k] * kRadiansPerDegree);
+      sy += e * std::cos(s.from_compass[k] * kRadiansPerDegree);
     }
     if (row > best) {
       best = row;
@@ -46,40 +59,41 @@ void finish_parameters(PolarSpectrum& s, const std::vector<double>& weight) {
     }
   }
   if (best <= 0) s.tp = kMissing;
-  s.mean_from = (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kDeg);
+  s.mean_from_compass =
+      (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kRadiansPerDegree);
 }
 
-double speed_or_missing(std::optional<double> v) {
-  if (!v || std::fabs(*v - 99.0) < 1e-3) return kMissing;
-  return *v;
+// The next line that is not blank; false at the end of the file.
+bool next_nonblank(LineReader& in, std::string& line) {
+  do {
+    if (!in.next(line)) return false;
+  } while (line.find_first_not_of(' ') == std::string::npos);
+  return true;
 }
 
-// A compass direction outside 0..360 is a missing marker: 999, or the
-// archive's 999.9 rounded to 1000.
-double direction_or_missing(std::optional<double> v) {
-  if (!v || *v < 0 || *v > 360) return kMissing;
-  return *v;
-}
-
-double required_real(const LineReader& in, const std::string& line, int first, int last,
-                     const char* what) {
-  auto v = parse_real(columns(line, first, last));
-  if (!v)
-    throw DataError(in.where(std::string(what) + " in columns " + std::to_string(first) + "-" +
-                             std::to_string(last) + " is not a number"));
-  return *v;
-}
-
-// Band widths from the neighbouring frequencies: half the distance between
-// the two neighbours inside, the distance to the one neighbour at the ends.
-std::vector<double> band_widths(const std::vector<double>& f) {
-  std::vector<double> w(f.size(), 0.01);
-  const std::size_t n = f.size();
-  if (n < 2) return w;
-  w[0] = f[1] - f[0];
-  w[n - 1] = f[n - 1] - f[n - 2];
-  for (std::size_t j = 1; j + 1 < n; ++j) w[j] = 0.5 * (f[j + 1] - f[j - 1]);
-  return w;
+// Reads the data lines of one band (2-D file) or one model frequency (*.eng):
+// `lines` lines of `layout`, each at least as long as its last field and
+// blank before its first; `take(index, line, field)` receives the fields in
+// order.
+template <typename Take>
+void read_lines(LineReader& in, const ReadLayout& layout, int lines, const char* line_name,
+                const std::string& too_short, Take take) {
+  std::string line;
+  std::size_t index = 0;
+  for (int l = 0; l < lines; ++l) {
+    if (!in.next(line)) throw DataError(too_short);
+    const std::vector<Field>& fields = layout.line_fields(static_cast<std::size_t>(l));
+    const std::size_t needed = end_of(fields.back());
+    if (line.size() < needed)
+      throw DataError(in.where(std::string("a ") + line_name + " has " + std::to_string(needed) +
+                               " columns, this one " + std::to_string(line.size())));
+    if (!blank_before(line, 0, fields.front())) {
+      const int blanks = fields.front().column;
+      throw DataError(in.where(std::string("a ") + line_name + " must begin with " +
+                               (blanks == 1 ? "a blank" : std::to_string(blanks) + " blanks")));
+    }
+    for (const Field& f : fields) take(index++, line, f);
+  }
 }
 
 class Full2dReader : public SpectrumReader {
@@ -88,58 +102,65 @@ class Full2dReader : public SpectrumReader {
 
   bool next(PolarSpectrum& s) override {
     std::string line;
-    if (!in_.next(line)) return false;
-    while (line.find_first_not_of(' ') == std::string::npos)
-      if (!in_.next(line)) return false;
-    auto stamp = parse_int(columns(line, 2, 9));
-    auto bands = parse_int(columns(line, 11, 12));
-    auto dirs = parse_int(columns(line, 14, 16));
-    if (!stamp || !bands || !dirs || *dirs != 144 || *bands < 0)
+    if (!next_nonblank(in_, line)) return false;
+    const OutputLayouts& layout = layouts();
+    const std::vector<Field>& head = layout.full_plane_header.fields();
+    auto stamp = integer_in(line, head[head_2d_value::Stamp]);
+    auto bands = integer_in(line, head[head_2d_value::BandCount]);
+    auto dirs = integer_in(line, head[head_2d_value::Directions]);
+    if (!stamp || !bands || !dirs || *dirs != kDirections || *bands < 0)
       throw DataError(in_.where("not the header line of a 2-D spectral set"));
     s = PolarSpectrum();
-    s.stamp = static_cast<std::int32_t>(*stamp);
+    s.stamp = *stamp;
     s.half_plane = false;
-    s.wind_speed = speed_or_missing(parse_real(columns(line, 18, 24)));
-    s.wind_from = direction_or_missing(parse_real(columns(line, 26, 31)));
-    s.reported_from = direction_or_missing(parse_real(columns(line, 33, 38)));
-    if (std::isnan(s.wind_speed)) s.wind_from = kMissing;
-    s.bin_width = 2.5;
-    s.from.resize(144);
-    // Value m (1..144) stands for the bearing 2.5 m, where the waves travel;
-    // they come from the opposite direction.
-    for (int m = 1; m <= 144; ++m) s.from[m - 1] = wrap360(2.5 * m + 180.0);
+    s.wind_speed = value_or_missing(number_in(line, head[head_2d_value::WindSpeed]));
+    s.wind_from_compass =
+        direction_or_missing(number_in(line, head[head_2d_value::WindFromCompass]));
+    s.reported_from_compass =
+        direction_or_missing(number_in(line, head[head_2d_value::WaveFromCompass]));
+    if (std::isnan(s.wind_speed)) s.wind_from_compass = kMissing;
+    s.bin_width = kDirectionStepDeg;
+    s.from_compass.resize(kDirections);
+    // Value m (1..144) stands for a bearing, where the waves travel; they
+    // come from the opposite direction.
+    for (int m = 1; m <= kDirections; ++m)
+      s.from_compass[static_cast<std::size_t>(m - 1)] =
+          wrap360(static_cast<double>(full_plane_bearing_deg(m)) + 180.0);
     const auto nb = static_cast<std::size_t>(*bands);
     s.freq.resize(nb);
-    s.density.assign(nb * 144, 0.0);
+    s.density.assign(nb * kDirections, 0.0);
+    const std::string cut_short = in_.name() + ": the set " + std::to_string(s.stamp) +
+                                  " ends before its " + std::to_string(nb) + " bands";
     for (std::size_t j = 0; j < nb; ++j) {
-      for (int l = 0; l < 16; ++l) {
-        if (!in_.next(line))
-          throw DataError(in_.name() + ": the set " + std::to_string(s.stamp) +
-                          " ends before its " + std::to_string(nb) + " bands");
-        if (line.size() < 87)
-          throw DataError(in_.where("a band line has 87 columns, this one " +
-                                    std::to_string(line.size())));
-        if (l == 0)
-          s.freq[j] = required_real(in_, line, 1, 6, "band frequency");
-        else if (!is_blank(columns(line, 1, 6)))
-          throw DataError(in_.where("a band continuation line must begin with 6 blanks"));
-        for (int c = 0; c < 9; ++c) {
-          int first = 7 + 9 * c;
-          s.density[j * 144 + static_cast<std::size_t>(l * 9 + c)] =
-              required_real(in_, line, first, first + 8, "density");
-        }
+      // The band's frequency, then its densities in bearing order.
+      read_lines(in_, layout.full_plane_band, kFullPlaneLinesPerBand, "band line", cut_short,
+                 [&](std::size_t value, std::string_view text, const Field& f) {
+                   if (value == 0)
+                     s.freq[j] = required_number(in_, text, f, "band frequency");
+                   else
+                     s.density[j * kDirections + value - 1] =
+                         required_number(in_, text, f, "density");
+                 });
+    }
+    // Hs from the band energies (the sum of the 144 values times the 2.5
+    // degrees in radians) and the band widths. The bands of NDBC's layouts
+    // tile the frequency axis run by run; one band alone has no width.
+    std::vector<int> freq_e4(nb);
+    for (std::size_t j = 0; j < nb; ++j)
+      freq_e4[j] = static_cast<int>(std::lround(s.freq[j] * 10000.0));
+    std::vector<double> width = band_widths_tiling(freq_e4);
+    if (nb == 1) {
+      s.hs = kMissing;
+      width.assign(1, 1.0);  // weighs the one band's directions
+    } else {
+      double m0 = 0;
+      for (std::size_t j = 0; j < nb; ++j) {
+        double sum = 0;
+        for (std::size_t k = 0; k < kDirections; ++k) sum += s.at(j, k);
+        m0 += sum * kCircleStepRad * width[j];
       }
+      s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
     }
-    // Hs from the band energies (sum of the 144 values times 2.5 degrees in
-    // radians) and the band widths.
-    const std::vector<double> width = band_widths(s.freq);
-    double m0 = 0;
-    for (std::size_t j = 0; j < nb; ++j) {
-      double sum = 0;
-      for (std::size_t k = 0; k < 144; ++k) sum += s.at(j, k);
-      m0 += sum * 0.0436332 * width[j];
-    }
-    s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
     finish_parameters(s, width);
     return true;
   }
@@ -154,81 +175,81 @@ struct EngGrid {
 };
 
 EngGrid read_eng_grid(LineReader& in) {
+  const OutputLayouts& layout = layouts();
   std::string line;
   EngGrid g;
   if (!in.next(line)) throw DataError(in.name() + " is empty");
-  auto nf = parse_int(columns(line, 1, 3));
-  auto nd = parse_int(columns(line, 4, 6));
-  if (!nf || !nd || *nf <= 0 || *nd != 35)
+  const std::vector<Field>& grid = layout.eng_grid.fields();
+  auto nf = integer_in(line, grid[eng_grid_value::FrequencyCount]);
+  auto nd = integer_in(line, grid[eng_grid_value::DirectionCount]);
+  if (!nf || !nd || *nf <= 0 || *nd != kHalfPlaneDirections)
     throw DataError(in.where("not the grid line of a half-plane spectrum file"));
-  g.nf = static_cast<int>(*nf);
-  while (static_cast<int>(g.freq.size()) < g.nf) {
+  g.nf = *nf;
+  for (std::size_t l = 0; static_cast<int>(g.freq.size()) < g.nf; ++l) {
     if (!in.next(line)) throw DataError(in.name() + ": the model frequencies end early");
-    for (int c = 0; c < 10 && static_cast<int>(g.freq.size()) < g.nf; ++c)
-      g.freq.push_back(required_real(in, line, 1 + 8 * c, 8 + 8 * c, "model frequency"));
+    for (const Field& f : layout.eng_frequencies.line_fields(l)) {
+      if (static_cast<int>(g.freq.size()) == g.nf) break;
+      g.freq.push_back(required_number(in, line, f, "model frequency"));
+    }
   }
   return g;
 }
 
 class HalfPlaneReader : public SpectrumReader {
  public:
-  HalfPlaneReader(const std::filesystem::path& path, double shore, WindFrame wind)
-      : in_(path), shore_(shore), wind_(wind) {
+  HalfPlaneReader(const std::filesystem::path& path, const GridFrame& frame, WindFrame wind)
+      : in_(path), frame_(frame), wind_(wind) {
     grid_ = read_eng_grid(in_);
   }
 
   bool next(PolarSpectrum& s) override {
     std::string line;
-    if (!in_.next(line)) return false;
-    while (line.find_first_not_of(' ') == std::string::npos)
-      if (!in_.next(line)) return false;
-    auto stamp = parse_int(columns(line, 1, 8));
+    if (!next_nonblank(in_, line)) return false;
+    const OutputLayouts& layout = layouts();
+    const std::vector<Field>& head = layout.eng_block_head.fields();
+    auto stamp = integer_in(line, head[eng_head_value::Stamp]);
     if (!stamp) throw DataError(in_.where("not the header line of a half-plane block"));
     s = PolarSpectrum();
-    s.stamp = static_cast<std::int32_t>(*stamp);
+    s.stamp = *stamp;
     s.half_plane = true;
-    s.wind_speed = speed_or_missing(parse_real(columns(line, 11, 16)));
-    auto wdir = parse_real(columns(line, 19, 27));
+    s.wind_speed = value_or_missing(number_in(line, head[eng_head_value::WindSpeed]));
+    auto wind_written = number_in(line, head[eng_head_value::WindDirection]);
     // A grid angle lies in (-270, 90]; a compass one in 0..360. Outside
     // those the value is a missing marker.
-    if (!std::isnan(s.wind_speed) && wdir) {
-      if (wind_ == WindFrame::Compass && *wdir >= 0 && *wdir <= 360)
-        s.wind_from = wrap360(*wdir);
-      else if (wind_ != WindFrame::Compass && *wdir > -270 && *wdir <= 90)
-        s.wind_from = grid_to_compass(*wdir, shore_);
+    if (!std::isnan(s.wind_speed) && wind_written) {
+      if (wind_ == WindFrame::Compass && *wind_written >= 0 && *wind_written <= 360)
+        s.wind_from_compass = wrap360(*wind_written);
+      else if (wind_ != WindFrame::Compass && *wind_written > -270 && *wind_written <= 90)
+        s.wind_from_compass = frame_.compass_from_grid(*wind_written);
     }
     s.freq = grid_.freq;
-    s.bin_width = 5.0;
-    s.from.resize(35);
-    for (int k = 0; k < 35; ++k) s.from[k] = grid_to_compass(-85.0 + 5.0 * k, shore_);
+    s.bin_width = kHalfPlaneStepDeg;
+    s.from_compass.resize(kHalfPlaneDirections);
+    for (int k = 1; k <= kHalfPlaneDirections; ++k)
+      s.from_compass[static_cast<std::size_t>(k - 1)] =
+          frame_.compass_from_grid(half_plane_grid_deg(k));
     const auto nf = static_cast<std::size_t>(grid_.nf);
-    s.density.assign(nf * 35, 0.0);
+    s.density.assign(nf * kHalfPlaneDirections, 0.0);
+    const std::string cut_short = in_.name() + ": the block " + std::to_string(s.stamp) +
+                                  " ends before its " + std::to_string(nf) + " frequencies";
     double sum = 0;
     for (std::size_t i = 0; i < nf; ++i) {
-      for (int l = 0; l < 5; ++l) {
-        if (!in_.next(line))
-          throw DataError(in_.name() + ": the block " + std::to_string(s.stamp) +
-                          " ends before its " + std::to_string(nf) + " frequencies");
-        if (line.size() < 77)
-          throw DataError(in_.where("a density line has 77 columns, this one " +
-                                    std::to_string(line.size())));
-        for (int c = 0; c < 7; ++c) {
-          int first = 2 + 11 * c;
-          double v = required_real(in_, line, first, first + 9, "density");
-          s.density[i * 35 + static_cast<std::size_t>(l * 7 + c)] = v;
-          sum += v;
-        }
-      }
+      read_lines(in_, layout.eng_spectrum, kEngLinesPerFrequency, "density line", cut_short,
+                 [&](std::size_t k, std::string_view text, const Field& f) {
+                   double v = required_number(in_, text, f, "density");
+                   s.density[i * kHalfPlaneDirections + k] = v;
+                   sum += v;
+                 });
     }
     // The model frequencies are 0.01 Hz apart and the directions 5 degrees.
-    s.hs = 4.0 * std::sqrt(std::max(sum * 0.0008726645, 0.0));
-    finish_parameters(s, std::vector<double>(nf, 0.01));
+    s.hs = 4.0 * std::sqrt(std::max(sum * kHalfPlaneCell, 0.0));
+    finish_parameters(s, std::vector<double>(nf, static_cast<double>(kModelFrequencyStepHz)));
     return true;
   }
 
  private:
   LineReader in_;
-  double shore_;
+  GridFrame frame_;
   WindFrame wind_;
   EngGrid grid_;
 };
@@ -239,25 +260,26 @@ std::unique_ptr<SpectrumReader> open_full_2d(const std::filesystem::path& path) 
   return std::make_unique<Full2dReader>(path);
 }
 
-std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& path, double shore,
-                                                WindFrame wind) {
-  return std::make_unique<HalfPlaneReader>(path, shore, wind);
+std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& path,
+                                                const GridFrame& frame, WindFrame wind) {
+  return std::make_unique<HalfPlaneReader>(path, frame, wind);
 }
 
 WindFrame infer_wind_frame(const std::filesystem::path& path, bool& ambiguous) {
   LineReader in(path);
   const EngGrid g = read_eng_grid(in);
-  const long block = 1 + 5L * g.nf;
+  const std::vector<Field>& head = layouts().eng_block_head.fields();
+  const long block = 1 + static_cast<long>(kEngLinesPerFrequency) * g.nf;
   std::string line;
   long index = 0;
   ambiguous = false;
   while (in.next(line)) {
     if (index++ % block != 0) continue;
-    auto ws = parse_real(columns(line, 11, 16));
-    auto wd = parse_real(columns(line, 19, 27));
-    if (!wd || std::isnan(speed_or_missing(ws)) || *wd > 360) continue;
-    if (*wd < 0) return WindFrame::Grid;
-    if (*wd > 90) return WindFrame::Compass;
+    auto speed = number_in(line, head[eng_head_value::WindSpeed]);
+    auto written = number_in(line, head[eng_head_value::WindDirection]);
+    if (!written || std::isnan(value_or_missing(speed)) || *written > 360) continue;
+    if (*written < 0) return WindFrame::Grid;
+    if (*written > 90) return WindFrame::Compass;
   }
   ambiguous = true;
   return WindFrame::Grid;

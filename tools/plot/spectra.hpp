@@ -5,33 +5,31 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_kind.hpp"
+#include "grid_frame.hpp"
+#include "layouts.hpp"
 
 namespace buoyspec::plot {
-
-inline constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 struct PolarSpectrum {
   std::int32_t stamp = 0;          // yymmddhh
   bool half_plane = false;         // read from a *.eng file
   std::vector<double> freq;        // Hz, increasing
-  std::vector<double> from;        // compass direction of each column, degrees
+  std::vector<double> from_compass;  // compass direction of each column, degrees
   double bin_width = 0;            // degrees covered by one column
-  std::vector<double> density;     // freq.size() rows of from.size() values, m²/Hz/rad
-  double hs = 0;                   // significant wave height, m
+  std::vector<double> density;     // freq.size() rows of from_compass.size() values, m²/Hz/rad
+  double hs = 0;                   // significant wave height, m (missing for a single band)
   double tp = kMissing;            // period of the most energetic frequency, s
-  double mean_from = kMissing;     // energy-weighted mean direction, compass
-  double wind_speed = kMissing;    // m/s
-  double wind_from = kMissing;     // compass
-  double reported_from = kMissing; // wave direction the header gives (2-D file)
+  double mean_from_compass = kMissing;      // energy-weighted mean direction
+  double wind_speed = kMissing;             // m/s
+  double wind_from_compass = kMissing;
+  double reported_from_compass = kMissing;  // wave direction the header gives (2-D file)
 
-  double at(std::size_t i, std::size_t k) const { return density[i * from.size() + k]; }
+  double at(std::size_t i, std::size_t k) const { return density[i * from_compass.size() + k]; }
   double peak_density() const;
 };
 
@@ -49,10 +47,10 @@ class SpectrumReader {
 // Reader of a full-plane 2-D spectral file.
 std::unique_ptr<SpectrumReader> open_full_2d(const std::filesystem::path& path);
 
-// Reader of a half-plane spectrum file; `shore` is the shoreline orientation
-// typed in the dialogue, which turns grid angles back into compass ones.
+// Reader of a half-plane spectrum file; `frame` (from the shoreline
+// orientation typed in the dialogue) turns its grid angles into compass ones.
 std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& path,
-                                                double shore, WindFrame wind);
+                                                const GridFrame& frame, WindFrame wind);
 
 // Which frame the wind directions of a *.eng file are in. With wind data the
 // tool writes grid angles in (-270, 90]; without, the compass angle as read.
@@ -60,10 +58,6 @@ std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& pat
 // one; when every direction lies between 0 and 90 the file cannot tell, and
 // the grid frame is taken (`ambiguous` is set).
 WindFrame infer_wind_frame(const std::filesystem::path& path, bool& ambiguous);
-
-// Compass direction (from) of a grid angle (travel, counter-clockwise from
-// the grid's x-axis) for the shoreline orientation `shore`: shore - 90 - theta.
-double grid_to_compass(double theta, double shore);
 
 // Angle reduced to [0, 360).
 double wrap360(double degrees);

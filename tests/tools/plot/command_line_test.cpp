@@ -11,6 +11,14 @@ namespace {
 
 const std::string kPlot = BUOYSPEC_PLOT_EXE;
 
+// `text` with the start of line `number` (1-based) overwritten by `start`.
+std::string overwrite_line_start(std::string text, int number, const std::string& start) {
+  std::size_t at = 0;
+  for (int l = 1; l < number; ++l) at = text.find('\n', at) + 1;
+  text.replace(at, start.size(), start);
+  return text;
+}
+
 // One file of each kind in a scratch directory.
 class Files : public ::testing::Test {
  protected:
@@ -23,6 +31,10 @@ class Files : public ::testing::Test {
     // Cut at the end of a line in the second set; and in the middle of one.
     dir.write("truncated2d", full.substr(0, full.find('\n', full.size() * 2 / 3) + 1));
     dir.write("cut_mid_line", full.substr(0, full.size() * 2 / 3 + 20));
+    // The second band's frequency unreadable; a continuation line that does
+    // not begin with the layout's blanks.
+    dir.write("bad_freq2d", overwrite_line_start(full, 18, "0.04x0"));
+    dir.write("bad_indent2d", overwrite_line_start(full, 3, "xx"));
     const auto freq = model_frequencies(30);
     EngBlockFixture b = empty_eng_block(95110100, 30);
     add_eng_peak(b, freq, 0, 0.1, 5);
@@ -31,9 +43,9 @@ class Files : public ::testing::Test {
     bad_half.replace(bad_half.find("    0.00000", 200), 11, "    0.0x000");
     dir.write("bad_half", bad_half);
     dir.write("rows", write_row(RowFixture{}) + "\n" + write_row(RowFixture{}) + "\n");
-    dir.write("table",
-              "SPECTRAL TABLE\n      METHOD      OPTION        TIME       INDEX\n"
-              "           0          -1    999.0000    95110100\n");
+    dir.write("bad_date_rows",
+              write_row(RowFixture{}) + "\n" + write_row(RowFixture{95, 11, 31, 0}) + "\n");
+    dir.write("table", write_table({95110100}));
     dir.write("archive", "NDBC A46042 9511010000 38\n");
     dir.write("empty", "");
   }
@@ -81,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--time needs a time stamp"},
         ErrorCase{"shoreline not a number", {"half", "-o", "out.png", "--shore", "north"}, 2,
                   "--shore needs a number"},
+        ErrorCase{"shoreline beyond single precision", {"half", "-o", "out.png", "--shore", "1e39"},
+                  2, "--shore needs an orientation the tool can hold"},
         ErrorCase{"two inputs", {"full2d", "half", "-o", "out.png"}, 2, "one input file only"},
         ErrorCase{"-o with --all", {"full2d", "-o", "out.png", "--all", "pics"}, 2,
                   "exclude each other"},
@@ -118,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"line cut short", {"cut_mid_line", "-o", "out.png", "--time", "95110101"}, 1,
                   "cut_mid_line line 813: a band line has 87 columns, this one 52"},
         ErrorCase{"unreadable density", {"bad_half", "-o", "out.png", "--shore", "0"}, 1,
-                  "bad_half line"},
+                  "bad_half line 6: density in columns 2-11 is not a number"},
+        ErrorCase{"unreadable band frequency", {"bad_freq2d", "-o", "out.png"}, 1,
+                  "bad_freq2d line 18: band frequency in columns 1-6 is not a number"},
+        ErrorCase{"continuation line not indented", {"bad_indent2d", "-o", "out.png"}, 1,
+                  "bad_indent2d line 3: a band line must begin with 6 blanks"},
+        ErrorCase{"row on a day past the end of its month",
+                  {"--series", "bad_date_rows", "-o", "out.png"}, 1,
+                  "bad_date_rows line 2: columns 6-16 are not a date (yy mm dd hh)"},
         ErrorCase{"output directory missing", {"full2d", "-o", "no/such/dir/out.svg"}, 1,
                   "cannot"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) {
@@ -154,7 +175,7 @@ TEST_F(Files, AmbiguousWindFrameIsNamedOnStandardError) {
   const auto freq = model_frequencies(30);
   EngBlockFixture b = empty_eng_block(95110100, 30);
   add_eng_peak(b, freq, 0, 0.1, 5);
-  b.wind_dir = 45;  // a grid angle or a compass one: the file cannot tell
+  b.wind_written_deg = 45;  // a grid angle or a compass one: the file cannot tell
   dir.write("calm", write_eng(freq, {b}));
   ToolResult r = run({"calm", "-o", "out.png", "--shore", "340"});
   EXPECT_EQ(r.status, 0);

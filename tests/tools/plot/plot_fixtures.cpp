@@ -5,29 +5,36 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <sstream>
+
+#include "fields/field_reader.hpp"
+#include "formats/angles.hpp"
+#include "formats/output_files.hpp"
+#include "output/eng_file.hpp"
+#include "output/spectral_2d.hpp"
+#include "output/spectral_table.hpp"
+#include "output/wave_rows.hpp"
+#include "spectrum/output_grids.hpp"
+#include "support/sink_capture.hpp"
 
 namespace buoyspec::testing::plot {
 
 namespace {
 
-std::string format(const char* f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
-
-// A whole-number field of `width` columns ending in a point (F6.0, F9.0).
-std::string f0(double v, int width) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.0f.", width - 1, v);
-  return buf;
-}
-
 double angle_gap(double a, double b) {
   double d = std::fmod(std::fabs(a - b), 360.0);
   return d > 180 ? 360 - d : d;
+}
+
+// The tool's model grid with `nf` frequencies; the rotation and depth do not
+// reach the *.eng file's head or densities.
+ModelGrid grid_with(std::size_t nf) {
+  for (FrequencySet set : {FrequencySet::General, FrequencySet::WindSea, FrequencySet::WithBay})
+    if (static_cast<std::size_t>(frequency_count(set)) == nf) return build_model_grid(set, 0, 0);
+  ADD_FAILURE() << "the tool has no model grid of " << nf << " frequencies";
+  return build_model_grid(FrequencySet::General, 0, 0);
 }
 
 }  // namespace
@@ -40,7 +47,7 @@ Set2dFixture empty_2d_set(int stamp) {
   return s;
 }
 
-void add_2d_peak(Set2dFixture& set, double from, double freq, double peak) {
+void add_2d_peak(Set2dFixture& set, double from_compass, double freq, double peak) {
   std::size_t jbest = 0;
   for (std::size_t j = 0; j < set.freq.size(); ++j)
     if (std::fabs(set.freq[j] - freq) < std::fabs(set.freq[jbest] - freq)) jbest = j;
@@ -50,7 +57,7 @@ void add_2d_peak(Set2dFixture& set, double from, double freq, double peak) {
       // Value m is the bearing 2.5 m the waves travel to; they come from
       // the opposite side.
       double came_from = std::fmod(2.5 * m + 180.0, 360.0);
-      double dd = angle_gap(came_from, from) / 2.5;
+      double dd = angle_gap(came_from, from_compass) / 2.5;
       double v = peak * std::exp(-0.35 * (dj * dj + dd * dd));
       if (v > 1e-4) set.density[j][m - 1] += v;
     }
@@ -58,27 +65,29 @@ void add_2d_peak(Set2dFixture& set, double from, double freq, double peak) {
 }
 
 std::string write_2d(const std::vector<Set2dFixture>& sets) {
-  std::ostringstream out;
+  SinkCapture out;
+  Spectral2dWriter writer;
   for (const Set2dFixture& s : sets) {
-    char head[80];
-    std::snprintf(head, sizeof head, " %8d %2d %3d %7.1f", s.stamp,
-                  static_cast<int>(s.freq.size()), 144, s.wind_speed);
-    out << head << ' ' << f0(s.wind_from, 6) << ' ' << f0(s.wave_from, 6) << '\n';
+    const Wind wind{static_cast<float>(s.wind_speed), static_cast<float>(s.wind_from_compass),
+                    static_cast<float>(s.wave_from_compass)};
+    const auto bands = static_cast<std::int32_t>(s.freq.size());
     for (std::size_t j = 0; j < s.freq.size(); ++j) {
-      for (int l = 0; l < 16; ++l) {
-        out << (l == 0 ? format("%6.4f", s.freq[j]) : std::string(6, ' '));
-        for (int c = 0; c < 9; ++c) out << format("%9.4f", s.density[j][l * 9 + c]);
-        out << '\n';
-      }
+      // The writer takes the band on the direction circle and puts it in
+      // bearing order.
+      CircleValues circle{};
+      for (int b = 1; b <= kDirections; ++b)
+        circle[static_cast<std::size_t>(b)] =
+            static_cast<float>(s.density[j][static_cast<std::size_t>(bearing_index(b) - 1)]);
+      writer.write_band(out.sink(), static_cast<int>(j) + 1, s.stamp, bands, wind,
+                        static_cast<float>(s.freq[j]), circle);
     }
   }
-  return out.str();
+  return out.text();
 }
 
 std::vector<double> model_frequencies(int nf) {
-  std::vector<double> f;
-  for (int i = 0; i < nf; ++i) f.push_back(0.04 + 0.01 * i);
-  return f;
+  const ModelGrid grid = grid_with(static_cast<std::size_t>(nf));
+  return std::vector<double>(grid.freq_hz.begin() + 1, grid.freq_hz.begin() + 1 + nf);
 }
 
 EngBlockFixture empty_eng_block(int stamp, int nf) {
@@ -88,12 +97,12 @@ EngBlockFixture empty_eng_block(int stamp, int nf) {
   return b;
 }
 
-void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, double theta, double f,
-                  double peak) {
+void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, double peak_grid_deg,
+                  double f, double peak) {
   std::size_t ibest = 0;
   for (std::size_t i = 0; i < freq.size(); ++i)
     if (std::fabs(freq[i] - f) < std::fabs(freq[ibest] - f)) ibest = i;
-  const double kbest = (theta + 85.0) / 5.0;
+  const double kbest = (peak_grid_deg + 85.0) / 5.0;
   for (std::size_t i = 0; i < freq.size(); ++i) {
     double di = static_cast<double>(i) - static_cast<double>(ibest);
     for (int k = 0; k < 35; ++k) {
@@ -105,37 +114,60 @@ void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, doubl
 }
 
 std::string write_eng(const std::vector<double>& freq, const std::vector<EngBlockFixture>& blocks) {
-  std::ostringstream out;
-  char line[128];
-  std::snprintf(line, sizeof line, "%3d%3d", static_cast<int>(freq.size()), 35);
-  out << line << '\n';
-  for (std::size_t i = 0; i < freq.size(); ++i) {
-    out << format("%8.5f", freq[i]);
-    if (i % 10 == 9 || i + 1 == freq.size()) out << '\n';
-  }
+  const ModelGrid grid = grid_with(freq.size());
+  for (std::size_t i = 0; i < freq.size(); ++i)
+    EXPECT_EQ(freq[i], static_cast<double>(grid.freq_hz[i + 1])) << "not the tool's grid";
+  SinkCapture out;
+  const EngWriter writer;
+  writer.write_head(out.sink(), grid);
+  auto spectrum = std::make_unique<HalfPlaneSpectrum>();
   for (const EngBlockFixture& b : blocks) {
-    std::snprintf(line, sizeof line, "%8d  %6.1f  ", b.stamp, b.wind_speed);
-    out << line << f0(b.wind_dir, 9) << format("  %8.5f", b.fpeak) << "    0.00\n";
-    for (const auto& row : b.density)
-      for (int l = 0; l < 5; ++l) {
-        for (int c = 0; c < 7; ++c) out << format(" %10.5f", row[static_cast<std::size_t>(l * 7 + c)]);
-        out << '\n';
-      }
+    for (std::size_t i = 0; i < b.density.size(); ++i)
+      for (std::size_t k = 0; k < b.density[i].size(); ++k)
+        spectrum->density[i + 1][k + 1] = static_cast<float>(b.density[i][k]);
+    spectrum->peak_freq_hz = static_cast<float>(b.fpeak);
+    // Without wind data the header carries the direction as given, so a
+    // test can write any grid or compass value there.
+    const Wind wind{static_cast<float>(b.wind_speed), static_cast<float>(b.wind_written_deg), 0};
+    writer.write_block(out.sink(), b.stamp, wind, /*include_wind=*/false, 0, grid, *spectrum);
   }
-  return out.str();
+  return out.text();
 }
 
 std::string write_row(const RowFixture& r) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, " %3d %2d %2d %2d %2d %6.2f%6.1f%6.1f", 0, r.yy, r.mm, r.dd, r.hh,
-                r.hs, r.tp, r.tm);
-  return std::string(buf) + f0(r.wave_from, 6) + format("%6.1f", r.wind_speed) +
-         f0(r.wind_from, 6);
+  SinkCapture out;
+  WaveRowWriter().write(out.sink(), DateFields{r.yy, r.mm, r.dd, r.hh, 0},
+                        WaveRow{static_cast<float>(r.hs), static_cast<float>(r.tp),
+                                static_cast<float>(r.tm), static_cast<float>(r.wave_from_compass),
+                                static_cast<float>(r.wind_speed),
+                                static_cast<float>(r.wind_from_compass)});
+  std::string line = out.text();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
 }
 
-std::string with_columns(std::string line, int first, const std::string& text) {
-  line.replace(static_cast<std::size_t>(first - 1), text.size(), text);
+std::string with_value(std::string line, RowValue value, const std::string& text) {
+  static const ReadLayout row(kWaveRowLayout);
+  const ReadLayout::Field& f = row.fields()[static_cast<std::size_t>(value)];
+  const auto width = static_cast<std::size_t>(f.width);
+  EXPECT_LE(text.size(), width) << "'" << text << "' does not fit the field";
+  const std::string field = std::string(width - std::min(width, text.size()), ' ') + text;
+  if (line.size() < static_cast<std::size_t>(f.column) + width)
+    line.resize(static_cast<std::size_t>(f.column) + width, ' ');
+  line.replace(static_cast<std::size_t>(f.column), width, field);
   return line;
+}
+
+std::string write_table(const std::vector<int>& stamps) {
+  SinkCapture out;
+  const SpectralTableWriter writer;
+  writer.write_head(out.sink());
+  WaveParams p;
+  p.hs_m = 2.0;
+  p.peak_period_s = 10.0;
+  p.peak_shape = 3.3f;
+  for (int stamp : stamps) writer.write_row(out.sink(), stamp, p, 7.2f, 20.0f);
+  return out.text();
 }
 
 Png::Png(const std::filesystem::path& path) {
@@ -198,14 +230,14 @@ Brightest brightest(const Png& png, const PolarFrame& frame) {
   if (b.count == 0) return b;
   sx /= b.count;
   sy /= b.count;
-  b.from = std::fmod(std::atan2(sx, -sy) * 180 / std::numbers::pi + 360.0, 360.0);
+  b.from_compass = std::fmod(std::atan2(sx, -sy) * 180 / std::numbers::pi + 360.0, 360.0);
   b.freq = std::hypot(sx, sy) / frame.radius * frame.fmax;
   return b;
 }
 
-Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from, double freq) {
+Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from_compass, double freq) {
   double r = freq / frame.fmax * frame.radius;
-  double a = from * std::numbers::pi / 180;
+  double a = from_compass * std::numbers::pi / 180;
   return png.at(static_cast<int>(std::floor(frame.cx + r * std::sin(a))),
                 static_cast<int>(std::floor(frame.cy - r * std::cos(a))));
 }

@@ -1,5 +1,5 @@
-// Small files in the layouts of buoyspec's outputs, written straight from
-// the tests, and a PNG read back for pixel checks.
+// Small files of buoyspec's outputs, written with the tool's own writers,
+// and a PNG read back for pixel checks.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace buoyspec::testing::plot {
 
 struct Set2dFixture {
   int stamp = 95110100;
-  double wind_speed = 7.2, wind_from = 292, wave_from = 255;
+  double wind_speed = 7.2, wind_from_compass = 292, wave_from_compass = 255;
   std::vector<double> freq;                  // band frequencies
   std::vector<std::vector<double>> density;  // per band, 144 values in bearing order
 };
@@ -22,38 +22,54 @@ struct Set2dFixture {
 Set2dFixture empty_2d_set(int stamp);
 
 // Adds a peak of height `peak` at the band nearest `freq`, for waves coming
-// from the compass direction `from` (a multiple of 2.5), falling off over a
-// few bands and directions so that the peak cell is the only brightest one.
-void add_2d_peak(Set2dFixture& set, double from, double freq, double peak);
+// from the compass direction `from_compass` (a multiple of 2.5), falling off
+// over a few bands and directions so that the peak cell is the only
+// brightest one.
+void add_2d_peak(Set2dFixture& set, double from_compass, double freq, double peak);
 
+// The sets as Spectral2dWriter writes them (each needs at least one band).
 std::string write_2d(const std::vector<Set2dFixture>& sets);
 
 // ---- half-plane spectrum file (*.eng) --------------------------------------
 
 struct EngBlockFixture {
   int stamp = 95110100;
-  double wind_speed = 7.2, wind_dir = -42, fpeak = 0.12;
+  // The wind direction as the header carries it: a grid angle when the run
+  // had wind data, else the compass angle read.
+  double wind_speed = 7.2, wind_written_deg = -42, fpeak = 0.12;
   std::vector<std::vector<double>> density;  // per model frequency, 35 values
 };
 
-// Model frequencies 0.04..0.45 Hz (42) or 0.04..0.33 (30).
+// The model frequencies of the tool's grids: 0.04..0.45 Hz (42) or
+// 0.04..0.33 (30).
 std::vector<double> model_frequencies(int nf);
 EngBlockFixture empty_eng_block(int stamp, int nf);
-// Peak at direction index for grid angle `theta` (-85..85, step 5) and the
-// model frequency nearest `freq`, with a fall-off around it.
-void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, double theta,
+// Peak at the direction of grid angle `peak_grid_deg` (-85..85, step 5) and
+// the model frequency nearest `f`, with a fall-off around it.
+void add_eng_peak(EngBlockFixture& block, const std::vector<double>& freq, double peak_grid_deg,
                   double f, double peak);
+// The file EngWriter writes for the grid with the frequencies `freq` (one of
+// model_frequencies) and the blocks.
 std::string write_eng(const std::vector<double>& freq, const std::vector<EngBlockFixture>& blocks);
 
-// ---- wave rows (*.out, *.dat) ---------------------------------------------
+// ---- wave rows (*.out, *.dat) and the spectral table (*.txt) ---------------
 
 struct RowFixture {
   int yy = 95, mm = 11, dd = 1, hh = 0;
-  double hs = 2.0, tp = 8.3, tm = 6.5, wave_from = 255, wind_speed = 7.0, wind_from = 292;
+  double hs = 2.0, tp = 8.3, tm = 6.5, wave_from_compass = 255, wind_speed = 7.0,
+         wind_from_compass = 292;
 };
+// The row WaveRowWriter writes, without its line end.
 std::string write_row(const RowFixture& row);
-// Replaces columns first..first+len-1 (1-based) of `line` with `text`.
-std::string with_columns(std::string line, int first, const std::string& text);
+
+// The values of a row after its date, in the order the tool writes them.
+enum class RowValue { Height = 5, PeakPeriod, MeanPeriod, WaveFrom, WindSpeed, WindFrom };
+// Replaces the field of `value` in a written row with `text`, right-justified
+// in the field's width.
+std::string with_value(std::string line, RowValue value, const std::string& text);
+
+// A spectral table with one row per stamp.
+std::string write_table(const std::vector<int>& stamps);
 
 // ---- pictures ----------------------------------------------------------------
 
@@ -86,12 +102,12 @@ PolarFrame parse_polar_frame(const std::string& out);
 // and a frequency, from their centroid; `count` 0 when there are none.
 struct Brightest {
   int count = 0;
-  double from = 0, freq = 0;
+  double from_compass = 0, freq = 0;
 };
 Brightest brightest(const Png& png, const PolarFrame& frame);
 
 // Pixel of a polar plot at a compass direction and frequency.
-Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from, double freq);
+Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from_compass, double freq);
 
 // One panel of a series plot, as --verbose prints it.
 struct PanelFrame {

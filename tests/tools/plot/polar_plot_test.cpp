@@ -38,10 +38,12 @@ Drawn plot(const Scratch& dir, const std::string& input, std::vector<std::string
 // ---- full-plane 2-D file -------------------------------------------------
 
 struct PeakCase {
-  double from;  // compass, where the waves come from
-  double freq;  // Hz
+  double from_compass;  // where the waves come from
+  double freq;          // Hz
 };
-void PrintTo(const PeakCase& c, std::ostream* os) { *os << "from " << c.from << " at " << c.freq << " Hz"; }
+void PrintTo(const PeakCase& c, std::ostream* os) {
+  *os << "from " << c.from_compass << " at " << c.freq << " Hz";
+}
 
 class FullPlanePeak : public ::testing::TestWithParam<PeakCase> {};
 
@@ -49,7 +51,7 @@ TEST_P(FullPlanePeak, BrightestPixelsLieWhereTheWavesComeFromAtTheirFrequency) {
   const PeakCase c = GetParam();
   Scratch dir;
   Set2dFixture set = empty_2d_set(95110100);
-  add_2d_peak(set, c.from, c.freq, 20.0);
+  add_2d_peak(set, c.from_compass, c.freq, 20.0);
   dir.write("spec2d", write_2d({set}));
   Drawn d = plot(dir, "spec2d", {});
   ASSERT_EQ(d.run.status, 0) << d.run.err;
@@ -57,10 +59,10 @@ TEST_P(FullPlanePeak, BrightestPixelsLieWhereTheWavesComeFromAtTheirFrequency) {
   Png png(dir / "out.png");
   Brightest b = brightest(png, d.frame);
   ASSERT_GT(b.count, 4);
-  EXPECT_LT(angle_gap(b.from, c.from), 2.0) << "drawn at " << b.from;
+  EXPECT_LT(angle_gap(b.from_compass, c.from_compass), 2.0) << "drawn at " << b.from_compass;
   EXPECT_NEAR(b.freq, c.freq, 0.006);
   // Nothing bright on the opposite side (the direction of travel).
-  Pixel opposite = polar_pixel(png, d.frame, c.from + 180, c.freq);
+  Pixel opposite = polar_pixel(png, d.frame, c.from_compass + 180, c.freq);
   EXPECT_GT(colour_distance(opposite, {253, 231, 37}), 200);
 }
 
@@ -72,12 +74,13 @@ INSTANTIATE_TEST_SUITE_P(Bearings, FullPlanePeak,
 // ---- half-plane file: grid angles back to compass -------------------------
 
 struct EngCase {
-  double shore;  // orientation typed in the dialogue
-  double theta;  // grid angle of the peak (travel, from the grid's x-axis)
-  double from;   // compass direction it must be drawn at: shore - 90 - theta
+  double typed_orientation_deg;  // shoreline orientation typed in the dialogue
+  double grid_deg;      // grid angle of the peak (travel, from the grid's x-axis)
+  double from_compass;  // where it must be drawn: orientation - 90 - grid angle
 };
 void PrintTo(const EngCase& c, std::ostream* os) {
-  *os << "shore " << c.shore << ", grid " << c.theta << " -> from " << c.from;
+  *os << "shore " << c.typed_orientation_deg << ", grid " << c.grid_deg << " -> from "
+      << c.from_compass;
 }
 
 class HalfPlanePeak : public ::testing::TestWithParam<EngCase> {};
@@ -87,15 +90,15 @@ TEST_P(HalfPlanePeak, GridAngleIsDrawnAtTheCompassDirectionTheWavesComeFrom) {
   Scratch dir;
   const auto freq = model_frequencies(42);
   EngBlockFixture block = empty_eng_block(95110100, 42);
-  add_eng_peak(block, freq, c.theta, 0.11, 15.0);
+  add_eng_peak(block, freq, c.grid_deg, 0.11, 15.0);
   dir.write("half", write_eng(freq, {block}));
-  Drawn d = plot(dir, "half", {"--shore", std::to_string(c.shore)});
+  Drawn d = plot(dir, "half", {"--shore", std::to_string(c.typed_orientation_deg)});
   ASSERT_EQ(d.run.status, 0) << d.run.err;
   ASSERT_TRUE(d.frame.ok);
   Png png(dir / "out.png");
   Brightest b = brightest(png, d.frame);
   ASSERT_GT(b.count, 4);
-  EXPECT_LT(angle_gap(b.from, c.from), 3.0) << "drawn at " << b.from;
+  EXPECT_LT(angle_gap(b.from_compass, c.from_compass), 3.0) << "drawn at " << b.from_compass;
   EXPECT_NEAR(b.freq, 0.11, 0.006);
 }
 
@@ -107,20 +110,20 @@ INSTANTIATE_TEST_SUITE_P(Shorelines, HalfPlanePeak,
 // The half of the circle waves would come off the land (compass directions
 // shore .. shore + 180) is shaded; the sea half is not.
 TEST(PolarCoast, LandSideIsShadedAndSeaSideIsNot) {
-  for (double shore : {340.0, 180.0, 45.0}) {
-    SCOPED_TRACE(shore);
+  for (double typed_orientation_deg : {340.0, 180.0, 45.0, 100.0}) {
+    SCOPED_TRACE(typed_orientation_deg);
     Scratch dir;
     const auto freq = model_frequencies(42);
     EngBlockFixture block = empty_eng_block(95110100, 42);
     add_eng_peak(block, freq, 60, 0.08, 5.0);  // away from the probes below
     dir.write("half", write_eng(freq, {block}));
-    Drawn d = plot(dir, "half", {"--shore", std::to_string(shore)});
+    Drawn d = plot(dir, "half", {"--shore", std::to_string(typed_orientation_deg)});
     ASSERT_EQ(d.run.status, 0) << d.run.err;
     Png png(dir / "out.png");
     // Between rings, off the spokes.
     for (double f : {0.225, 0.375}) {
-      Pixel land = polar_pixel(png, d.frame, shore + 70, f);
-      Pixel sea = polar_pixel(png, d.frame, shore - 110, f);
+      Pixel land = polar_pixel(png, d.frame, typed_orientation_deg + 70, f);
+      Pixel sea = polar_pixel(png, d.frame, typed_orientation_deg - 110, f);
       EXPECT_GT(land.r - land.b, 12) << "land probe " << land.r << "," << land.g << "," << land.b;
       EXPECT_TRUE(neutral(sea)) << "sea probe " << sea.r << "," << sea.g << "," << sea.b;
     }
@@ -146,16 +149,16 @@ TEST(PolarCoast, FullPlaneFileShadesTheLandOnlyWhenAShorelineIsGiven) {
 TEST(PolarTime, DrawsTheFirstSetUnlessAnotherIsAskedFor) {
   Scratch dir;
   std::vector<Set2dFixture> sets;
-  const double from[] = {30, 150, 275};
+  const double from_compass[] = {30, 150, 275};
   const int stamps[] = {1010100, 1010101, 1010102};  // 2001: seven digits
   for (int i = 0; i < 3; ++i) {
     sets.push_back(empty_2d_set(stamps[i]));
-    add_2d_peak(sets.back(), from[i], 0.1, 10);
+    add_2d_peak(sets.back(), from_compass[i], 0.1, 10);
   }
   dir.write("spec2d", write_2d(sets));
   struct Case {
     std::vector<std::string> args;
-    double from;
+    double from_compass;
   };
   for (const Case& c : {Case{{}, 30}, Case{{"--time", "01010101"}, 150},
                         Case{{"--time", "1010102"}, 275}}) {
@@ -163,7 +166,8 @@ TEST(PolarTime, DrawsTheFirstSetUnlessAnotherIsAskedFor) {
     ASSERT_EQ(d.run.status, 0) << d.run.err;
     Brightest b = brightest(Png(dir / "out.png"), d.frame);
     ASSERT_GT(b.count, 0);
-    EXPECT_LT(angle_gap(b.from, c.from), 2.0) << "expected " << c.from << ", drawn at " << b.from;
+    EXPECT_LT(angle_gap(b.from_compass, c.from_compass), 2.0)
+        << "expected " << c.from_compass << ", drawn at " << b.from_compass;
   }
 }
 
@@ -198,7 +202,7 @@ TEST(PolarScale, FmaxZoomsTheRadius) {
   EXPECT_DOUBLE_EQ(d.frame.fmax, 0.2);
   Brightest b = brightest(Png(dir / "out.png"), d.frame);
   EXPECT_NEAR(b.freq, 0.10, 0.004);
-  EXPECT_LT(angle_gap(b.from, 200), 2.0);
+  EXPECT_LT(angle_gap(b.from_compass, 200), 2.0);
 }
 
 TEST(PolarOutput, WritesSvgAndPdfByTheOutputName) {
@@ -226,7 +230,7 @@ TEST(PolarAll, OnePicturePerSetNamedByItsStamp) {
   std::vector<Set2dFixture> sets;
   struct Case {
     int stamp;
-    double from;
+    double from_compass;
     const char* file;
   };
   const Case cases[] = {{95123123, 100, "95123123.png"},
@@ -234,7 +238,7 @@ TEST(PolarAll, OnePicturePerSetNamedByItsStamp) {
                         {1010100, 300, "01010100_2.png"}};  // a stamp seen again
   for (const Case& c : cases) {
     sets.push_back(empty_2d_set(c.stamp));
-    add_2d_peak(sets.back(), c.from, 0.12, 10);
+    add_2d_peak(sets.back(), c.from_compass, 0.12, 10);
   }
   dir.write("spec2d", write_2d(sets));
   ToolResult r = run_program(kPlot, {"spec2d", "--all", "pics", "--jobs", "2"}, dir, "");
@@ -250,7 +254,7 @@ TEST(PolarAll, OnePicturePerSetNamedByItsStamp) {
     ASSERT_TRUE(std::filesystem::exists(dir / "pics" / c.file));
     Brightest b = brightest(Png(dir / "pics" / c.file), single.frame);
     ASSERT_GT(b.count, 0);
-    EXPECT_LT(angle_gap(b.from, c.from), 2.0);
+    EXPECT_LT(angle_gap(b.from_compass, c.from_compass), 2.0);
   }
 }
 

@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "columns.hpp"
 #include "file_kind.hpp"
+#include "grid_frame.hpp"
+#include "layouts.hpp"
 #include "plot_fixtures.hpp"
 #include "series.hpp"
 #include "spectra.hpp"
@@ -30,7 +31,7 @@ TEST(Columns, RealFields) {
       {" 12 34", false, 0},    {"  nan", false, 0},
   };
   for (const Case& c : cases) {
-    auto v = bp::parse_real(c.text);
+    auto v = bp::number_of(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << "'" << c.text << "'";
     if (c.ok && v) {
       EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
@@ -39,26 +40,33 @@ TEST(Columns, RealFields) {
 }
 
 TEST(Columns, FieldsPastTheEndOfALineAreEmpty) {
-  EXPECT_EQ(bp::columns("abcdef", 2, 4), "bcd");
-  EXPECT_EQ(bp::columns("abcdef", 5, 9), "ef");
-  EXPECT_EQ(bp::columns("abc", 5, 9), "");
+  // Fields of columns 2-4 and 5-9.
+  const bp::Field second{ItemKind::Real, 1, 3}, third{ItemKind::Real, 4, 5};
+  EXPECT_EQ(bp::text_of("abcdef", second), "bcd");
+  EXPECT_EQ(bp::text_of("abcdef", third), "ef");
+  EXPECT_EQ(bp::text_of("abc", third), "");
 }
 
+// The orientation is the one typed in the dialogue; the frame turns grid
+// angles back through the rotation the tool derives from it.
 TEST(Angles, GridToCompass) {
   struct Case {
-    double theta, shore, from;
+    double grid_deg, typed_orientation_deg, from_compass;
   };
   const Case cases[] = {{0, 340, 250},  {-85, 340, 335}, {85, 340, 165}, {0, 0, 270},
                         {30, 180, 60},  {-45, 0, 315},   {-42, 340, 292}, {-200, 340, 90},
                         {90, 100, 280}, {0, 90, 0},      {0, -20, 250},  {0, 700, 250}};
   for (const Case& c : cases)
-    EXPECT_NEAR(bp::grid_to_compass(c.theta, c.shore), c.from, 1e-9)
-        << c.theta << " at " << c.shore;
+    EXPECT_NEAR(bp::GridFrame(c.typed_orientation_deg).compass_from_grid(c.grid_deg),
+                c.from_compass, 1e-9)
+        << c.grid_deg << " at " << c.typed_orientation_deg;
 }
 
 TEST(FileKinds, RecognisedFromTheFirstLines) {
   Set2dFixture s = empty_2d_set(1010100);  // a 2001 stamp has seven digits
   const auto f30 = model_frequencies(30);
+  const RowFixture missing{95, 11, 1, 0, 99, 99, 99, 999, 99, 999};
+  const RowFixture november_31{95, 11, 31, 0};
   struct Case {
     const char* what;
     std::string text;
@@ -69,9 +77,11 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
       {"eng 30", write_eng(f30, {empty_eng_block(95110100, 30)}), bp::FileKind::HalfPlane},
       {"eng 42", write_eng(model_frequencies(42), {}), bp::FileKind::HalfPlane},
       {"row", write_row(RowFixture{}) + "\n", bp::FileKind::WaveRows},
-      {"row with missing values", "   0 95 11  1  0  99.00  99.0  99.0  999.  99.0  999.\n",
-       bp::FileKind::WaveRows},
-      {"table", "SPECTRAL TABLE\n      METHOD\n", bp::FileKind::SpectralTable},
+      {"row with missing values", write_row(missing) + "\n", bp::FileKind::WaveRows},
+      {"row on a day past the end of its month", write_row(november_31) + "\n",
+       bp::FileKind::Unknown},
+      {"table", write_table({95110100}), bp::FileKind::SpectralTable},
+      {"table without rows", write_table({}), bp::FileKind::SpectralTable},
       {"archive", "NDBC B46042 9511010000   7.2\n", bp::FileKind::Unknown},
       {"text", "hello\nworld\n", bp::FileKind::Unknown},
       {"grid line with other directions", " 42 36\n 0.04000 0.05000\n", bp::FileKind::Unknown},
@@ -84,7 +94,8 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
 }
 
 // Hs of a 2-D set: each band's sum of densities times 2.5 degrees in
-// radians, times its width from the neighbouring frequencies.
+// radians, times its width; bands in no run of evenly spaced centres reach
+// half way to each neighbour.
 TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
   Set2dFixture s;
   s.freq = {0.05, 0.06, 0.08};  // widths 0.01, 0.015, 0.02
@@ -100,34 +111,76 @@ TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
   EXPECT_NEAR(set.hs, 4 * std::sqrt(m0), 1e-4);
   EXPECT_NEAR(set.tp, 1 / 0.06, 1e-9);
   EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
-  EXPECT_NEAR(set.wind_from, 292, 1e-9);
-  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+  EXPECT_NEAR(set.wind_from_compass, 292, 1e-9);
+  EXPECT_NEAR(set.reported_from_compass, 255, 1e-9);
   // The uniform band has no mean direction; the one cell pulls it north.
-  EXPECT_TRUE(std::fabs(set.mean_from) < 1e-6 || std::fabs(set.mean_from - 360) < 1e-6)
-      << set.mean_from;
+  EXPECT_TRUE(std::fabs(set.mean_from_compass) < 1e-6 ||
+              std::fabs(set.mean_from_compass - 360) < 1e-6)
+      << set.mean_from_compass;
   EXPECT_FALSE(reader->next(set));
+}
+
+// NDBC's band layouts are runs of evenly spaced centres (0.0325-0.0925 Hz by
+// 0.005, 0.10-0.35 by 0.01, 0.365-0.485 by 0.02), each band as wide as its
+// run's spacing. Where two runs meet, half the distance between the
+// neighbours would be another width: 0.00625 Hz for 0.0925 instead of 0.005.
+TEST(FullPlaneReader, WaveHeightUsesTheWidthsOfNdbcBandRuns) {
+  Set2dFixture layout;
+  for (int i = 0; i <= 12; ++i) layout.freq.push_back(0.0325 + 0.005 * i);
+  for (int i = 0; i <= 25; ++i) layout.freq.push_back(0.10 + 0.01 * i);
+  for (int i = 0; i <= 6; ++i) layout.freq.push_back(0.365 + 0.02 * i);
+  struct Case {
+    double freq;   // the one band with energy
+    double width;  // Hz
+  };
+  const Case cases[] = {{0.0325, 0.005}, {0.0925, 0.005}, {0.10, 0.01}, {0.20, 0.01},
+                        {0.35, 0.01},    {0.365, 0.02},   {0.485, 0.02}};
+  Scratch dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freq);
+    Set2dFixture s = layout;
+    s.density.assign(s.freq.size(), std::vector<double>(144, 0.0));
+    std::size_t j = 0;
+    while (std::fabs(s.freq[j] - c.freq) > 1e-9) ++j;
+    s.density[j].assign(144, 1.0);  // 144 * 0.0436332 = 6.2831808 m²/Hz
+    dir.write("f", write_2d({s}));
+    auto reader = bp::open_full_2d(dir / "f");
+    bp::PolarSpectrum set;
+    ASSERT_TRUE(reader->next(set));
+    EXPECT_NEAR(set.hs, 4 * std::sqrt(6.2831808 * c.width), 1e-4);
+  }
+  // One band alone has no width, so no height.
+  Set2dFixture one;
+  one.freq = {0.1};
+  one.density.assign(1, std::vector<double>(144, 1.0));
+  dir.write("f", write_2d({one}));
+  auto reader = bp::open_full_2d(dir / "f");
+  bp::PolarSpectrum set;
+  ASSERT_TRUE(reader->next(set));
+  EXPECT_TRUE(std::isnan(set.hs)) << set.hs;
+  EXPECT_NEAR(set.tp, 10, 1e-9);
 }
 
 TEST(FullPlaneReader, MissingWindAndWaveDirection) {
   std::vector<Set2dFixture> sets(2, empty_2d_set(95110100));
   sets[0].wind_speed = 99.0;
-  sets[0].wind_from = 999;
-  sets[0].wave_from = 999;
-  sets[1].wind_from = 1000;  // the archive's missing 999.9, rounded
+  sets[0].wind_from_compass = 999;
+  sets[0].wave_from_compass = 999;
+  sets[1].wind_from_compass = 1000;  // the archive's missing 999.9, rounded
   Scratch dir;
   dir.write("f", write_2d(sets));
   auto reader = bp::open_full_2d(dir / "f");
   bp::PolarSpectrum set;
   ASSERT_TRUE(reader->next(set));
   EXPECT_TRUE(std::isnan(set.wind_speed));
-  EXPECT_TRUE(std::isnan(set.wind_from));
-  EXPECT_TRUE(std::isnan(set.reported_from));
+  EXPECT_TRUE(std::isnan(set.wind_from_compass));
+  EXPECT_TRUE(std::isnan(set.reported_from_compass));
   EXPECT_TRUE(std::isnan(set.tp));  // no energy
   EXPECT_EQ(set.hs, 0);
   ASSERT_TRUE(reader->next(set));
   EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
-  EXPECT_TRUE(std::isnan(set.wind_from));
-  EXPECT_NEAR(set.reported_from, 255, 1e-9);
+  EXPECT_TRUE(std::isnan(set.wind_from_compass));
+  EXPECT_NEAR(set.reported_from_compass, 255, 1e-9);
 }
 
 TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
@@ -135,7 +188,7 @@ TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
   struct Case {
     bp::WindFrame frame;
     double written;    // wind direction in the block header
-    double wind_from;  // compass, NaN for none
+    double wind_from_compass;  // NaN for none
   };
   const double none = std::nan("");
   const Case cases[] = {{bp::WindFrame::Grid, -42, 292},     {bp::WindFrame::Grid, 90, 160},
@@ -148,21 +201,21 @@ TEST(HalfPlaneReader, WaveHeightDirectionsAndWind) {
     EngBlockFixture b = empty_eng_block(95110100, 30);
     for (auto& row : b.density) row.assign(35, 1.0);
     b.density[7][17] = 3.0;  // 0.11 Hz, grid angle 0
-    b.wind_dir = c.written;
+    b.wind_written_deg = c.written;
     dir.write("f", write_eng(freq, {b}));
-    auto reader = bp::open_half_plane(dir / "f", 340, c.frame);
+    auto reader = bp::open_half_plane(dir / "f", bp::GridFrame(340), c.frame);
     bp::PolarSpectrum set;
     ASSERT_TRUE(reader->next(set));
     // (1050 - 1 + 3) values * 0.01 Hz * 5 degrees in radians.
     EXPECT_NEAR(set.hs, 4 * std::sqrt(1052 * 0.0008726645), 1e-6);
     EXPECT_NEAR(set.tp, 1 / 0.11, 1e-6);
-    EXPECT_NEAR(set.from.front(), 335, 1e-9);  // grid -85
-    EXPECT_NEAR(set.from.back(), 165, 1e-9);   // grid 85
-    EXPECT_NEAR(set.mean_from, 250, 1e-6);     // symmetric about grid 0
-    if (std::isnan(c.wind_from))
-      EXPECT_TRUE(std::isnan(set.wind_from)) << set.wind_from;
+    EXPECT_NEAR(set.from_compass.front(), 335, 1e-9);  // grid -85
+    EXPECT_NEAR(set.from_compass.back(), 165, 1e-9);   // grid 85
+    EXPECT_NEAR(set.mean_from_compass, 250, 1e-6);     // symmetric about grid 0
+    if (std::isnan(c.wind_from_compass))
+      EXPECT_TRUE(std::isnan(set.wind_from_compass)) << set.wind_from_compass;
     else
-      EXPECT_NEAR(set.wind_from, c.wind_from, 1e-9);
+      EXPECT_NEAR(set.wind_from_compass, c.wind_from_compass, 1e-9);
   }
 }
 
@@ -187,7 +240,7 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
     for (auto [speed, direction] : c.winds) {
       blocks.push_back(empty_eng_block(95110100 + static_cast<int>(blocks.size()), 30));
       blocks.back().wind_speed = speed;
-      blocks.back().wind_dir = direction;
+      blocks.back().wind_written_deg = direction;
     }
     dir.write("f", write_eng(freq, blocks));
     bool ambiguous = false;
@@ -197,10 +250,15 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
 }
 
 TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
-  std::string text = write_row(RowFixture{}) + "\n" +
-                     "   0 49 12 31 23  99.00  99.0  99.0  999.  99.0  999.\n" +
-                     "   0 50  1  1  0 ****** 12.5   NaN   Inf  -Inf   10.\n" +
-                     "   0 95 11  1  1   2.00   8.3   6.5  -10.   7.0 1000.\n";
+  const double inf = HUGE_VAL, nan = std::nan("");
+  // Written: "   0 49 12 31 23  99.00  99.0  99.0  999.  99.0  999."
+  //          "   0 50  1  1  0 ******  12.5   NaN   Inf  -Inf   10."
+  //          "   0 95 11  1  1   2.00   8.3   6.5  -10.   7.0 1000."
+  const RowFixture markers{49, 12, 31, 23, 99, 99, 99, 999, 99, 999};
+  const RowFixture unwritable{50, 1, 1, 0, 1000, 12.5, nan, inf, -inf, 10};
+  const RowFixture out_of_range{95, 11, 1, 1, 2.0, 8.3, 6.5, -10, 7.0, 1000};
+  std::string text = write_row(RowFixture{}) + "\n" + write_row(markers) + "\n" +
+                     write_row(unwritable) + "\n" + write_row(out_of_range) + "\n";
   Scratch dir;
   dir.write("f", text);
   bp::Series s = bp::read_series(dir / "f");
@@ -209,24 +267,24 @@ TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
   EXPECT_EQ(s.rows[1].year, 2049);
   EXPECT_EQ(s.rows[2].year, 1950);
   EXPECT_DOUBLE_EQ(s.rows[0].hours, november_1995(1, 0));
-  for (double v : {s.rows[1].hs, s.rows[1].tp, s.rows[1].tm, s.rows[1].wave_from,
-                   s.rows[1].wind_speed, s.rows[1].wind_from, s.rows[2].hs, s.rows[2].tm,
-                   s.rows[2].wave_from, s.rows[2].wind_speed})
+  for (double v : {s.rows[1].hs, s.rows[1].tp, s.rows[1].tm, s.rows[1].wave_from_compass,
+                   s.rows[1].wind_speed, s.rows[1].wind_from_compass, s.rows[2].hs, s.rows[2].tm,
+                   s.rows[2].wave_from_compass, s.rows[2].wind_speed})
     EXPECT_TRUE(std::isnan(v));
   EXPECT_DOUBLE_EQ(s.rows[2].tp, 12.5);
-  EXPECT_TRUE(std::isnan(s.rows[3].wave_from));  // directions outside 0..360
-  EXPECT_TRUE(std::isnan(s.rows[3].wind_from));
-  EXPECT_DOUBLE_EQ(s.rows[2].wind_from, 10);
+  EXPECT_TRUE(std::isnan(s.rows[3].wave_from_compass));  // directions outside 0..360
+  EXPECT_TRUE(std::isnan(s.rows[3].wind_from_compass));
+  EXPECT_DOUBLE_EQ(s.rows[2].wind_from_compass, 10);
 }
 
 TEST(SeriesReader, CalendarRoundTrip) {
   for (auto [y, m, d, h] : {std::tuple{1995, 11, 1, 0}, {2000, 2, 29, 23}, {2049, 12, 31, 23},
                             {1950, 1, 1, 0}, {1996, 3, 1, 12}}) {
-    int yy, mm, dd, hh;
-    bp::civil_from_hours(bp::hours_since_1970(y, m, d, h), yy, mm, dd, hh);
-    EXPECT_EQ(std::tuple(yy, mm, dd, hh), std::tuple(y, m, d, h));
+    const bp::CivilHour c = bp::civil_from_hours(bp::hours_since_1970({y, m, d}, h));
+    EXPECT_EQ(std::tuple(c.date.year, c.date.month, c.date.day, c.hour), std::tuple(y, m, d, h));
   }
-  EXPECT_DOUBLE_EQ(bp::hours_since_1970(1996, 3, 1, 0) - bp::hours_since_1970(1996, 2, 28, 0), 48);
+  EXPECT_DOUBLE_EQ(bp::hours_since_1970({1996, 3, 1}, 0) - bp::hours_since_1970({1996, 2, 28}, 0),
+                   48);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ Scratch* SampleRun::dir = nullptr;
 // run (340), the spectra give the same.
 TEST_F(SampleRun, HalfPlaneSpectraAgreeWithTheParameterFile) {
   bp::Series dat = bp::read_series(dir->path() / "46042.dat");
-  auto reader = bp::open_half_plane(dir->path() / "46042.eng", 340, bp::WindFrame::Grid);
+  auto reader = bp::open_half_plane(dir->path() / "46042.eng", bp::GridFrame(340),
+                                    bp::WindFrame::Grid);
   bp::PolarSpectrum set;
   std::size_t n = 0;
   for (; reader->next(set); ++n) {
@@ -55,8 +56,9 @@ TEST_F(SampleRun, HalfPlaneSpectraAgreeWithTheParameterFile) {
     SCOPED_TRACE(set.stamp);
     EXPECT_EQ(set.stamp % 100, row.hour);
     EXPECT_NEAR(set.hs, row.hs, 0.006);
-    EXPECT_LT(angle_gap(set.mean_from, row.wave_from), 1.5) << set.mean_from;
-    EXPECT_NEAR(set.wind_from, row.wind_from, 0.6);
+    EXPECT_LT(angle_gap(set.mean_from_compass, row.wave_from_compass), 1.5)
+        << set.mean_from_compass;
+    EXPECT_NEAR(set.wind_from_compass, row.wind_from_compass, 0.6);
     EXPECT_NEAR(set.wind_speed, row.wind_speed, 0.06);
   }
   EXPECT_EQ(n, dat.rows.size());
@@ -89,7 +91,8 @@ TEST_F(SampleRun, PicturesPutTheEnergyWhereTheParameterFilesSayItComesFrom) {
       ASSERT_TRUE(frame.ok);
       Brightest b = brightest(Png(dir->path() / "pic.png"), frame);
       ASSERT_GT(b.count, 0);
-      EXPECT_LT(angle_gap(b.from, row.wave_from), 20) << "brightest at " << b.from;
+      EXPECT_LT(angle_gap(b.from_compass, row.wave_from_compass), 20)
+          << "brightest at " << b.from_compass;
       EXPECT_NEAR(1 / b.freq, row.tp, 2.0);
     }
   }

@@ -30,9 +30,9 @@ std::vector<RowFixture> day_of_rows() {
     r.hs = 1.0 + 2.0 * h / 23.0;
     r.tp = 7 + 0.2 * h;
     r.tm = 5 + 0.1 * h;
-    r.wave_from = 200 + 2 * h;
+    r.wave_from_compass = 200 + 2 * h;
     r.wind_speed = 4 + 0.3 * h;
-    r.wind_from = 100 + 3 * h;
+    r.wind_from_compass = 100 + 3 * h;
     rows.push_back(r);
   }
   return rows;
@@ -55,7 +55,7 @@ int curve_pixels(const Png& png, const PanelFrame& p, double x, const Pixel& col
 
 struct GapCase {
   const char* what;
-  int first;          // columns of the field replaced in row 12
+  RowValue value;     // the field replaced in row 12
   const char* text;   // what is written there
   const char* panel;
   Pixel colour;
@@ -68,7 +68,7 @@ TEST_P(SeriesGap, MissingValueLeavesAGapAndTheNeighboursAreDrawn) {
   const GapCase c = GetParam();
   std::vector<std::string> lines;
   for (const RowFixture& r : day_of_rows()) lines.push_back(write_row(r));
-  lines[12] = with_columns(lines[12], c.first, c.text);
+  lines[12] = with_value(lines[12], c.value, c.text);
   Scratch dir;
   dir.write("rows", join(lines));
   ToolResult r = run_program(kPlot, {"--series", "rows", "-o", "s.png", "--verbose"}, dir, "");
@@ -86,17 +86,20 @@ TEST_P(SeriesGap, MissingValueLeavesAGapAndTheNeighboursAreDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, SeriesGap,
-    ::testing::Values(GapCase{"height 99.00", 18, " 99.00", "hs", kHs},
-                      GapCase{"height asterisks", 18, "******", "hs", kHs},
-                      GapCase{"height NaN", 18, "   NaN", "hs", kHs},
-                      GapCase{"peak period 99.0", 24, "  99.0", "period", kTp},
-                      GapCase{"mean period Inf", 30, "   Inf", "period", kTm},
-                      GapCase{"wind speed 99.0", 42, "  99.0", "wind", kWindSpeed},
-                      GapCase{"wind speed -Inf", 42, "  -Inf", "wind", kWindSpeed},
-                      GapCase{"wave direction 999", 36, "  999.", "direction", kWaveDir},
-                      GapCase{"wind direction 999", 48, "  999.", "direction", kWindDir},
+    ::testing::Values(GapCase{"height 99.00", RowValue::Height, " 99.00", "hs", kHs},
+                      GapCase{"height asterisks", RowValue::Height, "******", "hs", kHs},
+                      GapCase{"height NaN", RowValue::Height, "   NaN", "hs", kHs},
+                      GapCase{"peak period 99.0", RowValue::PeakPeriod, "  99.0", "period", kTp},
+                      GapCase{"mean period Inf", RowValue::MeanPeriod, "   Inf", "period", kTm},
+                      GapCase{"wind speed 99.0", RowValue::WindSpeed, "  99.0", "wind", kWindSpeed},
+                      GapCase{"wind speed -Inf", RowValue::WindSpeed, "  -Inf", "wind", kWindSpeed},
+                      GapCase{"wave direction 999", RowValue::WaveFrom, "  999.", "direction",
+                              kWaveDir},
+                      GapCase{"wind direction 999", RowValue::WindFrom, "  999.", "direction",
+                              kWindDir},
                       // The archive's 9999 (tenths) comes through rounded.
-                      GapCase{"wind direction 1000", 48, " 1000.", "direction", kWindDir}),
+                      GapCase{"wind direction 1000", RowValue::WindFrom, " 1000.", "direction",
+                              kWindDir}),
     [](const ::testing::TestParamInfo<GapCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name)
@@ -110,7 +113,7 @@ TEST(SeriesGapInTime, AnAbsentRowBreaksTheLineAndALoneValueIsADot) {
   for (std::size_t h = 0; h < rows.size(); ++h) {
     if (h == 8) continue;  // no row for 8 h
     std::string line = write_row(rows[h]);
-    if (h == 15 || h == 17) line = with_columns(line, 18, " 99.00");  // 16 h stands alone
+    if (h == 15 || h == 17) line = with_value(line, RowValue::Height, " 99.00");  // 16 h stands alone
     lines.push_back(line);
   }
   Scratch dir;
@@ -132,7 +135,7 @@ TEST(SeriesGapInTime, AnAbsentRowBreaksTheLineAndALoneValueIsADot) {
 TEST(SeriesScale, MissingMarkerDoesNotBecomeASpike) {
   std::vector<std::string> lines;
   for (const RowFixture& row : day_of_rows()) lines.push_back(write_row(row));
-  lines[5] = with_columns(lines[5], 18, " 99.00");
+  lines[5] = with_value(lines[5], RowValue::Height, " 99.00");
   Scratch dir;
   dir.write("rows", join(lines));
   ToolResult r = run_program(kPlot, {"--series", "rows", "-o", "s.png", "--verbose"}, dir, "");
