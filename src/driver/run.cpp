@@ -21,6 +21,7 @@
 #include "driver/warnings.hpp"
 #include "fields/console.hpp"
 #include "fields/run_error.hpp"
+#include "fields/staged_file.hpp"
 
 #ifndef BUOYSPEC_VERSION
 #define BUOYSPEC_VERSION "unknown"
@@ -48,18 +49,6 @@ std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
   return make_wave_parameter_output();
 }
 
-// Output files are created before the run but emptied only once every
-// answer has been taken, so a refused answer destroys nothing.
-void empty_outputs(OutputSet& outputs) {
-  for (FileRole role : kFileRoles) {
-    TextSink* f = outputs.file(role);
-    if (f == nullptr || !f->is_open()) continue;
-    struct stat st {};
-    if (::fstat(f->fd(), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(f->fd(), 0) != 0)
-      throw_io_error("cannot write", f->name(), errno);
-  }
-}
-
 void end_of_run(const RunSummary& summary, TextSink& console) {
   list_line(console, {" "});
   list_line(console, {"station id number = ", summary.station});
@@ -76,28 +65,28 @@ struct ArchiveRun {
   RunDiagnostics seen;
   bool completed = false;
 
-  // The run once the archive and the outputs are open: the output set
-  // takes the files, empties them and writes its headers; the engine runs;
-  // the files are closed and the summary printed.
+  // The run once the archive is open and the outputs staged: the output set
+  // takes the files and writes its headers; the engine runs; the files are
+  // closed and put in place together, then the summary is printed.
   void execute(const Settings& settings, TextSink& console) {
     outputs = output_set_for(settings);
-    for (OpenedOutput& o : files.outputs()) {
-      const int fd = o.release();
-      outputs->file(o.role)->attach(fd, o.path);
-    }
-    empty_outputs(*outputs);
+    for (OpenedOutput& o : files.outputs())
+      outputs->file(o.role)->attach(o.file->release_fd(), o.path);
     outputs->start();
     const RunSummary summary = run_engine(archive, settings.window, *outputs, console, seen);
     archive.close();
     outputs->finish();
+    files.commit_outputs();
     end_of_run(summary, console);
     completed = true;
   }
 
-  // What has been written so far stays in the files.
+  // After a failure the staged files are removed: the earlier files stay as
+  // they were.
   void abandon() noexcept {
     archive.close();
     if (outputs) outputs->abandon();
+    files.abandon_outputs();
   }
 
   std::vector<std::string> warnings(const Settings& settings) const {
@@ -338,6 +327,7 @@ int run_tool(const RunIo& io) {
 }
 
 int run_main(const std::vector<std::string>& args, const RunIo& io) {
+  install_staging_cleanup();
   if (args.empty()) return run_tool(io);
   return run_command_line(args, io);
 }

@@ -11,24 +11,6 @@
 
 namespace buoyspec {
 
-OpenedOutput::OpenedOutput(FileRole role_, std::string path_, int fd_)
-    : role(role_), path(std::move(path_)), fd(fd_) {}
-
-OpenedOutput::OpenedOutput(OpenedOutput&& other) noexcept
-    : role(other.role), path(std::move(other.path)), fd(other.fd) {
-  other.fd = -1;
-}
-
-OpenedOutput::~OpenedOutput() {
-  if (fd >= 0) ::close(fd);
-}
-
-int OpenedOutput::release() {
-  int f = fd;
-  fd = -1;
-  return f;
-}
-
 namespace {
 
 [[noreturn]] void refuse_archive(const std::string& path, std::string_view label,
@@ -53,6 +35,20 @@ struct FileKey {
   std::string canonical;
 };
 
+// Where a chain of symbolic links ends, also when its last link points to
+// a file that does not exist yet.
+std::string link_destination(const std::string& path) {
+  std::filesystem::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) break;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.string();
+}
+
 FileKey file_key(const std::string& path) {
   FileKey key;
   struct stat st {};
@@ -63,8 +59,9 @@ FileKey file_key(const std::string& path) {
     key.ino = st.st_ino;
   }
   std::error_code ec;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
-  key.canonical = ec ? path : canonical.string();
+  const std::string destination = link_destination(path);
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(destination, ec);
+  key.canonical = ec ? destination : canonical.string();
   return key;
 }
 
@@ -84,7 +81,6 @@ void RunFiles::open_archive(LineSource& archive, const std::string& path) {
     ::close(fd);
     throw RunError("cannot open archive file " + printable(path) + ": it is a directory");
   }
-  if (S_ISREG(st.st_mode)) opened_.push_back({st.st_dev, st.st_ino, path, "fin"});
   archive.attach(fd, path);
 }
 
@@ -103,24 +99,23 @@ void RunFiles::refuse_shared(const std::string& archive_path,
 }
 
 void RunFiles::open_output(const NamedOutput& output) {
-  const std::string& path = output.path;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    int err = errno;
-    throw RunError("cannot create output file " + printable(path) + " (" +
-                   std::string(output.label) + "): " + std::strerror(err));
+  auto file = std::make_unique<StagedFile>();
+  file->create(output.path,
+               "output file " + printable(output.path) + " (" + std::string(output.label) + ")");
+  outputs_.push_back({output.role, output.path, std::move(file)});
+}
+
+void RunFiles::commit_outputs() {
+  try {
+    for (OpenedOutput& o : outputs_) o.file->commit();
+  } catch (...) {
+    abandon_outputs();
+    throw;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    for (const Opened& o : opened_) {
-      if (o.dev != st.st_dev || o.ino != st.st_ino) continue;
-      ::close(fd);
-      if (o.label == "fin") refuse_archive(path, output.label, o.path);
-      refuse_same(o.path, o.label, path, output.label);
-    }
-    opened_.push_back({st.st_dev, st.st_ino, path, output.label});
-  }
-  outputs_.emplace_back(output.role, path, fd);
+}
+
+void RunFiles::abandon_outputs() noexcept {
+  for (OpenedOutput& o : outputs_) o.file->abandon();
 }
 
 DerivedPaths derive_paths(const std::string& spectrum_path) {

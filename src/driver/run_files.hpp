@@ -1,7 +1,8 @@
 // The files of one run: the archive opened for reading, the outputs refused
-// when they would overwrite the archive or each other, then created (not yet
-// emptied), in the order the run names them. The dialogue and the command
-// line open their files through this one piece.
+// when they would overwrite the archive or each other, then staged under
+// hidden temporary names beside their targets, in the order the run names
+// them, and put in place together when the run ends normally. The dialogue
+// and the command line open their files through this one piece.
 #pragma once
 
 #include <string>
@@ -9,7 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <memory>
+
 #include "fields/line_source.hpp"
+#include "fields/staged_file.hpp"
 #include "output/output_set.hpp"
 
 namespace buoyspec {
@@ -22,19 +26,12 @@ struct NamedOutput {
   std::string_view label;
 };
 
-// An output file that has been created (not yet emptied); closed on
-// destruction unless released.
+// An output of the run, staged: its descriptor goes to the output set,
+// which writes and closes it; the staged file puts it in place.
 struct OpenedOutput {
-  OpenedOutput(FileRole role, std::string path, int fd);
-  OpenedOutput(OpenedOutput&& other) noexcept;
-  OpenedOutput(const OpenedOutput&) = delete;
-  OpenedOutput& operator=(const OpenedOutput&) = delete;
-  ~OpenedOutput();
-  int release();
-
   FileRole role;
   std::string path;
-  int fd = -1;
+  std::unique_ptr<StagedFile> file;
 };
 
 class RunFiles {
@@ -46,22 +43,19 @@ class RunFiles {
   // overwrite the archive or another output of the same run (by name, by
   // another path, or through a link).
   void refuse_shared(const std::string& archive_path, const std::vector<NamedOutput>& outputs) const;
-  // Creates one output. The open file is compared with those opened before,
-  // because a name can reach a file that did not exist when the names were
-  // compared: a symbolic link to a file created by an earlier output.
+  // Stages one output (nothing is emptied or replaced yet).
   void open_output(const NamedOutput& output);
 
   std::vector<OpenedOutput>& outputs() { return outputs_; }
 
+  // Puts every staged output in place, in the order they were opened; the
+  // output set has closed their descriptors. A failed rename throws RunError
+  // and removes the files not yet in place.
+  void commit_outputs();
+  // Removes every staged file not yet in place.
+  void abandon_outputs() noexcept;
+
  private:
-  // The regular files opened so far (the archive first), by device and inode.
-  struct Opened {
-    dev_t dev;
-    ino_t ino;
-    std::string path;
-    std::string_view label;
-  };
-  std::vector<Opened> opened_;
   std::vector<OpenedOutput> outputs_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -79,15 +81,9 @@ void check(const BadCase& c) {
   }
   EXPECT_EQ(dir.read(c.archive_name), c.archive) << "archive changed";
   if (c.refused_dialogue) {
-    // Files that existed are as they were; files the dialogue created at
-    // their prompt were never written.
-    for (const auto& [name, text] : regular_files(dir)) {
-      auto old = before.find(name);
-      if (old != before.end())
-        EXPECT_EQ(text, old->second) << name << " changed by a refused run";
-      else
-        EXPECT_EQ(text, "") << name << " written by a refused run";
-    }
+    // Files that existed are as they were, and no file is left behind:
+    // the outputs staged at their prompts are removed.
+    EXPECT_EQ(regular_files(dir), before);
   }
 }
 
@@ -135,13 +131,21 @@ TEST(BadInput, ArchiveFields) {
   for (const BadCase& c : cases) check(c);
 }
 
-TEST(BadInput, ReadErrorKeepsTheRowsWrittenBefore) {
+TEST(BadInput, ReadErrorLeavesTheEarlierFilesAsTheyWere) {
+  // The rows written before the error went to a hidden temporary file,
+  // which the failed run removes; the earlier result is untouched.
   Scratch dir;
   std::string archive = replace_at(good_archive(), 7, 31, "abc");  // second hour's 'B' line
   dir.write("arch", archive);
+  dir.write("run.out", kPrecious);
   ToolResult r = run_buoyspec(dir, kOpt0);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(split_lines(dir.read("run.out")).size(), 1u);
+  EXPECT_EQ(dir.read("run.out"), kPrecious);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"arch", "run.out"}));
 }
 
 TEST(BadInput, Answers) {
@@ -212,6 +216,30 @@ TEST(BadInput, UnreadableArchive) {
   ToolResult r = run_buoyspec(dir, kOpt0);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "buoyspec: cannot open archive file arch: Permission denied\n");
+}
+
+// A link at an output's name is replaced by the output; the file it pointed
+// to is left alone.
+TEST(BadInput, LinksAtOutputNamesAreReplacedNotFollowed) {
+  const std::string grid = "180\n20\n10\n1\n1\n";
+  const std::string opt1 = "arch\n0\n99999999\n0\n1\nf.eng\n";
+  const std::string opt2 = "arch\n0\n99999999\n0\n2\nf.eng\n" + grid;
+  struct Case {
+    std::string answers;
+    const char* link;
+  } cases[] = {{opt1, "f.out"}, {opt1, "f.eng"}, {opt2, "f.txt"}, {opt2, "f.dat"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Scratch dir;
+    dir.write("arch", good_archive());
+    dir.write("elsewhere", kPrecious);
+    std::filesystem::create_symlink("elsewhere", dir / c.link);
+    ToolResult r = run_buoyspec(dir, c.answers);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("elsewhere"), kPrecious);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / c.link));
+    EXPECT_NE(dir.read(c.link), "");
+  }
 }
 
 TEST(BadInput, FullDiskIsAnErrorNotASummary) {
@@ -479,7 +507,6 @@ TEST(BadInput, OutputNames) {
   const std::string opt1 = "arch\n0\n99999999\n0\n1\n";
   const std::string opt2 = "arch\n0\n99999999\n0\n2\n";
   const std::string grid = "180\n20\n10\n1\n3\n";
-  const std::string nospace = ": No space left on device";
   const BadCase cases[] = {
       // The archive.
       {"spectrum file is the archive", a, opt1 + "arch\n",
@@ -520,17 +547,6 @@ TEST(BadInput, OutputNames) {
        "cannot create output file nodir/run.out (fout): No such file or directory", true},
       {"half-plane files in a missing directory", a, opt2 + "nodir/run.eng\n" + grid,
        "cannot create output file nodir/run.out (fout): No such file or directory", true},
-      // A full device, one file at a time.
-      {"wave-parameter file on a full device", a, opt1 + "f.eng\n", "cannot write f.out" + nospace,
-       false, "arch", {{"f.out", "/dev/full"}}},
-      {"2-D spectral file on a full device", a, opt1 + "f.eng\n", "cannot write f.eng" + nospace,
-       false, "arch", {{"f.eng", "/dev/full"}}},
-      {"table file on a full device", a, opt2 + "f.eng\n" + grid, "cannot write f.txt" + nospace,
-       false, "arch", {{"f.txt", "/dev/full"}}},
-      {"half-plane file on a full device", a, opt2 + "f.eng\n" + grid,
-       "cannot write f.eng" + nospace, false, "arch", {{"f.eng", "/dev/full"}}},
-      {"parameter file on a full device", a, opt2 + "f.eng\n" + grid,
-       "cannot write f.dat" + nospace, false, "arch", {{"f.dat", "/dev/full"}}},
   };
   for (const BadCase& c : cases) check(c);
 }
