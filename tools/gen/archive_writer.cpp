@@ -98,44 +98,45 @@ void ArchiveWriter::write_b(const DateFields& date, const HourRecord& hour) {
   end_line(b);
 }
 
-// 'I': frequency, ratios, directions and energy, three bands a line.
-void ArchiveWriter::write_i(const DateFields& date, const std::vector<Band>& bands) {
-  const BandGroup& g = ILine::bands;
+// 'I' or 'K' lines: `group.per_line` bands a line after the line's band
+// count; `put_fields(line, slot, band)` writes the fields of one band.
+template <typename PutFields>
+void ArchiveWriter::write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
+                                const DateFields& date, const std::vector<Band>& bands,
+                                PutFields put_fields) {
   const int nbands = static_cast<int>(bands.size());
-  for (int first = 0; first < nbands; first += g.per_line) {
-    const int count = std::min(g.per_line, nbands - first);
-    ArchiveLine line('I', config_.station);
+  for (int first = 0; first < nbands; first += group.per_line) {
+    const int count = std::min(group.per_line, nbands - first);
+    ArchiveLine line(type, config_.station);
     line.set_date(date);
-    put(line, ILine::band_count, count);
-    for (int slot = 0; slot < count; ++slot) {
-      const Band& b = bands[static_cast<std::size_t>(first + slot)];
-      put_band(line, g, slot, ILine::freq, b.freq_e4);
-      put_band(line, g, slot, ILine::r1, b.r1);
-      put_band(line, g, slot, ILine::r2, b.r2);
-      put_band(line, g, slot, ILine::alpha1, b.alpha1);
-      put_band(line, g, slot, ILine::alpha2, b.alpha2);
-      put_band(line, g, slot, ILine::energy, b.energy_i);
-    }
+    put(line, band_count, count);
+    for (int slot = 0; slot < count; ++slot)
+      put_fields(line, slot, bands[static_cast<std::size_t>(first + slot)]);
     end_line(line);
   }
 }
 
+// 'I': frequency, ratios, directions and energy, three bands a line.
+void ArchiveWriter::write_i(const DateFields& date, const std::vector<Band>& bands) {
+  write_bands('I', ILine::band_count, ILine::bands, date, bands,
+              [](ArchiveLine& line, int slot, const Band& b) {
+                const BandGroup& g = ILine::bands;
+                put_band(line, g, slot, ILine::freq, b.freq_e4);
+                put_band(line, g, slot, ILine::r1, b.r1);
+                put_band(line, g, slot, ILine::r2, b.r2);
+                put_band(line, g, slot, ILine::alpha1, b.alpha1);
+                put_band(line, g, slot, ILine::alpha2, b.alpha2);
+                put_band(line, g, slot, ILine::energy, b.energy_i);
+              });
+}
+
 // 'K': frequency and energy, five bands a line.
 void ArchiveWriter::write_k(const DateFields& date, const std::vector<Band>& bands) {
-  const BandGroup& g = KLine::bands;
-  const int nbands = static_cast<int>(bands.size());
-  for (int first = 0; first < nbands; first += g.per_line) {
-    const int count = std::min(g.per_line, nbands - first);
-    ArchiveLine line('K', config_.station);
-    line.set_date(date);
-    put(line, KLine::band_count, count);
-    for (int slot = 0; slot < count; ++slot) {
-      const Band& b = bands[static_cast<std::size_t>(first + slot)];
-      put_band(line, g, slot, KLine::freq, b.freq_e4);
-      put_band(line, g, slot, KLine::energy, b.energy_k);
-    }
-    end_line(line);
-  }
+  write_bands('K', KLine::band_count, KLine::bands, date, bands,
+              [](ArchiveLine& line, int slot, const Band& b) {
+                put_band(line, KLine::bands, slot, KLine::freq, b.freq_e4);
+                put_band(line, KLine::bands, slot, KLine::energy, b.energy_k);
+              });
 }
 
 }  // namespace buoyspec::gen

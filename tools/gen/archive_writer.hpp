@@ -47,6 +47,9 @@ class ArchiveWriter {
   void write_b(const DateFields& date, const HourRecord& hour);
   void write_i(const DateFields& date, const std::vector<Band>& bands);
   void write_k(const DateFields& date, const std::vector<Band>& bands);
+  template <typename PutFields>
+  void write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
+                   const DateFields& date, const std::vector<Band>& bands, PutFields put_fields);
   void end_line(const ArchiveLine& line);
 
   std::FILE* out_;

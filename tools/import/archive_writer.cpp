@@ -218,6 +218,24 @@ class HourWriter {
     return *v;
   }
 
+  // 'I' or 'K' lines of the hour's bands: `group.per_line` bands a line
+  // after the line's band count; `put_fields(line, slot, band)` writes the
+  // fields of one band.
+  template <typename PutFields>
+  void band_lines(char type, const ArchiveField& band_count, const BandGroup& group,
+                  std::string& out, PutFields put_fields) const {
+    const std::size_t nbands = hour_.row(Kind::Density)->file->freq_e4.size();
+    const auto per_line = static_cast<std::size_t>(group.per_line);
+    for (std::size_t first = 0; first < nbands; first += per_line) {
+      const std::size_t count = std::min(per_line, nbands - first);
+      ArchiveLine l = line(type);
+      l.put(band_count, static_cast<std::int64_t>(count));
+      for (std::size_t slot = 0; slot < count; ++slot)
+        put_fields(l, static_cast<int>(slot), first + slot);
+      l.append_to(out);
+    }
+  }
+
   void i_lines(std::string& out) const {
     const SpectralRow& w = *hour_.row(Kind::Density);
     const SpectralRow& d = *hour_.row(Kind::Alpha1);
@@ -226,52 +244,34 @@ class HourWriter {
     const SpectralRow& k = *hour_.row(Kind::R2);
     const std::vector<int>& freq = w.file->freq_e4;
     const BandGroup& g = ILine::bands;
-    const std::size_t per_line = static_cast<std::size_t>(g.per_line);
-    for (std::size_t first = 0; first < freq.size(); first += per_line) {
-      const std::size_t count = std::min(per_line, freq.size() - first);
-      ArchiveLine line_i = line('I');
-      line_i.put(ILine::band_count, static_cast<std::int64_t>(count));
-      for (std::size_t slot = 0; slot < count; ++slot) {
-        const std::size_t band = first + slot;
-        const int s = static_cast<int>(slot);
-        line_i.put_band(g, s, ILine::freq, freq[band]);
-        line_i.put_band(g, s, ILine::r1,
-                        band_value(j, band, j.file->to_hundredths, ILine::r1, "r1", "", 'I'));
-        line_i.put_band(g, s, ILine::r2,
-                        band_value(k, band, k.file->to_hundredths, ILine::r2, "r2", "", 'I'));
-        line_i.put_band(g, s, ILine::alpha1,
-                        band_value(d, band, ILine::alpha1.decimals, ILine::alpha1, "alpha1",
-                                   "degrees", 'I'));
-        line_i.put_band(g, s, ILine::alpha2,
-                        band_value(i, band, ILine::alpha2.decimals, ILine::alpha2, "alpha2",
-                                   "degrees", 'I'));
-        line_i.put_band(g, s, ILine::energy,
-                        band_value(w, band, ILine::energy.decimals, ILine::energy,
-                                   "energy density", "m^2/Hz", 'I'));
-      }
-      line_i.append_to(out);
-    }
+    band_lines('I', ILine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
+      l.put_band(g, s, ILine::freq, freq[band]);
+      l.put_band(g, s, ILine::r1,
+                 band_value(j, band, j.file->to_hundredths, ILine::r1, "r1", "", 'I'));
+      l.put_band(g, s, ILine::r2,
+                 band_value(k, band, k.file->to_hundredths, ILine::r2, "r2", "", 'I'));
+      l.put_band(g, s, ILine::alpha1,
+                 band_value(d, band, ILine::alpha1.decimals, ILine::alpha1, "alpha1", "degrees",
+                            'I'));
+      l.put_band(g, s, ILine::alpha2,
+                 band_value(i, band, ILine::alpha2.decimals, ILine::alpha2, "alpha2", "degrees",
+                            'I'));
+      l.put_band(g, s, ILine::energy,
+                 band_value(w, band, ILine::energy.decimals, ILine::energy, "energy density",
+                            "m^2/Hz", 'I'));
+    });
   }
 
   void k_lines(std::string& out) const {
     const SpectralRow& w = *hour_.row(Kind::Density);
     const std::vector<int>& freq = w.file->freq_e4;
     const BandGroup& g = KLine::bands;
-    const std::size_t per_line = static_cast<std::size_t>(g.per_line);
-    for (std::size_t first = 0; first < freq.size(); first += per_line) {
-      const std::size_t count = std::min(per_line, freq.size() - first);
-      ArchiveLine line_k = line('K');
-      line_k.put(KLine::band_count, static_cast<std::int64_t>(count));
-      for (std::size_t slot = 0; slot < count; ++slot) {
-        const std::size_t band = first + slot;
-        const int s = static_cast<int>(slot);
-        line_k.put_band(g, s, KLine::freq, freq[band]);
-        line_k.put_band(g, s, KLine::energy,
-                        band_value(w, band, KLine::energy.decimals, KLine::energy,
-                                   "energy density", "m^2/Hz", 'K'));
-      }
-      line_k.append_to(out);
-    }
+    band_lines('K', KLine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
+      l.put_band(g, s, KLine::freq, freq[band]);
+      l.put_band(g, s, KLine::energy,
+                 band_value(w, band, KLine::energy.decimals, KLine::energy, "energy density",
+                            "m^2/Hz", 'K'));
+    });
   }
 
   const Hour& hour_;
