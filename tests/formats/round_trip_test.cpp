@@ -21,6 +21,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/output_files.hpp"
 #include "support/sink_capture.hpp"
+#include "support/tool_run.hpp"
 
 namespace buoyspec {
 namespace {
@@ -356,18 +357,6 @@ std::vector<OutputCase> output_cases() {
   };
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return lines;
-}
-
 void check_output_case(const OutputCase& c) {
   testing::SinkCapture capture;
   const LineWriter writer(c.layout);
@@ -381,7 +370,7 @@ void check_output_case(const OutputCase& c) {
   const std::string text = capture.text();
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
-  const std::vector<std::string> lines = lines_of(text);
+  const std::vector<std::string> lines = testing::split_lines(text);
   ASSERT_EQ(lines.size(), c.lines) << text;
 
   const ReadLayout layout(c.layout);
