@@ -9,10 +9,14 @@ namespace {
 
 constexpr std::size_t kFlushSize = 1 << 20;
 
-// Columns 27-47 of an 'A' line are not read; they hold a few station-like
-// digits, as archive lines do.
+// The columns between an 'A' line's date and its band count are not read;
+// the generator writes a few station-like digits there, as archive lines
+// have.
 constexpr int kADecorationColumn = 28;
 constexpr std::string_view kADecoration = "3674 12240 2098 1200";
+static_assert(kADecorationColumn > DateColumns::mn.last_column() &&
+              kADecorationColumn + static_cast<int>(kADecoration.size()) <=
+                  ALine::band_count.column);
 
 // Missing markers: the field's largest value.
 constexpr std::int64_t kMissingTemperature = 9999;  // 999.9 degrees
@@ -104,11 +108,13 @@ template <typename PutFields>
 void ArchiveWriter::write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
                                 const DateFields& date, const std::vector<Band>& bands,
                                 PutFields put_fields) {
+  // Every line of the hour starts as a copy of one dated line.
+  ArchiveLine dated(type, config_.station);
+  dated.set_date(date);
   const int nbands = static_cast<int>(bands.size());
   for (int first = 0; first < nbands; first += group.per_line) {
     const int count = std::min(group.per_line, nbands - first);
-    ArchiveLine line(type, config_.station);
-    line.set_date(date);
+    ArchiveLine line = dated;
     put(line, band_count, count);
     for (int slot = 0; slot < count; ++slot)
       put_fields(line, slot, bands[static_cast<std::size_t>(first + slot)]);
