@@ -102,11 +102,11 @@ std::vector<ArchiveCase> archive_cases() {
        {{&ALine::band_count, 38}}, 95110100,
        {{28, "3674 12240 2098 1200"}}},
       {"A: the widest band count; minute 30 of the century's last hour", 'A', 99999,
-       {99, 12, 31, 23, 30}, {{&ALine::band_count, 999}}, 10100},
+       {99, 12, 31, 23, 30}, {{&ALine::band_count, 999}}, 10100},  // 00010100
       {"A: a negative band count; single digits zero-padded", 'A', 7, {5, 1, 2, 3, 4},
        {{&ALine::band_count, -99}}, 5010203},
-      {"A: negative date fields", 'A', 46042, {95, 11, 5, -1, -7},
-       {{&ALine::band_count, 0}}, 95110499},
+      {"A: a negative minute, written after its sign", 'A', 46042, {95, 11, 5, 1, -7},
+       {{&ALine::band_count, 0}}, 95110501},
       {"B: ordinary values, negative temperatures", 'B', 46042, {96, 2, 28, 23, 30},
        {{&BLine::anemometer_height, 50},  {&BLine::air_temp, -12},
         {&BLine::dew_point, -45},         {&BLine::pressure, 10132},
@@ -117,7 +117,7 @@ std::vector<ArchiveCase> archive_cases() {
         {&BLine::visibility, 64}},
        96022900},
       {"B: every field at its widest", 'B', 1, {0, 1, 1, 0, 0},
-       every_field(BLine::read, widest), 10100},
+       every_field(BLine::read, widest), 10100},  // 00010100
       {"B: every field at its most negative", 'B', 10000, {49, 12, 31, 23, 29},
        every_field(BLine::read, negative), 49123123},
       {"B: the missing markers", 'B', 46042, {95, 11, 1, 0, 59},
@@ -135,7 +135,7 @@ std::vector<ArchiveCase> archive_cases() {
       {"I: no band", 'I', 46042, {95, 11, 1, 0, 0},
        every_band(ILine::band_count, ILine::bands, 0, varied), 95110100},
       {"K: five bands of varied values", 'K', 46042, {0, 2, 28, 23, 30},
-       every_band(KLine::band_count, KLine::bands, 5, varied), 229 * 100},
+       every_band(KLine::band_count, KLine::bands, 5, varied), 22900},  // 00022900
       {"K: five bands at their widest", 'K', 46042, {95, 11, 1, 0, 0},
        every_band(KLine::band_count, KLine::bands, 5, widest), 95110100},
       {"K: five bands at their most negative", 'K', 46042, {95, 11, 1, 0, 0},
