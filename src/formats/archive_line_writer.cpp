@@ -48,7 +48,11 @@ void ArchiveLine::put(const ArchiveField& field, std::int64_t value) {
     throw std::logic_error("value " + std::to_string(value) + " written to the archive field " +
                            std::string(field.name) + " of " + std::to_string(field.width) +
                            " columns");
-  put_at(field.column, field.width, field.zero_padded ? field.width : 1, value);
+  // A zero-padded field fills its columns with digits, a negative value's
+  // minus sign included ("-5" in two columns): every value that fits is
+  // written as itself, never as asterisks.
+  const int digits = !field.zero_padded ? 1 : value < 0 ? field.width - 1 : field.width;
+  put_at(field.column, field.width, digits, value);
 }
 
 void ArchiveLine::put_band(const BandGroup& group, int slot, const ArchiveField& field,

@@ -28,8 +28,9 @@ class ArchiveLine {
   static std::int64_t clamp(const ArchiveField& field, std::int64_t value);
 
   // Writes the integer right-aligned in its field (zero-padded where the
-  // field is). A value that does not fit is a programming error
-  // (std::logic_error): callers check with fits() or clamp() first.
+  // field is, after the minus sign of a negative value: "07", "-7"). A value
+  // that does not fit is a programming error (std::logic_error): callers
+  // check with fits() or clamp() first.
   void put(const ArchiveField& field, std::int64_t value);
   // The same for field `field` of band group `slot` (0-based) on this line.
   void put_band(const BandGroup& group, int slot, const ArchiveField& field, std::int64_t value);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/archive_lines.hpp"
 #include "support/archive_lines.hpp"
 #include "support/tool_run.hpp"
 
@@ -22,6 +23,16 @@ using namespace buoyspec::testing;
 
 constexpr int kHours = 50000;
 constexpr int kLate = 49990;  // the hour where the run is made to stop
+
+char type_of(const std::string& line) {
+  return line[static_cast<std::size_t>(Envelope::type.column - 1)];
+}
+
+// The text of columns first..last (1-based) of a line.
+std::string columns(const std::string& line, int first, int last) {
+  return line.substr(static_cast<std::size_t>(first - 1),
+                     static_cast<std::size_t>(last - first + 1));
+}
 
 struct Archive {
   std::vector<std::string> lines;
@@ -43,12 +54,14 @@ const Archive& base_archive() {
     a.lines = split_lines(dir.read("base"));
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
       std::string& line = a.lines[i];
-      if (line[9] == 'A') {
+      if (type_of(line) == 'A') {
         a.hour_start.push_back(i);
-        a.stamps.push_back(std::stoi(line.substr(16, 8)));
-      } else if (line[9] == 'I') {
-        int count = line[26] - '0';
-        for (int g = 0; g < count; ++g) put_text(line, 28 + 30 * g + 8, " 999");
+        a.stamps.push_back(
+            std::stoi(columns(line, DateColumns::yy.column, DateColumns::hh.last_column())));
+      } else if (type_of(line) == 'I') {
+        int count = line[static_cast<std::size_t>(ILine::band_count.column - 1)] - '0';
+        for (int g = 0; g < count; ++g)
+          put_text(line, ILine::bands.column_of(g, ILine::r1), " 999");
       }
     }
     return a;
@@ -60,7 +73,7 @@ const Archive& base_archive() {
 std::string restamped(std::string line, int stamp) {
   char date[16];
   std::snprintf(date, sizeof date, "%08d00", stamp);
-  put_text(line, 17, date);
+  put_text(line, DateColumns::yy.column, date);
   return line;
 }
 
@@ -101,10 +114,11 @@ TEST(NoticesUnderLoad, EveryNoticeThenTheRunStopsWhereTheRulesSay) {
     edit(lines);
     return lines;
   };
-  const std::string station = a.lines[0].substr(10, 5);
+  const std::string station =
+      columns(a.lines[0], Envelope::station.column, Envelope::station.last_column());
   // Hour kLate: 'A', 'B', two 'I' lines (3 + 2 bands), one 'K' line.
-  ASSERT_EQ(a.lines[late + 2][9], 'I');
-  ASSERT_EQ(a.lines[late + 4][9], 'K');
+  ASSERT_EQ(type_of(a.lines[late + 2]), 'I');
+  ASSERT_EQ(type_of(a.lines[late + 4]), 'K');
 
   const Case cases[] = {
       {"no conflict: every set to the end", a.lines, 99999999,
@@ -128,7 +142,7 @@ TEST(NoticesUnderLoad, EveryNoticeThenTheRunStopsWhereTheRulesSay) {
          // 25 lines of four bands (never the hour's five): the 25th brings
          // the count to 100.
          std::string four = l[late + 4];
-         put_text(four, 34, "4");
+         put_text(four, KLine::band_count.column, "4");
          l.insert(l.begin() + static_cast<long>(late + 4), 25, four);
        }),
        99999999, {kLate, {" icount4 > 99 (conflict)"}, kLate + 1, st[kLate], st[kLate]}},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/line_decoder.hpp"
 #include "support/golden.hpp"
 #include "support/spectral_files.hpp"
 #include "support/tool_run.hpp"
@@ -49,13 +50,19 @@ TEST(SampleArchive, OptionOne) {
   std::string spectra = run.dir.read("46042_2d.eng");
   std::vector<Set2d> sets = parse_2d(spectra);
   ASSERT_EQ(sets.size(), static_cast<std::size_t>(kHours));
-  // The energy densities of the archive's 'K' lines, hour after hour.
+  // The energy densities of the archive's 'K' lines, hour after hour, as the
+  // tool's decoder reads them.
+  const LineDecoder decoder;
   std::vector<double> energies;
+  BandSet k_bands;
+  long number = 0;
   for (const std::string& line : split_lines(read_file(kExamples / "46042_95.11"))) {
-    if (line.size() < 10 || line[9] != 'K') continue;
-    int count = line[33] - '0';
-    for (int g = 0; g < count; ++g)
-      energies.push_back(std::stod(line.substr(34 + 17 * static_cast<std::size_t>(g) + 9, 8)) / 1e5);
+    const TextOrigin origin{"46042_95.11", ++number, 1};
+    const EnvelopeRecord envelope = decoder.envelope(line, origin);
+    if (envelope.type != 'K') continue;
+    const SpectralTail tail = decoder.k_tail(envelope.tail, origin);
+    decoder.store_k_bands(tail.band_text, origin, tail.band_count, 1, k_bands);
+    for (int g = 1; g <= tail.band_count; ++g) energies.push_back(k_bands.energy_m2_hz[g]);
   }
   ASSERT_EQ(energies.size(), static_cast<std::size_t>(kHours * kBands));
   std::size_t n = 0;

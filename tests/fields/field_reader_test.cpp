@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fields/run_error.hpp"
 
@@ -37,6 +38,122 @@ TEST(FieldReader, IntegerFields) {
   std::int32_t v = 0;
   EXPECT_FALSE(parse_int_field(std::string_view("4\0", 2), v));
   EXPECT_FALSE(parse_int_field("\xff", v));
+}
+
+struct RealCase {
+  const char* field;
+  RealField kind;
+  double value = 0;  // for a Number
+};
+
+TEST(FieldReader, RealFields) {
+  const RealCase cases[] = {
+      {"  12.5", RealField::Number, 12.5},
+      {"-12.50", RealField::Number, -12.5},
+      {"   .5", RealField::Number, 0.5},
+      {"  -.5", RealField::Number, -0.5},
+      {"  12.", RealField::Number, 12.0},
+      {"   270", RealField::Number, 270.0},
+      {"+3.25", RealField::Number, 3.25},
+      {"1.8E2", RealField::Number, 180.0},
+      {"1.8e-2", RealField::Number, 0.018},
+      {"-2.E+1", RealField::Number, -20.0},
+      {"      ", RealField::Blank},
+      {"", RealField::Blank},
+      {"******", RealField::Overflow},
+      {"*", RealField::Overflow},
+      {"   NaN", RealField::Special},
+      {"   Inf", RealField::Special},
+      {"-Infinity", RealField::Special},
+      {"    -Inf", RealField::Special},
+      {"+Infinity", RealField::Special},
+      {"nan", RealField::Invalid},  // the writer's spelling only
+      {"12a", RealField::Invalid},
+      {"1.2.3", RealField::Invalid},
+      {"1 2", RealField::Invalid},
+      {".", RealField::Invalid},
+      {"-", RealField::Invalid},
+      {"- 5", RealField::Invalid},
+      {"E5", RealField::Invalid},
+      {"1E", RealField::Invalid},
+      {"1E+", RealField::Invalid},
+      {"1E5.0", RealField::Invalid},
+      {"**1", RealField::Invalid},
+      {"1e999", RealField::Invalid},  // no finite double
+      {"0x1p3", RealField::Invalid},
+  };
+  for (const RealCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    double v = -12345;
+    EXPECT_EQ(read_real_field(c.field, v), c.kind);
+    if (c.kind == RealField::Number) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    } else {
+      EXPECT_EQ(v, -12345) << "value set for a field that holds no number";
+    }
+  }
+}
+
+// `n` fields of one kind side by side from column `first` (0-based).
+std::vector<ReadLayout::Field> run_of(ItemKind kind, int first, int width, int decimals, int n) {
+  std::vector<ReadLayout::Field> fields;
+  for (int i = 0; i < n; ++i) fields.push_back({kind, first + i * width, width, decimals});
+  return fields;
+}
+
+std::vector<ReadLayout::Field> joined(std::vector<ReadLayout::Field> a,
+                                      const std::vector<ReadLayout::Field>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(FieldReader, LineFieldsFollowSlashesAndReversion) {
+  const char* band = "(F6.4,9F9.4,/,1(6X,9F9.4))";
+  const auto band_first =
+      joined(run_of(ItemKind::Real, 0, 6, 4, 1), run_of(ItemKind::Real, 6, 9, 4, 9));
+  const auto band_more = run_of(ItemKind::Real, 6, 9, 4, 9);
+  const char* three = "(2I3,/,I5,/,2(1X,I2))";
+  const std::vector<ReadLayout::Field> pairs = {{ItemKind::Int, 1, 2, 0},
+                                                {ItemKind::Int, 4, 2, 0}};
+  const char* flat = "(I3,F6.2)";
+  const std::vector<ReadLayout::Field> flat_line = {{ItemKind::Int, 0, 3, 0},
+                                                    {ItemKind::Real, 3, 6, 2}};
+  const struct {
+    const char* layout;
+    std::size_t line;
+    std::vector<ReadLayout::Field> fields;
+  } cases[] = {
+      // The 2-D band: a frequency and nine values, then lines of nine after
+      // six blank columns, as many as the band needs.
+      {band, 0, band_first},
+      {band, 1, band_more},
+      {band, 15, band_more},
+      {band, 16, band_more},
+      // Each slash starts a line; reversion repeats the last outer group.
+      {three, 0, run_of(ItemKind::Int, 0, 3, 0, 2)},
+      {three, 1, run_of(ItemKind::Int, 0, 5, 0, 1)},
+      {three, 2, pairs},
+      {three, 3, pairs},
+      // Without a group, reversion goes back to the beginning.
+      {flat, 0, flat_line},
+      {flat, 4, flat_line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.layout << " line " << c.line);
+    const ReadLayout layout(c.layout);
+    const std::vector<ReadLayout::Field>& got = layout.line_fields(c.line);
+    ASSERT_EQ(got.size(), c.fields.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].kind, c.fields[i].kind);
+      EXPECT_EQ(got[i].column, c.fields[i].column);
+      EXPECT_EQ(got[i].width, c.fields[i].width);
+      EXPECT_EQ(got[i].decimals, c.fields[i].decimals);
+    }
+  }
+  EXPECT_EQ(ReadLayout(band).line_count(), 2u);
+  EXPECT_EQ(ReadLayout(three).line_count(), 3u);
+  EXPECT_EQ(ReadLayout(flat).line_count(), 1u);
 }
 
 TEST(FieldReader, EnvelopePadsShortLines) {

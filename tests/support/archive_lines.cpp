@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "formats/archive_line_writer.hpp"
+#include "formats/archive_lines.hpp"
+
 namespace buoyspec::testing {
 
 void put(std::string& line, int col, int width, long value) {
@@ -17,78 +20,69 @@ void put_text(std::string& line, int col, const std::string& text) {
   line.replace(static_cast<std::size_t>(col - 1), text.size(), text);
 }
 
-std::string envelope(char type, int station) {
-  std::string line = "NDBC     ";
-  line += type;
-  put(line, 11, 5, station);
+namespace {
+
+// The envelope and the five date fields (zero-padded) of a fixture line.
+ArchiveLine dated_line(char type, int station, const Stamp& t) {
+  ArchiveLine line(type, station);
+  line.set_date({t.yy, t.mm, t.dd, t.hh, t.mn});
   return line;
 }
 
-namespace {
-void put_date(std::string& line, const Stamp& t) {
-  put(line, 17, 2, t.yy);
-  put(line, 19, 2, t.mm);
-  put(line, 21, 2, t.dd);
-  put(line, 23, 2, t.hh);
-  put(line, 25, 2, t.mn);
-}
 }  // namespace
 
+std::string envelope(char type, int station) {
+  return std::string(ArchiveLine(type, station).text());
+}
+
 std::string a_line(int station, const Stamp& t, int nband) {
-  std::string line = envelope('A', station);
-  put_date(line, t);
-  put(line, 62, 3, nband);
-  return line;
+  ArchiveLine line = dated_line('A', station, t);
+  line.put(ALine::band_count, nband);
+  return std::string(line.text());
 }
 
 std::string b_line(int station, const Stamp& t, const MetLine& m) {
-  std::string line = envelope('B', station);
-  put_date(line, t);
-  // tail column c is line column c + 16
-  put(line, 27, 3, m.ihum);
-  put(line, 30, 4, m.tair);
-  put(line, 34, 4, m.tdew);
-  put(line, 38, 5, m.pres);
-  put(line, 43, 4, m.ws);
-  put(line, 47, 4, m.wdir);
-  put(line, 65, 3, m.hsig);
-  put(line, 68, 3, m.tavg);
-  put(line, 71, 3, m.wvdir);
-  put(line, 74, 4, m.unused1);
-  put(line, 80, 4, m.tsea);
-  put(line, 94, 3, m.tdom);
-  put(line, 103, 4, m.unused2);
-  return line;
+  ArchiveLine line = dated_line('B', station, t);
+  line.put(BLine::anemometer_height, m.ihum);
+  line.put(BLine::air_temp, m.tair);
+  line.put(BLine::dew_point, m.tdew);
+  line.put(BLine::pressure, m.pres);
+  line.put(BLine::wind_speed, m.ws);
+  line.put(BLine::wind_dir, m.wdir);
+  line.put(BLine::wave_height, m.hsig);
+  line.put(BLine::average_period, m.tavg);
+  line.put(BLine::wave_dir, m.wvdir);
+  line.put(BLine::gust, m.unused1);
+  line.put(BLine::sea_temp, m.tsea);
+  line.put(BLine::dominant_period, m.tdom);
+  line.put(BLine::visibility, m.unused2);
+  return std::string(line.text());
 }
 
 std::string i_line(int station, const Stamp& t, const std::vector<IBand>& bands, int count) {
-  std::string line = envelope('I', station);
-  put_date(line, t);
-  put(line, 27, 1, count < 0 ? static_cast<long>(bands.size()) : count);
-  int col = 28;
-  for (const IBand& b : bands) {
-    put(line, col, 4, b.freq);
-    put(line, col + 8, 4, b.r1);
-    put(line, col + 12, 4, b.r2);
-    put(line, col + 16, 4, b.alpha1);
-    put(line, col + 20, 4, b.alpha2);
-    put(line, col + 24, 6, b.energy);
-    col += 30;
+  ArchiveLine line = dated_line('I', station, t);
+  line.put(ILine::band_count, count < 0 ? static_cast<long>(bands.size()) : count);
+  for (int s = 0; s < static_cast<int>(bands.size()); ++s) {
+    const IBand& b = bands[static_cast<std::size_t>(s)];
+    line.put_band(ILine::bands, s, ILine::freq, b.freq);
+    line.put_band(ILine::bands, s, ILine::r1, b.r1);
+    line.put_band(ILine::bands, s, ILine::r2, b.r2);
+    line.put_band(ILine::bands, s, ILine::alpha1, b.alpha1);
+    line.put_band(ILine::bands, s, ILine::alpha2, b.alpha2);
+    line.put_band(ILine::bands, s, ILine::energy, b.energy);
   }
-  return line;
+  return std::string(line.text());
 }
 
 std::string k_line(int station, const Stamp& t, const std::vector<KBand>& bands, int count) {
-  std::string line = envelope('K', station);
-  put_date(line, t);
-  put(line, 34, 1, count < 0 ? static_cast<long>(bands.size()) : count);
-  int col = 35;
-  for (const KBand& b : bands) {
-    put(line, col, 4, b.freq);
-    put(line, col + 9, 8, b.energy);
-    col += 17;
+  ArchiveLine line = dated_line('K', station, t);
+  line.put(KLine::band_count, count < 0 ? static_cast<long>(bands.size()) : count);
+  for (int s = 0; s < static_cast<int>(bands.size()); ++s) {
+    const KBand& b = bands[static_cast<std::size_t>(s)];
+    line.put_band(KLine::bands, s, KLine::freq, b.freq);
+    line.put_band(KLine::bands, s, KLine::energy, b.energy);
   }
-  return line;
+  return std::string(line.text());
 }
 
 std::string hour(int station, const Stamp& t, const std::vector<int>& freqs, const MetLine& m,

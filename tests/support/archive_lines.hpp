@@ -1,5 +1,7 @@
-// Archive lines for test fixtures, composed field by field in the columns
-// the tool reads, so that a fixture reads like the hour it describes.
+// Archive lines for test fixtures, composed field by field through the
+// archive line writer (formats/archive_line_writer.hpp), so that a fixture
+// reads like the hour it describes. A value that does not fit its field, or
+// more bands than a line holds, throws std::logic_error.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +45,9 @@ struct KBand {
   int energy = 100000;   // m^2/Hz x 100000
 };
 
-// Writes `value` right-aligned into columns col .. col+width-1 (1-based) of
-// `line`, which grows with blanks as needed.
+// Column utilities for deliberately damaged fixtures: `value` right-aligned
+// into columns col .. col+width-1 (1-based) of `line`, which grows with
+// blanks as needed, and text from column `col`.
 void put(std::string& line, int col, int width, long value);
 void put_text(std::string& line, int col, const std::string& text);
 

@@ -1,4 +1,5 @@
-// Runs buoyspec-gen and reads its archive lines back column by column.
+// Runs buoyspec-gen and reads its archive lines back field by field, in the
+// columns of the archive line tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "formats/archive_lines.hpp"
+#include "formats/band_widths.hpp"
+
 #ifndef BUOYSPEC_GEN_EXE
 #error "BUOYSPEC_GEN_EXE must name the generator executable"
 #endif
@@ -21,6 +25,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using buoyspec::ALine;
+using buoyspec::ArchiveField;
+using buoyspec::BandGroup;
+using buoyspec::BLine;
+using buoyspec::DateColumns;
+using buoyspec::Envelope;
+using buoyspec::ILine;
+using buoyspec::KLine;
 
 // ---------------------------------------------------------------------------
 // Running the generator
@@ -91,8 +104,6 @@ class GenArchive : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // Reading the lines back
 
-constexpr int kTail = 16;  // tail column t is line column t + 16
-
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   if (!text.empty()) {
@@ -111,8 +122,25 @@ std::vector<std::string> split_lines(const std::string& text) {
 // The columns first..first+width-1 (1-based) of a line padded with blanks.
 std::string cols(const std::string& line, int first, int width) {
   std::string padded = line;
-  if (padded.size() < 120) padded.resize(120, ' ');
+  padded.resize(std::max(padded.size(), std::size_t{buoyspec::kArchiveLineColumns}), ' ');
   return padded.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width));
+}
+std::string cols(const std::string& line, const ArchiveField& field) {
+  return cols(line, field.column, field.width);
+}
+
+// The date fields yymmddhhmn, and the blank column between the station and
+// the tail.
+std::string date_text(const std::string& line) {
+  const int first = DateColumns::yy.column;
+  return cols(line, first, DateColumns::mn.last_column() - first + 1);
+}
+constexpr int kBlankColumn = Envelope::station.last_column() + 1;
+static_assert(kBlankColumn + 1 == buoyspec::kTailColumn);
+
+char type_of(const std::string& line) {
+  const auto at = static_cast<std::size_t>(Envelope::type.column - 1);
+  return line.size() > at ? line[at] : '?';
 }
 
 // A right-aligned integer field; nullopt (and a test failure) if the columns
@@ -133,8 +161,19 @@ std::optional<long> int_field(const std::string& line, int first, int width) {
   return std::stol(s.substr(i));
 }
 
-long tail_int(const std::string& line, int tail_col, int width) {
-  return int_field(line, tail_col + kTail, width).value_or(-99999999);
+long field_int(const std::string& line, const ArchiveField& field) {
+  return int_field(line, field.column, field.width).value_or(-99999999);
+}
+
+// Field `field` of band group `slot` (0-based); -1 when it holds no integer.
+long band_int(const std::string& line, const BandGroup& group, int slot,
+              const ArchiveField& field) {
+  return int_field(line, group.column_of(slot, field), field.width).value_or(-1);
+}
+
+// The line's last column when it holds `count` band groups.
+long last_band_column(const BandGroup& group, long count) {
+  return group.first_column - 1 + group.width * count;
 }
 
 struct Hour {
@@ -144,7 +183,7 @@ struct Hour {
 
 std::string type_letters(const std::vector<std::string>& lines) {
   std::string s;
-  for (const auto& l : lines) s += l.size() >= 10 ? l[9] : '?';
+  for (const auto& l : lines) s += type_of(l);
   return s;
 }
 
@@ -153,7 +192,7 @@ std::string type_letters(const std::vector<std::string>& lines) {
 std::vector<Hour> group_hours(const std::vector<std::string>& lines) {
   std::vector<Hour> hours;
   for (const auto& l : lines) {
-    const char type = l.size() >= 10 ? l[9] : '?';
+    const char type = type_of(l);
     if (type == 'A') {
       hours.emplace_back();
       hours.back().a = l;
@@ -181,16 +220,17 @@ struct KBand {
 
 std::vector<IBand> i_bands(const Hour& h) {
   std::vector<IBand> bands;
+  const BandGroup& group = ILine::bands;
   for (const auto& l : h.i) {
-    const long count = tail_int(l, 11, 1);
+    const long count = field_int(l, ILine::band_count);
     EXPECT_GE(count, 1) << l;
-    EXPECT_LE(count, 3) << l;
-    EXPECT_LE(static_cast<long>(l.size()), 27 + 30 * count) << "data beyond the last group: " << l;
-    for (long g = 0; g < count && g < 3; ++g) {
-      const int c = 28 + 30 * static_cast<int>(g);
-      bands.push_back({int_field(l, c, 4).value_or(-1), int_field(l, c + 8, 4).value_or(-1),
-                       int_field(l, c + 12, 4).value_or(-1), int_field(l, c + 16, 4).value_or(-1),
-                       int_field(l, c + 20, 4).value_or(-1), int_field(l, c + 24, 6).value_or(-1)});
+    EXPECT_LE(count, group.per_line) << l;
+    EXPECT_LE(static_cast<long>(l.size()), last_band_column(group, count))
+        << "data beyond the last group: " << l;
+    for (int g = 0; g < count && g < group.per_line; ++g) {
+      bands.push_back({band_int(l, group, g, ILine::freq), band_int(l, group, g, ILine::r1),
+                       band_int(l, group, g, ILine::r2), band_int(l, group, g, ILine::alpha1),
+                       band_int(l, group, g, ILine::alpha2), band_int(l, group, g, ILine::energy)});
     }
   }
   return bands;
@@ -198,15 +238,15 @@ std::vector<IBand> i_bands(const Hour& h) {
 
 std::vector<KBand> k_bands(const Hour& h) {
   std::vector<KBand> bands;
+  const BandGroup& group = KLine::bands;
   for (const auto& l : h.k) {
-    const long count = tail_int(l, 18, 1);
+    const long count = field_int(l, KLine::band_count);
     EXPECT_GE(count, 1) << l;
-    EXPECT_LE(count, 5) << l;
-    EXPECT_LE(static_cast<long>(l.size()), 34 + 17 * count) << "data beyond the last group: " << l;
-    for (long g = 0; g < count && g < 5; ++g) {
-      const int c = 35 + 17 * static_cast<int>(g);
-      bands.push_back({int_field(l, c, 4).value_or(-1), int_field(l, c + 9, 8).value_or(-1)});
-    }
+    EXPECT_LE(count, group.per_line) << l;
+    EXPECT_LE(static_cast<long>(l.size()), last_band_column(group, count))
+        << "data beyond the last group: " << l;
+    for (int g = 0; g < count && g < group.per_line; ++g)
+      bands.push_back({band_int(l, group, g, KLine::freq), band_int(l, group, g, KLine::energy)});
   }
   return bands;
 }
@@ -224,18 +264,11 @@ const std::vector<long> kPreset47 = {
     2000, 2100, 2200, 2300, 2400, 2500, 2600, 2700, 2800, 2900, 3000, 3100,
     3200, 3300, 3400, 3500, 3650, 3850, 4050, 4250, 4450, 4650, 4850};
 
-// Band widths between midpoints of neighbouring centres; the end bands
-// reach as far outwards as inwards.
+// The generator's band widths (between midpoints of neighbouring centres).
 std::vector<double> band_widths(const std::vector<long>& freq_e4) {
-  const std::size_t n = freq_e4.size();
-  std::vector<double> w(n, 0.01);
-  if (n < 2) return w;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double lo = (i == 0 ? freq_e4[1] - freq_e4[0] : freq_e4[i] - freq_e4[i - 1]) / 1e4;
-    const double hi = (i + 1 == n ? freq_e4[n - 1] - freq_e4[n - 2] : freq_e4[i + 1] - freq_e4[i]) / 1e4;
-    w[i] = 0.5 * (lo + hi);
-  }
-  return w;
+  std::vector<double> freq;
+  for (long e4 : freq_e4) freq.push_back(static_cast<double>(e4) / 1e4);
+  return buoyspec::band_widths_midpoint(freq);
 }
 
 std::string expected_types(std::size_t hours, std::size_t bands, bool with_i, bool with_k) {
@@ -250,7 +283,7 @@ std::string expected_types(std::size_t hours, std::size_t bands, bool with_i, bo
 std::vector<std::string> with_type_removed(const std::vector<std::string>& lines, char type) {
   std::vector<std::string> kept;
   for (const auto& l : lines) {
-    if (l.size() < 10 || l[9] != type) kept.push_back(l);
+    if (type_of(l) != type) kept.push_back(l);
   }
   return kept;
 }
@@ -336,13 +369,13 @@ TEST_F(GenArchive, EachHourHasItsLinesWithTheBandsInTheirColumns) {
     ASSERT_EQ(type_letters(lines), expected_types(hours, c.freqs.size(), c.with_i, c.with_k));
 
     for (const auto& l : lines) {
-      EXPECT_LE(l.size(), 120u) << l;
-      EXPECT_EQ(cols(l, 11, 5), "46042") << l;
-      EXPECT_EQ(cols(l, 16, 1), " ") << l;
+      EXPECT_LE(l.size(), static_cast<std::size_t>(buoyspec::kArchiveLineColumns)) << l;
+      EXPECT_EQ(cols(l, Envelope::station), "46042") << l;
+      EXPECT_EQ(cols(l, kBlankColumn, 1), " ") << l;
       EXPECT_EQ(l.find_first_not_of(" -0123456789ABIKNDC"), std::string::npos) << l;
     }
     for (const Hour& h : group_hours(lines)) {
-      EXPECT_EQ(tail_int(h.a, 46, 3), static_cast<long>(c.freqs.size())) << h.a;
+      EXPECT_EQ(field_int(h.a, ALine::band_count), static_cast<long>(c.freqs.size())) << h.a;
       if (c.with_i) {
         std::vector<long> f;
         for (const auto& b : i_bands(h)) f.push_back(b.freq);
@@ -362,15 +395,16 @@ TEST_F(GenArchive, StationMinuteAndAnemometerGoWhereTheyBelong) {
       generate({"--hours", "5", "--station", "7", "--minute", "30", "--anemometer", "123"}));
   ASSERT_FALSE(lines.empty());
   for (const auto& l : lines) {
-    EXPECT_EQ(cols(l, 11, 6), "    7 ") << l;
-    EXPECT_EQ(cols(l, kTail + 9, 2), "30") << l;
+    EXPECT_EQ(cols(l, Envelope::station.column, Envelope::station.width + 1), "    7 ") << l;
+    EXPECT_EQ(cols(l, DateColumns::mn), "30") << l;
   }
-  for (const Hour& h : group_hours(lines)) EXPECT_EQ(tail_int(h.b, 11, 3), 123) << h.b;
+  for (const Hour& h : group_hours(lines))
+    EXPECT_EQ(field_int(h.b, BLine::anemometer_height), 123) << h.b;
 
   // The defaults: 5 m anemometer, minute 0.
   for (const Hour& h : group_hours(split_lines(generate({"--hours", "3"})))) {
-    EXPECT_EQ(tail_int(h.b, 11, 3), 50) << h.b;
-    EXPECT_EQ(cols(h.b, kTail + 9, 2), "00") << h.b;
+    EXPECT_EQ(field_int(h.b, BLine::anemometer_height), 50) << h.b;
+    EXPECT_EQ(cols(h.b, DateColumns::mn), "00") << h.b;
   }
 }
 
@@ -405,8 +439,7 @@ TEST_F(GenArchive, HoursRollOverDaysMonthsAndYears) {
     const auto hours = group_hours(split_lines(generate(args)));
     ASSERT_EQ(hours.size(), static_cast<std::size_t>(c.hours));
     for (const auto& [index, stamp] : c.expect) {
-      EXPECT_EQ(cols(hours[static_cast<std::size_t>(index)].a, kTail + 1, 10),
-                std::string(stamp) + "00")
+      EXPECT_EQ(date_text(hours[static_cast<std::size_t>(index)].a), std::string(stamp) + "00")
           << "hour " << index;
     }
   }
@@ -417,13 +450,13 @@ TEST_F(GenArchive, AllLinesOfAnHourCarryItsDate) {
   ASSERT_EQ(hours.size(), 30u);
   for (std::size_t n = 0; n < hours.size(); ++n) {
     const Hour& h = hours[n];
-    const std::string date = cols(h.a, kTail + 1, 10);
+    const std::string date = date_text(h.a);
     if (n > 0) {
-      EXPECT_NE(date, cols(hours[n - 1].a, kTail + 1, 10));
+      EXPECT_NE(date, date_text(hours[n - 1].a));
     }
-    EXPECT_EQ(cols(h.b, kTail + 1, 10), date);
-    for (const auto& l : h.i) EXPECT_EQ(cols(l, kTail + 1, 10), date);
-    for (const auto& l : h.k) EXPECT_EQ(cols(l, kTail + 1, 10), date);
+    EXPECT_EQ(date_text(h.b), date);
+    for (const auto& l : h.i) EXPECT_EQ(date_text(l), date);
+    for (const auto& l : h.k) EXPECT_EQ(date_text(l), date);
   }
 }
 
@@ -459,13 +492,14 @@ TEST_F(GenArchive, WaveSummaryMatchesTheSpectrum) {
       }
       ASSERT_GT(m0, 0.0);
       const double tol = 0.5 + 1e-6;  // half a unit of the field
-      EXPECT_NEAR(tail_int(h.b, 49, 3), 40.0 * std::sqrt(m0), tol) << "Hs\n" << h.b;
-      EXPECT_NEAR(tail_int(h.b, 52, 3), 10.0 * std::sqrt(m0 / m2), tol) << "mean period\n" << h.b;
-      EXPECT_NEAR(tail_int(h.b, 78, 3), 10.0 / (k[dominant].freq / 1e4), tol)
+      EXPECT_NEAR(field_int(h.b, BLine::wave_height), 40.0 * std::sqrt(m0), tol) << "Hs\n" << h.b;
+      EXPECT_NEAR(field_int(h.b, BLine::average_period), 10.0 * std::sqrt(m0 / m2), tol)
+          << "mean period\n" << h.b;
+      EXPECT_NEAR(field_int(h.b, BLine::dominant_period), 10.0 / (k[dominant].freq / 1e4), tol)
           << "dominant period\n" << h.b;
       long dir = (i[dominant].alpha1 + 5) / 10;
       if (dir == 0) dir = 360;
-      EXPECT_EQ(tail_int(h.b, 55, 3), dir) << "direction\n" << h.b;
+      EXPECT_EQ(field_int(h.b, BLine::wave_dir), dir) << "direction\n" << h.b;
     }
   }
 }
@@ -480,7 +514,7 @@ TEST_F(GenArchive, YearOfDataIsPlausibleAndSlowlyChanging) {
   long hs_min = 1000, hs_max = 0, previous_hs = -1;
   for (const Hour& h : hours) {
     const std::string& b = h.b;
-    const long hs = tail_int(b, 49, 3);
+    const long hs = field_int(b, BLine::wave_height);
     EXPECT_GE(hs, 5) << b;
     EXPECT_LE(hs, 60) << b;
     if (previous_hs >= 0) {
@@ -490,9 +524,9 @@ TEST_F(GenArchive, YearOfDataIsPlausibleAndSlowlyChanging) {
     hs_min = std::min(hs_min, hs);
     hs_max = std::max(hs_max, hs);
 
-    const long air = tail_int(b, 14, 4), dew = tail_int(b, 18, 4);
-    const long pressure = tail_int(b, 22, 5), wind = tail_int(b, 27, 4);
-    const long wind_dir = tail_int(b, 31, 4), sst = tail_int(b, 64, 4);
+    const long air = field_int(b, BLine::air_temp), dew = field_int(b, BLine::dew_point);
+    const long pressure = field_int(b, BLine::pressure), wind = field_int(b, BLine::wind_speed);
+    const long wind_dir = field_int(b, BLine::wind_dir), sst = field_int(b, BLine::sea_temp);
     EXPECT_LT(dew, air) << b;
     EXPECT_GE(air, -100) << b;
     EXPECT_LE(air, 350) << b;
@@ -503,10 +537,10 @@ TEST_F(GenArchive, YearOfDataIsPlausibleAndSlowlyChanging) {
     EXPECT_LE(wind, 2000) << b;
     EXPECT_GE(wind_dir, 0) << b;
     EXPECT_LT(wind_dir, 3600) << b;
-    EXPECT_GE(tail_int(b, 55, 3), 1) << b;
-    EXPECT_LE(tail_int(b, 55, 3), 360) << b;
-    EXPECT_GE(tail_int(b, 78, 3), 40) << b;
-    EXPECT_LE(tail_int(b, 78, 3), 200) << b;
+    EXPECT_GE(field_int(b, BLine::wave_dir), 1) << b;
+    EXPECT_LE(field_int(b, BLine::wave_dir), 360) << b;
+    EXPECT_GE(field_int(b, BLine::dominant_period), 40) << b;
+    EXPECT_LE(field_int(b, BLine::dominant_period), 200) << b;
 
     const auto bands = i_bands(h);
     ASSERT_EQ(bands.size(), 38u);
@@ -539,14 +573,14 @@ TEST_F(GenArchive, YearOfDataIsPlausibleAndSlowlyChanging) {
 
 struct MetField {
   const char* name;
-  int tail_col, width;
+  ArchiveField field;
   long marker;
 };
 
 const std::vector<MetField> kMetFields = {
-    {"air temperature", 14, 4, 9999}, {"dew point", 18, 4, 9999},
-    {"pressure", 22, 5, 99999},       {"wind direction", 31, 4, 9999},
-    {"sea temperature", 64, 4, 9999},
+    {"air temperature", BLine::air_temp, 9999}, {"dew point", BLine::dew_point, 9999},
+    {"pressure", BLine::pressure, 99999},       {"wind direction", BLine::wind_dir, 9999},
+    {"sea temperature", BLine::sea_temp, 9999},
 };
 
 TEST_F(GenArchive, MissingRateReplacesOneValueByItsMarker) {
@@ -555,24 +589,25 @@ TEST_F(GenArchive, MissingRateReplacesOneValueByItsMarker) {
   ASSERT_EQ(none.size(), all.size());
   std::vector<int> seen(kMetFields.size(), 0);
   for (std::size_t n = 0; n < none.size(); ++n) {
-    if (none[n].size() < 10 || none[n][9] != 'B') {
+    if (type_of(none[n]) != 'B') {
       EXPECT_EQ(all[n], none[n]) << "only 'B' lines may change";
       continue;
     }
     std::string masked_none = none[n], masked_all = all[n];
-    masked_none.resize(120, ' ');
-    masked_all.resize(120, ' ');
+    masked_none.resize(buoyspec::kArchiveLineColumns, ' ');
+    masked_all.resize(buoyspec::kArchiveLineColumns, ' ');
     int missing = 0;
     for (std::size_t f = 0; f < kMetFields.size(); ++f) {
       const MetField& m = kMetFields[f];
-      EXPECT_NE(tail_int(none[n], m.tail_col, m.width), m.marker) << m.name << "\n" << none[n];
-      if (tail_int(all[n], m.tail_col, m.width) == m.marker) {
+      EXPECT_NE(field_int(none[n], m.field), m.marker) << m.name << "\n" << none[n];
+      if (field_int(all[n], m.field) == m.marker) {
         ++missing;
         ++seen[f];
       }
-      const std::size_t at = static_cast<std::size_t>(kTail + m.tail_col - 1);
-      masked_none.replace(at, static_cast<std::size_t>(m.width), static_cast<std::size_t>(m.width), '#');
-      masked_all.replace(at, static_cast<std::size_t>(m.width), static_cast<std::size_t>(m.width), '#');
+      const auto at = static_cast<std::size_t>(m.field.column - 1);
+      const auto width = static_cast<std::size_t>(m.field.width);
+      masked_none.replace(at, width, width, '#');
+      masked_all.replace(at, width, width, '#');
     }
     EXPECT_EQ(missing, 1) << all[n];
     EXPECT_EQ(masked_all, masked_none) << "a value other than the missing one changed";
@@ -587,7 +622,7 @@ TEST_F(GenArchive, DefaultMissingRateMarksAFewHours) {
   int marked = 0;
   for (const Hour& h : hours) {
     for (const MetField& m : kMetFields) {
-      if (tail_int(h.b, m.tail_col, m.width) == m.marker) ++marked;
+      if (field_int(h.b, m.field) == m.marker) ++marked;
     }
   }
   // 2 % of 2000 hours is 40.

@@ -2,60 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace buoyspec::gen {
 
 namespace {
 
-constexpr int kTailStart = 16;  // tail column t is line column t + 16
 constexpr std::size_t kFlushSize = 1 << 20;
 
-constexpr long kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// The columns between an 'A' line's date and its band count are not read;
+// the generator writes a few station-like digits there, as archive lines
+// have.
+constexpr int kADecorationColumn = 28;
+constexpr std::string_view kADecoration = "3674 12240 2098 1200";
+static_assert(kADecorationColumn > DateColumns::mn.last_column() &&
+              kADecorationColumn + static_cast<int>(kADecoration.size()) <=
+                  ALine::band_count.column);
 
-long to_int(double v) { return std::lround(v); }
+// Missing markers: the field's largest value.
+constexpr std::int64_t kMissingTemperature = 9999;  // 999.9 degrees
+constexpr std::int64_t kMissingPressure = 99999;    // 9999.9 hPa
+constexpr std::int64_t kMissingWindDir = 9999;      // 999.9 degrees
+
+// A value that does not fit its field is clamped to the field's range.
+void put(ArchiveLine& line, const ArchiveField& field, std::int64_t value) {
+  line.put(field, ArchiveLine::clamp(field, value));
+}
+void put_band(ArchiveLine& line, const BandGroup& group, int slot, const ArchiveField& field,
+              std::int64_t value) {
+  line.put_band(group, slot, field, ArchiveLine::clamp(field, value));
+}
 
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(std::FILE* out, const WriterConfig& config)
     : out_(out), config_(config) {
-  buffer_.reserve(kFlushSize + 4 * kLineWidth);
+  buffer_.reserve(kFlushSize + 4 * kArchiveLineColumns);
 }
 
-void ArchiveWriter::begin_line(char type) {
-  std::memset(line_, ' ', sizeof line_);
-  std::memcpy(line_, "NDBC", 4);  // columns 1-9: a tag the reader skips
-  line_[9] = type;                // column 10
-  // Columns 11-15: the station; column 16 stays blank.
-  long station = config_.station;
-  for (int col = 14; col >= 10 && (station > 0 || col == 14); --col) {
-    line_[col] = static_cast<char>('0' + station % 10);
-    station /= 10;
-  }
-  std::memcpy(line_ + kTailStart, date_, sizeof date_);
-}
-
-void ArchiveWriter::put_int(int tail_col, int width, long value) {
-  // A value that does not fit is clamped to the field's range.
-  const long hi = kPow10[width] - 1;
-  const long lo = -(kPow10[width - 1] - 1);
-  value = std::clamp(value, lo, hi);
-  char* first = line_ + kTailStart + tail_col - 1;
-  char* p = first + width;
-  const bool negative = value < 0;
-  unsigned long mag = static_cast<unsigned long>(negative ? -value : value);
-  do {
-    *--p = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag != 0);
-  if (negative) *--p = '-';
-}
-
-void ArchiveWriter::end_line() {
-  int len = kLineWidth;
-  while (len > 0 && line_[len - 1] == ' ') --len;
-  buffer_.append(line_, static_cast<std::size_t>(len));
-  buffer_.push_back('\n');
+void ArchiveWriter::end_line(const ArchiveLine& line) {
+  line.append_to(buffer_);
   if (buffer_.size() >= kFlushSize) flush();
 }
 
@@ -69,78 +54,95 @@ bool ArchiveWriter::flush() {
 }
 
 void ArchiveWriter::write_hour(const HourRecord& hour, const std::vector<Band>& bands) {
-  // Tail columns 1-10: yy mm dd hh mn, two zero-padded digits each.
-  const int fields[5] = {hour.when.year % 100, hour.when.month, hour.when.day,
-                         hour.when.hour, config_.minute};
-  for (int i = 0; i < 5; ++i) {
-    date_[2 * i] = static_cast<char>('0' + fields[i] / 10);
-    date_[2 * i + 1] = static_cast<char>('0' + fields[i] % 10);
-  }
+  const DateFields date{two_digit_year(hour.when.year), hour.when.month, hour.when.day,
+                        hour.when.hour, config_.minute};
+  write_a(date, static_cast<int>(bands.size()));
+  write_b(date, hour);
+  if (config_.write_i) write_i(date, bands);
+  if (config_.write_k) write_k(date, bands);
+}
+
+// 'A': the number of bands.
+void ArchiveWriter::write_a(const DateFields& date, int nbands) {
+  ArchiveLine a('A', config_.station);
+  a.set_date(date);
+  a.put_text(kADecorationColumn, kADecoration);
+  put(a, ALine::band_count, nbands);
+  end_line(a);
+}
+
+// 'B': meteorology and the wave summary.
+void ArchiveWriter::write_b(const DateFields& date, const HourRecord& hour) {
   const SeaState& sea = hour.sea;
+  ArchiveLine b('B', config_.station);
+  b.set_date(date);
+  put(b, BLine::anemometer_height, config_.anemometer);
+  put(b, BLine::air_temp,
+      hour.missing == Missing::AirTemp ? kMissingTemperature
+                                       : field_units(BLine::air_temp, sea.air_temp));
+  put(b, BLine::dew_point,
+      hour.missing == Missing::DewPoint ? kMissingTemperature
+                                        : field_units(BLine::dew_point, sea.dew_point));
+  put(b, BLine::pressure,
+      hour.missing == Missing::Pressure ? kMissingPressure
+                                        : field_units(BLine::pressure, sea.pressure));
+  put(b, BLine::wind_speed, field_units(BLine::wind_speed, sea.wind_speed));
+  put(b, BLine::wind_dir,
+      hour.missing == Missing::WindDir ? kMissingWindDir
+                                       : field_units(BLine::wind_dir, sea.wind_dir) % 3600);
+  put(b, BLine::wave_height, hour.waves.hs);
+  put(b, BLine::average_period, hour.waves.mean_period);
+  put(b, BLine::wave_dir, hour.waves.direction);
+  put(b, BLine::gust, field_units(BLine::gust, sea.gust));
+  put(b, BLine::sea_temp,
+      hour.missing == Missing::SeaTemp ? kMissingSeaTempField
+                                       : field_units(BLine::sea_temp, sea.sea_temp));
+  put(b, BLine::dominant_period, hour.waves.dominant_period);
+  put(b, BLine::visibility, field_units(BLine::visibility, sea.visibility));
+  end_line(b);
+}
+
+// 'I' or 'K' lines: `group.per_line` bands a line after the line's band
+// count; `put_fields(line, slot, band)` writes the fields of one band.
+template <typename PutFields>
+void ArchiveWriter::write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
+                                const DateFields& date, const std::vector<Band>& bands,
+                                PutFields put_fields) {
+  // Every line of the hour starts as a copy of one dated line.
+  ArchiveLine dated(type, config_.station);
+  dated.set_date(date);
   const int nbands = static_cast<int>(bands.size());
-
-  // 'A': the number of bands in tail columns 46-48. Columns 11-45 are not
-  // read; they hold a few station-like digits, as archive lines do.
-  begin_line('A');
-  put_int(11, 5, 3674);
-  put_int(16, 6, 12240);
-  put_int(22, 5, 2098);
-  put_int(27, 5, 1200);
-  put_int(46, 3, nbands);
-  end_line();
-
-  // 'B': meteorology and the wave summary.
-  begin_line('B');
-  put_int(11, 3, config_.anemometer);
-  put_int(14, 4, hour.missing == Missing::AirTemp ? 9999 : to_int(sea.air_temp * 10.0));
-  put_int(18, 4, hour.missing == Missing::DewPoint ? 9999 : to_int(sea.dew_point * 10.0));
-  put_int(22, 5, hour.missing == Missing::Pressure ? 99999 : to_int(sea.pressure * 10.0));
-  put_int(27, 4, to_int(sea.wind_speed * 100.0));
-  put_int(31, 4, hour.missing == Missing::WindDir ? 9999 : to_int(sea.wind_dir * 10.0) % 3600);
-  put_int(49, 3, hour.waves.hs);
-  put_int(52, 3, hour.waves.mean_period);
-  put_int(55, 3, hour.waves.direction);
-  put_int(58, 4, to_int(sea.gust * 100.0));
-  put_int(64, 4, hour.missing == Missing::SeaTemp ? 9999 : to_int(sea.sea_temp * 100.0));
-  put_int(78, 3, hour.waves.dominant_period);
-  put_int(87, 4, to_int(sea.visibility));
-  end_line();
-
-  // 'I': three bands a line, 30 columns a band from tail column 12.
-  if (config_.write_i) {
-    for (int first = 0; first < nbands; first += 3) {
-      const int count = std::min(3, nbands - first);
-      begin_line('I');
-      put_int(11, 1, count);
-      for (int k = 0; k < count; ++k) {
-        const Band& b = bands[static_cast<std::size_t>(first + k)];
-        const int col = 12 + 30 * k;
-        put_int(col, 4, b.freq_e4);
-        put_int(col + 8, 4, b.r1);
-        put_int(col + 12, 4, b.r2);
-        put_int(col + 16, 4, b.alpha1);
-        put_int(col + 20, 4, b.alpha2);
-        put_int(col + 24, 6, b.energy_i);
-      }
-      end_line();
-    }
+  for (int first = 0; first < nbands; first += group.per_line) {
+    const int count = std::min(group.per_line, nbands - first);
+    ArchiveLine line = dated;
+    put(line, band_count, count);
+    for (int slot = 0; slot < count; ++slot)
+      put_fields(line, slot, bands[static_cast<std::size_t>(first + slot)]);
+    end_line(line);
   }
+}
 
-  // 'K': five bands a line, 17 columns a band from tail column 19.
-  if (config_.write_k) {
-    for (int first = 0; first < nbands; first += 5) {
-      const int count = std::min(5, nbands - first);
-      begin_line('K');
-      put_int(18, 1, count);
-      for (int k = 0; k < count; ++k) {
-        const Band& b = bands[static_cast<std::size_t>(first + k)];
-        const int col = 19 + 17 * k;
-        put_int(col, 4, b.freq_e4);
-        put_int(col + 9, 8, b.energy_k);
-      }
-      end_line();
-    }
-  }
+// 'I': frequency, ratios, directions and energy, three bands a line.
+void ArchiveWriter::write_i(const DateFields& date, const std::vector<Band>& bands) {
+  write_bands('I', ILine::band_count, ILine::bands, date, bands,
+              [](ArchiveLine& line, int slot, const Band& b) {
+                const BandGroup& g = ILine::bands;
+                put_band(line, g, slot, ILine::freq, b.freq_e4);
+                put_band(line, g, slot, ILine::r1, b.r1);
+                put_band(line, g, slot, ILine::r2, b.r2);
+                put_band(line, g, slot, ILine::alpha1, b.alpha1);
+                put_band(line, g, slot, ILine::alpha2, b.alpha2);
+                put_band(line, g, slot, ILine::energy, b.energy_i);
+              });
+}
+
+// 'K': frequency and energy, five bands a line.
+void ArchiveWriter::write_k(const DateFields& date, const std::vector<Band>& bands) {
+  write_bands('K', KLine::band_count, KLine::bands, date, bands,
+              [](ArchiveLine& line, int slot, const Band& b) {
+                put_band(line, KLine::bands, slot, KLine::freq, b.freq_e4);
+                put_band(line, KLine::bands, slot, KLine::energy, b.energy_k);
+              });
 }
 
 }  // namespace buoyspec::gen

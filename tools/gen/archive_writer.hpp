@@ -1,16 +1,16 @@
-// Writes archive lines: a 9-column tag, the type letter, the station number
-// and a 104-column tail of fixed-width fields. Lines are assembled in a
-// blank-filled array, trimmed of trailing blanks and collected in a large
-// buffer that goes to the file in big blocks.
+// Writes the generated hours as archive lines, each composed through the
+// archive line tables (formats/archive_line_writer.hpp) and collected in a
+// large buffer that goes to the file in big blocks.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "calendar.hpp"
+#include "formats/archive_line_writer.hpp"
 #include "sea_state.hpp"
 #include "spectrum.hpp"
+#include "stamp.hpp"
 
 namespace buoyspec::gen {
 
@@ -43,17 +43,17 @@ class ArchiveWriter {
   bool flush();
 
  private:
-  static constexpr int kLineWidth = 120;
-
-  void begin_line(char type);
-  // Field of `width` columns starting at tail column `tail_col` (1-based).
-  void put_int(int tail_col, int width, long value);
-  void end_line();
+  void write_a(const DateFields& date, int nbands);
+  void write_b(const DateFields& date, const HourRecord& hour);
+  void write_i(const DateFields& date, const std::vector<Band>& bands);
+  void write_k(const DateFields& date, const std::vector<Band>& bands);
+  template <typename PutFields>
+  void write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
+                   const DateFields& date, const std::vector<Band>& bands, PutFields put_fields);
+  void end_line(const ArchiveLine& line);
 
   std::FILE* out_;
   WriterConfig config_;
-  char line_[kLineWidth];
-  char date_[10];
   std::string buffer_;
   bool ok_ = true;
 };

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "calendar.hpp"
 #include "options.hpp"
 #include "rng.hpp"
 #include "sea_state.hpp"
 #include "spectrum.hpp"
+#include "stamp.hpp"
 
 namespace {
 

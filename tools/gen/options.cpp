@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "formats/archive_lines.hpp"
 #include "spectrum.hpp"
 
 namespace buoyspec::gen {
@@ -187,7 +188,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
   }
 
   // Two-digit years: the last hour must stay in 2049, or it would read as 1950.
-  const Stamp last{kLastYear, 12, 31, 23};
+  const Stamp last{kLastArchiveYear, 12, 31, 23};
   const long room = hours_since_first(last) - hours_since_first(o.start) + 1;
   if (o.hours > room) {
     error = "--hours " + std::to_string(o.hours) + " from the start hour runs past 49123123 (at most " +

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar.hpp"
+#include "stamp.hpp"
 
 namespace buoyspec::gen {
 

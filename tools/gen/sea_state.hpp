@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "calendar.hpp"
 #include "rng.hpp"
+#include "stamp.hpp"
 
 namespace buoyspec::gen {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/band_widths.hpp"
+
 namespace buoyspec::gen {
 
 namespace {
@@ -41,21 +43,9 @@ std::vector<int> preset_47_bands() {
 BandLayout make_layout(const std::vector<int>& freq_e4) {
   BandLayout layout;
   layout.freq_e4 = freq_e4;
-  const std::size_t n = freq_e4.size();
-  layout.freq.resize(n);
-  layout.width.resize(n);
-  for (std::size_t i = 0; i < n; ++i) layout.freq[i] = freq_e4[i] / 10000.0;
-  if (n == 1) {
-    layout.width[0] = 0.01;
-    return layout;
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double lo = i == 0 ? layout.freq[1] - layout.freq[0]
-                             : layout.freq[i] - layout.freq[i - 1];
-    const double hi = i + 1 == n ? layout.freq[n - 1] - layout.freq[n - 2]
-                                 : layout.freq[i + 1] - layout.freq[i];
-    layout.width[i] = 0.5 * (lo + hi);
-  }
+  layout.freq.resize(freq_e4.size());
+  for (std::size_t i = 0; i < freq_e4.size(); ++i) layout.freq[i] = freq_e4[i] / 10000.0;
+  layout.width = band_widths_midpoint(layout.freq);
   return layout;
 }
 

@@ -5,12 +5,11 @@
 
 #include <vector>
 
+#include "formats/records.hpp"
 #include "rng.hpp"
 #include "sea_state.hpp"
 
 namespace buoyspec::gen {
-
-inline constexpr int kMaxBands = 99;
 
 // Band centre frequencies in units of 0.0001 Hz, as the lines carry them.
 std::vector<int> preset_38_bands();  // 0.03 .. 0.40 Hz, steps of 0.01
@@ -22,9 +21,9 @@ struct BandLayout {
   std::vector<double> width;  // Hz
 };
 
-// Band widths run between the midpoints of neighbouring centres; the first
-// and last bands extend as far outwards as inwards. A single band is given
-// 0.01 Hz.
+// The bands of `freq_e4` with their widths by band_widths_midpoint: between
+// the midpoints of neighbouring centres, the end bands extending as far
+// outwards as inwards, 0.01 Hz for a single band.
 BandLayout make_layout(const std::vector<int>& freq_e4);
 
 // One band as written: integers in the units of the 'I' and 'K' fields.

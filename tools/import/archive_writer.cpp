@@ -1,21 +1,17 @@
 #include "archive_writer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 #include "errors.hpp"
+#include "formats/archive_line_writer.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/records.hpp"
 #include "wave_summary.hpp"
 
 namespace buoyspec::import {
 namespace {
-
-constexpr int kTailOffset = 16;  // tail column t is line column t + 16
-constexpr int kLineWidth = 120;
-constexpr int kMaxBands = 99;  // the tool gathers at most 99 bands a set
-
-constexpr std::int64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                   100000, 1000000, 10000000, 100000000, 1000000000};
 
 // The value of a number printed for a message, with `places` decimals.
 std::string shown(double v, int places) {
@@ -28,12 +24,17 @@ std::string shown(const Decimal& d) { return shown(d.to_double(), d.scale < 0 ? 
 
 std::string freq_text(int freq_e4) { return shown(freq_e4 / 10000.0, 4); }
 
-// v x 10^power rounded to the nearest integer (halves away from zero), or
-// nothing when it is not a finite number of sensible size.
-std::optional<std::int64_t> rounded(double v, int power) {
-  double x = v * static_cast<double>(kPow10[power]);
+// v in the units of `field` rounded to the nearest integer (halves away from
+// zero), or nothing when it is not a finite number of sensible size.
+std::optional<std::int64_t> rounded(double v, const ArchiveField& field) {
+  const double x = v * scale_of_double(field);
   if (!std::isfinite(x) || std::fabs(x) > 1e15) return std::nullopt;
-  return static_cast<std::int64_t>(std::llround(x));
+  return field_units(field, v);
+}
+
+// "1/10" for a field of one decimal.
+std::string unit_of(const ArchiveField& field) {
+  return "1/" + std::to_string(static_cast<std::int64_t>(scale_of_double(field)));
 }
 
 // Where a value came from, for messages.
@@ -66,62 +67,71 @@ class HourWriter {
 
   std::string lines() {
     std::string out;
-    out += a_line();
-    out += b_line();
+    a_line().append_to(out);
+    b_line().append_to(out);
     if (hour_.has_bands()) {
-      out += i_lines();
-      out += k_lines();
+      i_lines(out);
+      k_lines(out);
     }
     return out;
   }
 
  private:
-  ArchiveLine line(char type) const { return ArchiveLine(type, settings_.station, hour_.time); }
+  ArchiveLine line(char type) const {
+    ArchiveLine l(type, settings_.station);
+    const Clock& t = hour_.time;
+    l.set_date({two_digit_year(t.year), t.month, t.day, t.hour, t.minute});
+    return l;
+  }
 
-  std::string a_line() const {
+  ArchiveLine a_line() const {
     ArchiveLine a = line('A');
-    a.put(46, 3, band_count(hour_));
-    return a.text();
+    a.put(ALine::band_count, band_count(hour_));
+    return a;
   }
 
   // A met value scaled to its field; nothing when no met row of the hour
   // has it.
-  std::optional<std::int64_t> met_field(MetField field, int power, int width, const char* what,
-                                        const char* unit) const {
+  std::optional<std::int64_t> met_field(MetField field, const ArchiveField& column,
+                                        const char* what, const char* unit) const {
     Found f = nearest_value(hour_, field);
     if (!f.value) return std::nullopt;
-    std::optional<std::int64_t> v = f.value->scaled(power);
-    if (!v || !fits(*v, width))
+    std::optional<std::int64_t> v = f.value->scaled(column.decimals);
+    if (!v || !ArchiveLine::fits(column, *v))
       too_wide({*f.row->path, f.row->time}, what, shown(*f.value) + " " + unit,
-               std::string(what) + " field (" + std::to_string(width) + " columns of 1/" +
-                   std::to_string(kPow10[power]) + " " + unit + ")");
+               std::string(what) + " field (" + std::to_string(column.width) + " columns of " +
+                   unit_of(column) + " " + unit + ")");
     return v;
   }
 
   // A wave value: from the nearest met row that has it, else computed from
   // the hour's energy density; scaled to tenths.
-  std::optional<std::int64_t> wave_field(MetField field, std::optional<double> computed,
-                                         const char* what, const char* unit) const {
+  std::optional<std::int64_t> wave_field(MetField field, const ArchiveField& column,
+                                         std::optional<double> computed, const char* what,
+                                         const char* unit) const {
+    static_assert(BLine::wave_height.decimals == 1 && BLine::average_period.decimals == 1 &&
+                  BLine::dominant_period.decimals == 1);  // the "0.1" of the message
     Found f = nearest_value(hour_, field);
     std::optional<std::int64_t> v;
     std::string value_text;
     const std::string* path = nullptr;
     const Clock* time = &hour_.time;
     if (f.value) {
-      v = f.value->scaled(1);
+      v = f.value->scaled(column.decimals);
       value_text = shown(*f.value);
       path = f.row->path;
       time = &f.row->time;
     } else if (computed) {
-      v = rounded(*computed, 1);
+      v = rounded(*computed, column);
       value_text = shown(*computed, 2) + " (computed from the energy density)";
       path = &hour_.row(Kind::Density)->file->path;
     } else {
       return std::nullopt;
     }
-    if (!v || !fits(*v, 3))
+    if (!v || !ArchiveLine::fits(column, *v))
       too_wide({*path, *time}, what, value_text + " " + unit,
-               std::string(what) + " field (3 columns of 0.1 " + unit + ")");
+               std::string(what) + " field (" + std::to_string(column.width) + " columns of 0.1 " +
+                   unit + ")");
     return v;
   }
 
@@ -129,11 +139,11 @@ class HourWriter {
     Found f = nearest_value(hour_, MetField::WaveDir);
     std::optional<std::int64_t> v;
     if (f.value) {
-      v = f.value->scaled(0);
+      v = f.value->scaled(BLine::wave_dir.decimals);
     } else if (summary) {
       const SpectralRow* d = hour_.row(Kind::Alpha1);
       if (d == nullptr || !d->complete) return kMissingWaveDir;
-      v = d->values[summary->peak].scaled(0);
+      v = d->values[summary->peak].scaled(BLine::wave_dir.decimals);
     } else {
       return kMissingWaveDir;
     }
@@ -141,7 +151,7 @@ class HourWriter {
     return *v == 0 ? 360 : *v;
   }
 
-  std::string b_line() const {
+  ArchiveLine b_line() const {
     std::optional<WaveSummary> summary;
     const SpectralRow* w = hour_.row(Kind::Density);
     if (w != nullptr && w->complete) {
@@ -156,97 +166,112 @@ class HourWriter {
     };
 
     ArchiveLine b = line('B');
-    b.put(11, 3, settings_.anemometer_tenths);
-    b.put(14, 4,
-          met_field(MetField::AirTemp, 1, 4, "air temperature", "degC")
-              .value_or(kMissingTemperature));
-    b.put(18, 4,
-          met_field(MetField::DewPoint, 1, 4, "dew point", "degC").value_or(kMissingTemperature));
-    b.put(22, 5, met_field(MetField::Pressure, 1, 5, "pressure", "hPa").value_or(kMissingPressure));
-    b.put(27, 4,
-          met_field(MetField::WindSpeed, 2, 4, "wind speed", "m/s").value_or(kMissingWindSpeed));
-    b.put(
-        31, 4,
-        met_field(MetField::WindDir, 1, 4, "wind direction", "degrees").value_or(kMissingWindDir));
+    b.put(BLine::anemometer_height, settings_.anemometer_tenths);
+    b.put(BLine::air_temp, met_field(MetField::AirTemp, BLine::air_temp, "air temperature", "degC")
+                               .value_or(kMissingTemperature));
+    b.put(BLine::dew_point, met_field(MetField::DewPoint, BLine::dew_point, "dew point", "degC")
+                                .value_or(kMissingTemperature));
+    b.put(BLine::pressure, met_field(MetField::Pressure, BLine::pressure, "pressure", "hPa")
+                               .value_or(kMissingPressure));
+    b.put(BLine::wind_speed, met_field(MetField::WindSpeed, BLine::wind_speed, "wind speed", "m/s")
+                                 .value_or(kMissingWindSpeed));
+    b.put(BLine::wind_dir,
+          met_field(MetField::WindDir, BLine::wind_dir, "wind direction", "degrees")
+              .value_or(kMissingWindDir));
 
-    std::optional<std::int64_t> hs =
-        wave_field(MetField::WaveHeight, from_summary(&WaveSummary::hs), "wave height", "m");
-    std::optional<std::int64_t> tavg = wave_field(
-        MetField::AveragePeriod, from_summary(&WaveSummary::tavg), "average period", "s");
-    std::optional<std::int64_t> tdom = wave_field(
-        MetField::DominantPeriod, from_summary(&WaveSummary::tdom), "dominant period", "s");
+    std::optional<std::int64_t> hs = wave_field(MetField::WaveHeight, BLine::wave_height,
+                                                from_summary(&WaveSummary::hs), "wave height", "m");
+    std::optional<std::int64_t> tavg =
+        wave_field(MetField::AveragePeriod, BLine::average_period,
+                   from_summary(&WaveSummary::tavg), "average period", "s");
+    std::optional<std::int64_t> tdom =
+        wave_field(MetField::DominantPeriod, BLine::dominant_period,
+                   from_summary(&WaveSummary::tdom), "dominant period", "s");
     if (!hs && !tavg && !tdom) {
       // No wave data: zeros, which the tool reads as "no wave data".
       hs = tavg = tdom = 0;
     }
-    b.put(49, 3, hs.value_or(kMissingWaveValue));
-    b.put(52, 3, tavg.value_or(kMissingWaveValue));
-    b.put(55, 3, wave_direction(summary));
-    b.put(58, 4, met_field(MetField::Gust, 2, 4, "gust", "m/s").value_or(0));
-    b.put(64, 4,
-          met_field(MetField::SeaTemp, 2, 4, "sea temperature", "degC").value_or(kMissingSeaTemp));
-    b.put(78, 3, tdom.value_or(kMissingWaveValue));
-    b.put(87, 4, 0);
-    return b.text();
+    b.put(BLine::wave_height, hs.value_or(kMissingWaveValue));
+    b.put(BLine::average_period, tavg.value_or(kMissingWaveValue));
+    b.put(BLine::wave_dir, wave_direction(summary));
+    b.put(BLine::gust, met_field(MetField::Gust, BLine::gust, "gust", "m/s").value_or(0));
+    b.put(BLine::sea_temp,
+          met_field(MetField::SeaTemp, BLine::sea_temp, "sea temperature", "degC")
+              .value_or(kMissingSeaTemp));
+    b.put(BLine::dominant_period, tdom.value_or(kMissingWaveValue));
+    b.put(BLine::visibility, 0);
+    return b;
   }
 
-  // A band value scaled to its field.
-  std::int64_t band_value(const SpectralRow& row, std::size_t band, int power, int width,
-                          const char* what, const char* unit, char type) const {
+  // A band value scaled by 10^power (the field's decimals, or what takes
+  // the file's values to the field's units) and checked against its field.
+  std::int64_t band_value(const SpectralRow& row, std::size_t band, int power,
+                          const ArchiveField& field, const char* what, const char* unit,
+                          char type) const {
     const Decimal& d = row.values[band];
     std::optional<std::int64_t> v = d.scaled(power);
-    if (!v || !fits(*v, width))
+    if (!v || !ArchiveLine::fits(field, *v))
       throw DataError(row.file->path + ": " + text_of(row.time) + ": band " +
                       freq_text(row.file->freq_e4[band]) + " Hz: " + what + " " + shown(d) +
                       (*unit ? " " : "") + unit + " does not fit the '" + type +
-                      "' line's field (" + std::to_string(width) + " columns)");
+                      "' line's field (" + std::to_string(field.width) + " columns)");
     return *v;
   }
 
-  std::string i_lines() const {
+  // 'I' or 'K' lines of the hour's bands: `group.per_line` bands a line
+  // after the line's band count; `put_fields(line, slot, band)` writes the
+  // fields of one band.
+  template <typename PutFields>
+  void band_lines(char type, const ArchiveField& band_count, const BandGroup& group,
+                  std::string& out, PutFields put_fields) const {
+    const std::size_t nbands = hour_.row(Kind::Density)->file->freq_e4.size();
+    const auto per_line = static_cast<std::size_t>(group.per_line);
+    for (std::size_t first = 0; first < nbands; first += per_line) {
+      const std::size_t count = std::min(per_line, nbands - first);
+      ArchiveLine l = line(type);
+      l.put(band_count, static_cast<std::int64_t>(count));
+      for (std::size_t slot = 0; slot < count; ++slot)
+        put_fields(l, static_cast<int>(slot), first + slot);
+      l.append_to(out);
+    }
+  }
+
+  void i_lines(std::string& out) const {
     const SpectralRow& w = *hour_.row(Kind::Density);
     const SpectralRow& d = *hour_.row(Kind::Alpha1);
     const SpectralRow& i = *hour_.row(Kind::Alpha2);
     const SpectralRow& j = *hour_.row(Kind::R1);
     const SpectralRow& k = *hour_.row(Kind::R2);
     const std::vector<int>& freq = w.file->freq_e4;
-    std::string out;
-    for (std::size_t first = 0; first < freq.size(); first += 3) {
-      const std::size_t count = std::min<std::size_t>(3, freq.size() - first);
-      ArchiveLine line_i = line('I');
-      line_i.put(11, 1, static_cast<std::int64_t>(count));
-      for (std::size_t g = 0; g < count; ++g) {
-        const std::size_t band = first + g;
-        const int col = 12 + 30 * static_cast<int>(g);
-        line_i.put(col, 4, freq[band]);
-        line_i.put(col + 8, 4, band_value(j, band, j.file->to_hundredths, 4, "r1", "", 'I'));
-        line_i.put(col + 12, 4, band_value(k, band, k.file->to_hundredths, 4, "r2", "", 'I'));
-        line_i.put(col + 16, 4, band_value(d, band, 1, 4, "alpha1", "degrees", 'I'));
-        line_i.put(col + 20, 4, band_value(i, band, 1, 4, "alpha2", "degrees", 'I'));
-        line_i.put(col + 24, 6, band_value(w, band, 3, 6, "energy density", "m^2/Hz", 'I'));
-      }
-      out += line_i.text();
-    }
-    return out;
+    const BandGroup& g = ILine::bands;
+    band_lines('I', ILine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
+      l.put_band(g, s, ILine::freq, freq[band]);
+      l.put_band(g, s, ILine::r1,
+                 band_value(j, band, j.file->to_hundredths, ILine::r1, "r1", "", 'I'));
+      l.put_band(g, s, ILine::r2,
+                 band_value(k, band, k.file->to_hundredths, ILine::r2, "r2", "", 'I'));
+      l.put_band(g, s, ILine::alpha1,
+                 band_value(d, band, ILine::alpha1.decimals, ILine::alpha1, "alpha1", "degrees",
+                            'I'));
+      l.put_band(g, s, ILine::alpha2,
+                 band_value(i, band, ILine::alpha2.decimals, ILine::alpha2, "alpha2", "degrees",
+                            'I'));
+      l.put_band(g, s, ILine::energy,
+                 band_value(w, band, ILine::energy.decimals, ILine::energy, "energy density",
+                            "m^2/Hz", 'I'));
+    });
   }
 
-  std::string k_lines() const {
+  void k_lines(std::string& out) const {
     const SpectralRow& w = *hour_.row(Kind::Density);
     const std::vector<int>& freq = w.file->freq_e4;
-    std::string out;
-    for (std::size_t first = 0; first < freq.size(); first += 5) {
-      const std::size_t count = std::min<std::size_t>(5, freq.size() - first);
-      ArchiveLine line_k = line('K');
-      line_k.put(18, 1, static_cast<std::int64_t>(count));
-      for (std::size_t g = 0; g < count; ++g) {
-        const std::size_t band = first + g;
-        const int col = 19 + 17 * static_cast<int>(g);
-        line_k.put(col, 4, freq[band]);
-        line_k.put(col + 9, 8, band_value(w, band, 5, 8, "energy density", "m^2/Hz", 'K'));
-      }
-      out += line_k.text();
-    }
-    return out;
+    const BandGroup& g = KLine::bands;
+    band_lines('K', KLine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
+      l.put_band(g, s, KLine::freq, freq[band]);
+      l.put_band(g, s, KLine::energy,
+                 band_value(w, band, KLine::energy.decimals, KLine::energy, "energy density",
+                            "m^2/Hz", 'K'));
+    });
   }
 
   const Hour& hour_;
@@ -254,39 +279,6 @@ class HourWriter {
 };
 
 }  // namespace
-
-bool fits(std::int64_t value, int width) {
-  if (width < 1 || width > 9) return false;
-  return value <= kPow10[width] - 1 && value >= -(kPow10[width - 1] - 1);
-}
-
-ArchiveLine::ArchiveLine(char type, int station, const Clock& time)
-    : line_(static_cast<std::size_t>(kLineWidth), ' ') {
-  line_.replace(0, 4, "NDBC");
-  line_[9] = type;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%5d", station % 100000);
-  line_.replace(10, 5, buf);
-  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d", time.year % 100, time.month, time.day,
-                time.hour, time.minute);
-  line_.replace(16, 10, buf);
-}
-
-void ArchiveLine::put(int tail_col, int width, std::int64_t value) {
-  // Every caller has checked the value against its field.
-  if (!fits(value, width))
-    throw std::logic_error("value " + std::to_string(value) + " written to a field of " +
-                           std::to_string(width) + " columns");
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(value));
-  line_.replace(static_cast<std::size_t>(tail_col + kTailOffset - 1),
-                static_cast<std::size_t>(width), buf);
-}
-
-std::string ArchiveLine::text() const {
-  std::size_t end = line_.find_last_not_of(' ');
-  return line_.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
-}
 
 int band_count(const Hour& hour) {
   if (!hour.has_bands()) return 0;

@@ -1,35 +1,16 @@
 // Writing archive station files: per hour an 'A' line (the band count), a
 // 'B' line (meteorology and the wave summary), 'I' lines of three bands and
-// 'K' lines of five bands, in the columns the tool reads.
+// 'K' lines of five bands, composed through the archive line tables
+// (formats/archive_line_writer.hpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "formats/archive_lines.hpp"
 #include "hours.hpp"
 
 namespace buoyspec::import {
-
-// One archive line being composed: columns 1-9 a tag the tool skips, the
-// type letter in column 10, the station in 11-15, the date fields
-// (yy mm dd hh mn, two digits each) in tail columns 1-10 (line 17-26).
-class ArchiveLine {
- public:
-  ArchiveLine(char type, int station, const Clock& time);
-
-  // Writes `value` right-aligned into tail columns col .. col+width-1 (the
-  // tail's column t is the line's t+16). The value must fit the field.
-  void put(int tail_col, int width, std::int64_t value);
-
-  // The line with its trailing blanks removed and "\n".
-  std::string text() const;
-
- private:
-  std::string line_;
-};
-
-// True when `value` fits an integer field `width` columns wide.
-bool fits(std::int64_t value, int width);
 
 struct WriteSettings {
   int station = 0;
@@ -41,7 +22,7 @@ inline constexpr int kMissingTemperature = 9999;  // 999.9 degrees: the tool's "
 inline constexpr int kMissingPressure = 99999;    // 9999.9 hPa: outside 800-1500
 inline constexpr int kMissingWindSpeed = 9900;    // 99.00 m/s: no 10-m reduction, shown as 99.0
 inline constexpr int kMissingWindDir = 9990;      // 999.0 degrees: shown as 999
-inline constexpr int kMissingSeaTemp = 9999;      // 99.99 degrees
+inline constexpr int kMissingSeaTemp = kMissingSeaTempField;  // 99.99 degrees
 inline constexpr int kMissingWaveValue = 990;     // 99.0 m or s, beside other wave values
 inline constexpr int kMissingWaveDir = 0;         // the tool's "no direction"
 

@@ -1,4 +1,5 @@
-// Calendar times of the NDBC rows, and the hour the tool files them under.
+// Calendar times of the NDBC rows, and the hour the tool files them under,
+// counted on the calendar of formats/calendar.hpp.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,6 @@ Clock clock_of(std::int64_t minutes);
 // The start of the hour the tool counts a line under: it adds an hour for
 // minutes 30-59, across day, month and year ends.
 std::int64_t archive_hour(std::int64_t minutes);
-
-// Years the archive's two-digit year field can carry: the tool reads 50-99
-// as 19xx and 00-49 as 20xx.
-inline constexpr int kFirstArchiveYear = 1950;
-inline constexpr int kLastArchiveYear = 2049;
 
 // "2019-02-06 00:40", for messages.
 std::string text_of(const Clock& t);

@@ -12,6 +12,7 @@
 #include "archive_writer.hpp"
 #include "errors.hpp"
 #include "file_name.hpp"
+#include "formats/archive_lines.hpp"
 #include "hours.hpp"
 #include "ndbc_table.hpp"
 #include "options.hpp"
@@ -58,7 +59,8 @@ Inputs recognise_inputs(const std::vector<std::string>& paths) {
 
 std::string output_name(const std::string& station, const Clock& month) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%s_%02d.%02d", station.c_str(), month.year % 100, month.month);
+  std::snprintf(buf, sizeof buf, "%s_%02d.%02d", station.c_str(), two_digit_year(month.year),
+                month.month);
   return buf;
 }
 

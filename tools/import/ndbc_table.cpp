@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "errors.hpp"
+#include "formats/archive_lines.hpp"
 #include "text_file.hpp"
 
 namespace buoyspec::import {
@@ -89,7 +90,7 @@ Table parse_table(const std::string& path, const NdbcName& name,
     TableRow row;
     row.line = number;
     int year = date_number(tokens[0], path, number, "year");
-    if (tokens[0].size() <= 2) year += year >= 50 ? 1900 : 2000;
+    if (tokens[0].size() <= 2) year = full_year(year);  // the archive's century pivot
     row.time.year = year;
     row.time.month = date_number(tokens[1], path, number, "month");
     row.time.day = date_number(tokens[2], path, number, "day");

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "errors.hpp"
+#include "formats/archive_lines.hpp"
 
 namespace buoyspec::import {
 namespace {

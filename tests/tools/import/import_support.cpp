@@ -84,7 +84,7 @@ NdbcFile parse_ndbc(const std::string& text) {
     if (tokens.empty()) continue;
     std::array<int, 5> t{};
     for (std::size_t i = 0; i < ndate; ++i) t[i] = std::stoi(tokens[i]);
-    if (tokens[0].size() == 2) t[0] += t[0] >= 50 ? 1900 : 2000;
+    if (tokens[0].size() == 2) t[0] = full_year(t[0]);
     std::vector<double> values;
     for (std::size_t i = ndate; i < tokens.size(); ++i) values.push_back(std::stod(tokens[i]));
     f.times.push_back(t);

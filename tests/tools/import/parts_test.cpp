@@ -1,5 +1,5 @@
 // The importer's parts on their own: exact decimal scaling, the tool's hour
-// rounding, NDBC file names, band widths and the wave summary.
+// rounding, NDBC file names and the wave summary.
 
 #include <gtest/gtest.h>
 
@@ -125,46 +125,7 @@ TEST(ImportFileName, RefusesOtherNames) {
 }
 
 // ---------------------------------------------------------------------------
-// Band widths and the wave summary
-
-std::vector<int> ndbc_47_bands() {
-  std::vector<int> f = {200};
-  for (int x = 325; x <= 925; x += 50) f.push_back(x);
-  for (int x = 1000; x <= 3500; x += 100) f.push_back(x);
-  for (int x = 3650; x <= 4850; x += 200) f.push_back(x);
-  return f;
-}
-
-TEST(ImportBandWidths, NdbcLayoutsTileTheFrequencyAxis) {
-  const std::vector<int> f = ndbc_47_bands();
-  ASSERT_EQ(f.size(), 47u);
-  const std::vector<double> w = band_widths(f);
-  ASSERT_EQ(w.size(), 47u);
-  EXPECT_DOUBLE_EQ(w[0], 0.0125);
-  for (std::size_t i = 1; i < 47; ++i) {
-    const double expected = f[i] <= 925 ? 0.005 : f[i] <= 3500 ? 0.01 : 0.02;
-    EXPECT_DOUBLE_EQ(w[i], expected) << "band " << f[i];
-  }
-  // From .0325 Hz on the bands meet edge to edge: .030 to .495 Hz.
-  for (std::size_t i = 2; i < 47; ++i)
-    EXPECT_NEAR(f[i - 1] / 1e4 + w[i - 1] / 2, f[i] / 1e4 - w[i] / 2, 1e-12) << "band " << f[i];
-
-  std::vector<int> old;
-  for (int x = 300; x <= 4000; x += 100) old.push_back(x);
-  for (double width : band_widths(old)) EXPECT_DOUBLE_EQ(width, 0.01);
-}
-
-TEST(ImportBandWidths, IrregularCentresReachHalfWayToTheirNeighbours) {
-  // No runs at all: each inner band spans the midpoints around it, the end
-  // bands are as wide as their one spacing.
-  const std::vector<double> w = band_widths({1000, 1100, 1300, 1700});
-  ASSERT_EQ(w.size(), 4u);
-  EXPECT_DOUBLE_EQ(w[0], 0.01);
-  EXPECT_DOUBLE_EQ(w[1], 0.015);
-  EXPECT_DOUBLE_EQ(w[2], 0.03);
-  EXPECT_DOUBLE_EQ(w[3], 0.04);
-  EXPECT_TRUE(band_widths({1000}).empty());
-}
+// The wave summary (its band widths are those of formats/band_widths.hpp)
 
 TEST(ImportWaveSummary, MomentsPeakAndDirectionBand) {
   // Four bands of 0.01 Hz: m0 = 0.01 * (1 + 4 + 2 + 1) = 0.08 m^2.

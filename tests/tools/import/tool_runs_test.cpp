@@ -30,7 +30,7 @@ Samples samples() {
 
 // The tool's stamp of a row time: minutes 30-59 count as the next hour.
 int stamp_of_row(const std::array<int, 5>& t) {
-  return rounded_stamp({t[0] % 100, t[1], t[2], t[3], t[4]});
+  return rounded_stamp({two_digit_year(t[0]), t[1], t[2], t[3], t[4]});
 }
 
 double field(const std::string& row, std::size_t first_column, std::size_t width) {
