@@ -138,6 +138,37 @@ TEST(CommandLineRuns, UsageErrorsExitWithStatus2) {
   EXPECT_EQ(version.out.rfind("buoyspec ", 0), 0u);
 }
 
+// Every program of the project answers --help and --version alike, and
+// refuses an unknown flag with status 2.
+TEST(CommandLineRuns, EveryProgramHasHelpAndVersion) {
+  struct Program {
+    const char* path;
+    const char* name;
+  } programs[] = {{BUOYSPEC_EXE, "buoyspec"},
+                  {BUOYSPEC_GEN_EXE, "buoyspec-gen"},
+                  {BUOYSPEC_IMPORT_EXE, "buoyspec-import"},
+                  {BUOYSPEC_PLOT_EXE, "buoyspec-plot"}};
+  Scratch dir;
+  for (const Program& p : programs) {
+    SCOPED_TRACE(p.name);
+    for (const char* flag : {"--help", "-h"}) {
+      const ToolResult r = run_program(p.path, {flag}, dir, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NE(r.out.find("Usage:"), std::string::npos);
+      EXPECT_EQ(r.err, "");
+    }
+    for (const char* flag : {"--version", "-V"}) {
+      const ToolResult r = run_program(p.path, {flag}, dir, "");
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, std::string(p.name) + " 1.0.0\n");
+    }
+    const ToolResult bad = run_program(p.path, {"--no-such-flag"}, dir, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("Try '" + std::string(p.name) + " --help'"), std::string::npos) << bad.err;
+  }
+}
+
 // --- Warnings ------------------------------------------------------------
 
 constexpr int kStation = 46042;

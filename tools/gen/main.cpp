@@ -1,7 +1,11 @@
 // buoyspec-gen: writes a synthetic, deterministic buoy archive station file
 // for examples, tests and benchmarks.
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "fields/run_error.hpp"
+#include "fields/staged_file.hpp"
 
 #include "archive_writer.hpp"
 #include "options.hpp"
@@ -15,11 +19,19 @@ namespace {
 int run(const buoyspec::gen::Options& o) {
   using namespace buoyspec::gen;
 
+  // A file is written under a hidden name and put in place when complete.
   std::FILE* out = stdout;
+  buoyspec::StagedFile staged;
   if (!o.output.empty()) {
-    out = std::fopen(o.output.c_str(), "wb");
+    try {
+      staged.create(o.output, buoyspec::printable(o.output));
+    } catch (const buoyspec::RunError& e) {
+      std::fprintf(stderr, "buoyspec-gen: %s\n", e.what());
+      return 1;
+    }
+    out = ::fdopen(staged.release_fd(), "wb");
     if (out == nullptr) {
-      std::perror(("buoyspec-gen: cannot open " + o.output).c_str());
+      std::perror("buoyspec-gen: cannot write");
       return 1;
     }
   }
@@ -61,8 +73,16 @@ int run(const buoyspec::gen::Options& o) {
   if (out != stdout && std::fclose(out) != 0) ok = false;
   if (!ok) {
     std::fprintf(stderr, "buoyspec-gen: write error on %s\n",
-                 o.output.empty() ? "standard output" : o.output.c_str());
+                 o.output.empty() ? "standard output" : buoyspec::printable(o.output).c_str());
     return 1;
+  }
+  if (!o.output.empty()) {
+    try {
+      staged.commit();
+    } catch (const buoyspec::RunError& e) {
+      std::fprintf(stderr, "buoyspec-gen: %s\n", e.what());
+      return 1;
+    }
   }
   return 0;
 }
@@ -70,14 +90,20 @@ int run(const buoyspec::gen::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  buoyspec::install_staging_cleanup();
   const auto parsed = buoyspec::gen::parse_options(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "buoyspec-gen: %s\nTry 'buoyspec-gen --help'.\n", parsed.error.c_str());
+    std::fprintf(stderr, "buoyspec-gen: %s\nTry 'buoyspec-gen --help' for more information.\n",
+                 buoyspec::printable(parsed.error).c_str());
     return 2;
   }
   if (parsed.options.help) {
     const std::string text = buoyspec::gen::usage_text();
     std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::printf("buoyspec-gen %s\n", BUOYSPEC_VERSION);
     return 0;
   }
   return run(parsed.options);

@@ -91,7 +91,8 @@ std::string usage_text() {
       "  --no-i              write no 'I' lines\n"
       "  --missing-rate P    fraction of hours with one meteorological value\n"
       "                      missing, 0..1 (default 0.02)\n"
-      "  --help              show this text\n"
+      "  -h, --help          show this text\n"
+      "  -V, --version       show the version\n"
       "\n"
       "Options taking a value accept it as the next argument or after '='.\n"
       "The output is a pure function of the options.\n";
@@ -142,6 +143,8 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     bool ok = true;
     if (name == "--help" || name == "-h") {
       ok = flag(o.help, true);
+    } else if (name == "--version" || name == "-V") {
+      ok = flag(o.version, true);
     } else if (name == "--no-k") {
       ok = flag(o.write_k, false);
     } else if (name == "--no-i") {

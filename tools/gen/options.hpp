@@ -22,6 +22,7 @@ struct Options {
   double missing_rate = 0.02;
   std::string output;  // empty: standard output
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -38,7 +38,7 @@ std::string usage_text() {
          "                              (required: NDBC's files do not hold it)\n"
          "  -o DIR, --output DIR        write the archive files into DIR (default: .)\n"
          "  -h, --help                  show this text and exit\n"
-         "  --version                   show the version and exit\n"
+         "  -V, --version               show the version and exit\n"
          "\n"
          "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
          "archive cannot take, 2 a bad command line.\n";
@@ -71,7 +71,7 @@ Options parse_options(const std::vector<std::string>& args) {
     };
     if (arg == "-h" || arg == "--help") {
       options.help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       options.version = true;
     } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
       options.output_dir = value_of("-o", 2);

@@ -44,7 +44,7 @@ Both:
   --width PX            picture width (polar 1000, series 1200; height follows)
   --verbose             print where the plot frame lies, in pixels
   -h, --help            this text
-  --version             the version
+  -V, --version         the version
 
 Exit status: 0 done, 1 a file could not be read, recognised or written,
 2 a bad command line.
@@ -107,7 +107,7 @@ Options parse_options(const std::vector<std::string>& args) {
     if (arg == "-h" || arg == "--help") {
       no_value();
       o.help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       no_value();
       o.version = true;
     } else if (arg == "-o" || arg == "--output") {
