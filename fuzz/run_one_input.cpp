@@ -26,10 +26,12 @@
 // what the tool promises whatever its input: exit status 0 or 1; status 1
 // with one "buoyspec: " line on standard error (besides warnings) and no
 // summary; status 0 with nothing but warnings on standard error, the summary at the end of the console and only
-// complete lines in the files written, each output a file of its own; the
-// archive byte-for-byte unchanged; nothing but plain files left behind; no
-// file descriptor left open; and the same result when the input is run a
-// second time. A broken promise aborts with a message.
+// complete lines in the files written, each output a file of its own; a
+// failed run leaves the earlier files under every name it could write as
+// they were, and no temporary file; the archive byte-for-byte unchanged;
+// nothing but plain files left behind; no file descriptor left open; and the
+// same result when the input is run a second time. A broken promise aborts
+// with a message.
 
 #include <cerrno>
 #include <cstddef>
@@ -45,6 +47,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 #include "driver/run.hpp"
@@ -161,11 +164,53 @@ struct Outcome {
   int status = -1;
   std::string console, error;
   std::map<std::string, std::string> files;
+  std::map<std::string, std::string> earlier;  // the files there before the run
 };
+
+// The names the answers could make the run write: every answer line taken
+// as a name (the dialogue's 30 characters without trailing blanks) and the
+// *.out, *.txt and *.dat names the dialogue derives from it.
+std::vector<std::string> possible_outputs(std::string_view answers) {
+  std::vector<std::string> names;
+  std::size_t p = 0;
+  while (p < answers.size()) {
+    std::size_t end = answers.find('\n', p);
+    if (end == std::string_view::npos) end = answers.size();
+    std::string name(answers.substr(p, std::min<std::size_t>(end - p, 30)));
+    p = end + 1;
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty() || name.find('\0') != std::string::npos || name == kArchiveName ||
+        name == "." || name == "..")
+      continue;
+    names.push_back(name);
+    const std::size_t dot = name.find('.');
+    for (const char* ext : {"out", "txt", "dat"}) {
+      std::string derived = name;
+      if (dot == std::string::npos) {
+        derived += std::string(".") + ext;
+      } else {
+        derived.resize(std::max(derived.size(), dot + 4), ' ');
+        derived.replace(dot + 1, 3, ext);
+        while (!derived.empty() && derived.back() == ' ') derived.pop_back();
+      }
+      if (derived != kArchiveName && derived.size() <= 30) names.push_back(derived);
+    }
+  }
+  return names;
+}
 
 Outcome run_once(std::string_view archive, std::string_view answers) {
   empty_scratch();
   if (!write_file(kArchiveName, archive)) setup_failed("cannot write the archive file");
+  // An earlier result under every name the run could write: a failed run
+  // must leave each as it was.
+  Outcome o;
+  for (const std::string& name : possible_outputs(answers)) {
+    const std::string text = "an earlier result: " + name + "\n";
+    if (o.earlier.count(name) || !write_file(name.c_str(), text)) continue;
+    o.earlier[name] = text;
+  }
   const int free_fd = lowest_free_fd();
 
   buoyspec::RunIo io;
@@ -173,7 +218,6 @@ Outcome run_once(std::string_view archive, std::string_view answers) {
   io.answers_text = answers;
   io.console_fd = g_console;
   io.error_fd = g_error;
-  Outcome o;
   o.status = buoyspec::run_tool(io);
   o.console = take(g_console);
   o.error = take(g_error);
@@ -213,10 +257,14 @@ void check_outcome(const Outcome& o, std::string_view answers) {
   const std::string_view console = o.console;
   const std::size_t at = console.rfind("\n station id number = ");
   const std::string error = without_warnings(o.error);
+  for (const auto& [name, text] : o.files)
+    if (name[0] == '.' && name.find(".tmp-") != std::string::npos)
+      broken("a run left a temporary file behind", name);
   if (o.status == 1) {
     if (error.rfind("buoyspec: ", 0) != 0 || error.find('\n') != error.size() - 1)
       broken("a failed run must leave one \"buoyspec: \" line on standard error", detail);
     if (at != std::string_view::npos) broken("summary printed by a failed run", detail);
+    if (o.files != o.earlier) broken("a failed run changed the earlier files", detail);
     return;
   }
   if (!error.empty()) broken("standard error holds more than warnings after a successful run", detail);
@@ -239,7 +287,13 @@ void check_outcome(const Outcome& o, std::string_view answers) {
     if (line.rfind(" *** Output ", 0) == 0 || line.rfind("     Output ", 0) == 0) ++outputs;
     p = end + 1;
   }
-  if (o.files.size() != outputs)
+  // The files the run wrote: new ones, and earlier ones it replaced.
+  std::size_t written = 0;
+  for (const auto& [name, text] : o.files) {
+    auto old = o.earlier.find(name);
+    if (old == o.earlier.end() || old->second != text) ++written;
+  }
+  if (written != outputs)
     broken("the outputs of a successful run are not files of their own", detail);
 }
 
