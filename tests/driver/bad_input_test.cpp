@@ -9,12 +9,14 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "formats/archive_lines.hpp"
 #include "support/archive_lines.hpp"
 #include "support/tool_run.hpp"
 
@@ -260,48 +262,36 @@ std::string five_band_hour() {
 }
 
 struct Field {
-  const char* name;
+  std::string name;
   int line;
   int column;  // first line column
   int width;
 };
 
-// The numeric fields of each line type, in the columns of the archive
-// format (a line's tail starts at column 17).
+// The numeric fields of each line type, from the archive line tables: every
+// one of them must stop the run when it does not read.
 std::vector<Field> numeric_fields() {
   std::vector<Field> fields;
-  const struct {
-    char type;
-    int line;
-  } lines[] = {{'A', 1}, {'B', 2}, {'I', 3}, {'K', 5}};
-  for (const auto& l : lines) {
-    fields.push_back({"station", l.line, 11, 5});
-    const char* date[] = {"year", "month", "day", "hour", "minute"};
-    for (int i = 0; i < 5; ++i) fields.push_back({date[i], l.line, 17 + 2 * i, 2});
-  }
-  fields.push_back({"'A' band count", 1, 62, 3});
-  const Field met[] = {{"anemometer height", 2, 27, 3}, {"air temperature", 2, 30, 4},
-                       {"dew point", 2, 34, 4},         {"pressure", 2, 38, 5},
-                       {"wind speed", 2, 43, 4},        {"wind direction", 2, 47, 4},
-                       {"wave height", 2, 65, 3},       {"average period", 2, 68, 3},
-                       {"wave direction", 2, 71, 3},    {"unused 'B' field", 2, 74, 4},
-                       {"sea temperature", 2, 80, 4},   {"dominant period", 2, 94, 3},
-                       {"last 'B' field", 2, 103, 4}};
-  fields.insert(fields.end(), std::begin(met), std::end(met));
-  fields.push_back({"'I' band count", 3, 27, 1});
-  for (int g = 0; g < 3; ++g) {
-    int c = 28 + 30 * g;
-    const Field band[] = {{"'I' frequency", 3, c, 4},   {"'I' r1", 3, c + 8, 4},
-                          {"'I' r2", 3, c + 12, 4},     {"'I' alpha1", 3, c + 16, 4},
-                          {"'I' alpha2", 3, c + 20, 4}, {"'I' energy", 3, c + 24, 6}};
-    fields.insert(fields.end(), std::begin(band), std::end(band));
-  }
-  fields.push_back({"'K' band count", 5, 34, 1});
-  for (int g = 0; g < 5; ++g) {
-    int c = 35 + 17 * g;
-    fields.push_back({"'K' frequency", 5, c, 4});
-    fields.push_back({"'K' energy", 5, c + 9, 8});
-  }
+  auto add = [&](int line, const std::string& type, std::span<const ArchiveField> table) {
+    for (const ArchiveField& f : table)
+      if (f.code == FieldCode::Int)
+        fields.push_back({type + " " + std::string(f.name), line, f.column, f.width});
+  };
+  auto add_bands = [&](int line, const std::string& type, const BandGroup& group) {
+    for (int slot = 0; slot < group.per_line; ++slot)
+      for (const ArchiveField& f : group.fields)
+        fields.push_back({type + " " + std::string(f.name), line, group.column_of(slot, f), f.width});
+  };
+  // Line 1 'A', 2 'B', 3 'I' (three bands), 5 'K' (five bands).
+  for (const auto& [line, type] : {std::pair{1, "'A'"}, {2, "'B'"}, {3, "'I'"}, {5, "'K'"}})
+    fields.push_back({std::string(type) + " station", line, Envelope::station.column,
+                      Envelope::station.width});
+  add(1, "'A'", ALine::read);
+  add(2, "'B'", BLine::read);
+  add(3, "'I'", ILine::read);
+  add_bands(3, "'I'", ILine::bands);
+  add(5, "'K'", KLine::read);
+  add_bands(5, "'K'", KLine::bands);
   return fields;
 }
 
@@ -324,8 +314,7 @@ TEST(BadInput, EveryNumericFieldOfEveryLineType) {
     std::string point = right_aligned(f.width == 1 ? "." : f.width == 2 ? "1." : "1.5", f.width);
     std::string sign = right_aligned(f.width == 1 ? "+" : f.width == 2 ? "5-" : "1-5", f.width);
     for (const std::string& bad : {letter, point, sign}) {
-      names.push_back(std::string(f.name) + " on line " + std::to_string(f.line) + " as \"" +
-                      bad + "\"");
+      names.push_back(f.name + " on line " + std::to_string(f.line) + " as \"" + bad + "\"");
       cases.push_back({"", replace_at(a, static_cast<std::size_t>(f.line), f.column, bad), kOpt0,
                        "arch: line " + std::to_string(f.line) + ": columns " +
                            std::to_string(f.column) + "-" +
