@@ -52,6 +52,17 @@ void even_out_bands(BandSet& bands, int i_band_count, int k_band_count) {
 SetAssembler::SetAssembler(const Window& window, const LineDecoder& decoder)
     : window_(window), decoder_(decoder) {}
 
+// The step of a line the window or the interval leaves unused: passed over,
+// or the end of the run; nothing for a line to use.
+std::optional<Step> SetAssembler::unused(std::int32_t stamp, std::int32_t hh) const {
+  switch (select_line(window_, stamp, hh)) {
+    case LineUse::EndOfWindow: return of_kind(Step::Kind::EndOfWindow);
+    case LineUse::PassOver: return Step{};
+    case LineUse::Use: break;
+  }
+  return std::nullopt;
+}
+
 Step SetAssembler::complete() {
   even_out_bands(bands_, i_band_count_, k_band_count_);
   state_ = SetState::Idle;
@@ -88,11 +99,7 @@ Step SetAssembler::on_b_line(const MetRecord& line) {
   latest_date_ = line.fields.date;
   // Tested before the window: it applies to every 'B' line.
   if (met_stamp_ != hour_stamp_) return conflict("id0, idi (conflict) = ", hour_stamp_, met_stamp_);
-  switch (select_line(window_, met_stamp_, line.fields.date.hh)) {
-    case LineUse::EndOfWindow: return of_kind(Step::Kind::EndOfWindow);
-    case LineUse::PassOver: return {};
-    case LineUse::Use: break;
-  }
+  if (const auto skip = unused(met_stamp_, line.fields.date.hh)) return *skip;
   return of_kind(Step::Kind::HandleMetLine);
 }
 
@@ -105,11 +112,7 @@ void SetAssembler::open_hour() {
 Step SetAssembler::on_i_line(const SpectralTail& line, const TextOrigin& origin) {
   i_stamp_ = line.stamp;
   latest_date_ = line.date;
-  switch (select_line(window_, i_stamp_, line.date.hh)) {
-    case LineUse::EndOfWindow: return of_kind(Step::Kind::EndOfWindow);
-    case LineUse::PassOver: return {};
-    case LineUse::Use: break;
-  }
+  if (const auto skip = unused(i_stamp_, line.date.hh)) return *skip;
   if (i_stamp_ != met_stamp_) return conflict("istamp, idi (conflict) = ", i_stamp_, met_stamp_);
   const int first = i_band_count_ + 1;
   i_band_count_ += line.band_count;
@@ -125,11 +128,7 @@ Step SetAssembler::on_i_line(const SpectralTail& line, const TextOrigin& origin)
 Step SetAssembler::on_k_line(const SpectralTail& line, const TextOrigin& origin) {
   k_stamp_ = line.stamp;
   latest_date_ = line.date;
-  switch (select_line(window_, k_stamp_, line.date.hh)) {
-    case LineUse::EndOfWindow: return of_kind(Step::Kind::EndOfWindow);
-    case LineUse::PassOver: return {};
-    case LineUse::Use: break;
-  }
+  if (const auto skip = unused(k_stamp_, line.date.hh)) return *skip;
   const int first = k_band_count_ + 1;
   k_band_count_ += line.band_count;
   // The bands are stored before the stamps are compared: a 'K' line of

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "archive/line_decoder.hpp"
@@ -101,6 +102,7 @@ class SetAssembler {
  private:
   Step complete();
   Step complete_from_i_bands();
+  std::optional<Step> unused(std::int32_t stamp, std::int32_t hh) const;
 
   Window window_;
   const LineDecoder& decoder_;
