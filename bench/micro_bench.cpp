@@ -15,6 +15,7 @@
 #include "fields/field_format.hpp"
 #include "fields/field_reader.hpp"
 #include "fields/line_writer.hpp"
+#include "spectrum/estimators.hpp"
 #include "spectrum/mem_estimate.hpp"
 #include "spectrum/output_grids.hpp"
 #include "wind/windstab.hpp"
@@ -161,6 +162,72 @@ void BM_Windstab(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Windstab);
+
+// The three directional estimators on realistic bands: r1 from 0.3 to 0.9,
+// r2 near r1^2, the second direction within a few degrees of the first, all
+// with moments the two new estimators reach (a band that falls back would
+// time the closed form). One band per iteration, cycling through 64.
+struct BandInput {
+  float r1, r2, alpha1, alpha2, eband;
+};
+
+std::vector<BandInput> realistic_bands(const DirectionTables& tables) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> r1s(0.3f, 0.9f), spread(0.85f, 1.1f), dir(0.0f, 360.0f),
+      offset(-3.0f, 3.0f), energy(0.01f, 20.0f);
+  std::vector<BandInput> bands;
+  CircleValues dspec{};
+  while (bands.size() < 64) {
+    BandInput b;
+    b.r1 = r1s(rng);
+    b.r2 = b.r1 * b.r1 * spread(rng);
+    b.alpha1 = dir(rng);
+    b.alpha2 = b.alpha1 + offset(rng);
+    b.eband = energy(rng);
+    if (!estimate_band(Estimator::Exact, tables, b.r1, b.r2, b.alpha1, b.alpha2, b.eband, dspec)
+             .fell_back())
+      bands.push_back(b);
+  }
+  return bands;
+}
+
+void BM_EstimateBand(benchmark::State& state) {
+  const Estimator e = static_cast<Estimator>(state.range(0));
+  const DirectionTables tables = make_direction_tables();
+  const std::vector<BandInput> bands = realistic_bands(tables);
+  CircleValues dspec{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const BandInput& b = bands[i++ & 63];
+    EstimateStatus s = estimate_band(e, tables, b.r1, b.r2, b.alpha1, b.alpha2, b.eband, dspec);
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(dspec);
+  }
+  state.SetLabel(std::string(estimator_name(e)));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EstimateBand)
+    ->Arg(static_cast<int>(Estimator::ClosedForm))
+    ->Arg(static_cast<int>(Estimator::Exact))
+    ->Arg(static_cast<int>(Estimator::LygreKrogstad));
+
+// One band shape at a time, r1 in hundredths (r2 = r1^2, alpha2 = alpha1):
+// how the cost grows with the sharpness of the peak.
+void BM_EstimateBandAtR1(benchmark::State& state) {
+  const Estimator e = static_cast<Estimator>(state.range(0));
+  const float r1 = static_cast<float>(state.range(1)) / 100.0f;
+  const DirectionTables tables = make_direction_tables();
+  CircleValues dspec{};
+  float alpha = 250.0f;
+  for (auto _ : state) {
+    EstimateStatus s = estimate_band(e, tables, r1, r1 * r1, alpha, alpha, 3.5f, dspec);
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(dspec);
+    alpha = alpha < 300.0f ? alpha + 0.1f : 200.0f;
+  }
+  state.SetLabel(std::string(estimator_name(e)));
+}
+BENCHMARK(BM_EstimateBandAtR1)->ArgsProduct({{0, 1, 2}, {30, 60, 90}});
 
 }  // namespace
 }  // namespace buoyspec
