@@ -13,12 +13,14 @@ namespace {
 
 class Engine {
  public:
-  Engine(const Window& window, OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics)
-      : outputs_(outputs),
+  Engine(const Window& window, Estimator estimator, OutputSet& outputs, TextSink& console,
+         RunDiagnostics& diagnostics)
+      : estimator_(estimator),
+        outputs_(outputs),
         console_(console),
         seen_(diagnostics),
         assembler_(window, decoder_),
-        with_distributions_(outputs.needs_distributions()),
+        with_distributions_(outputs.needs_distributions() || estimator != Estimator::ClosedForm),
         spectra_(with_distributions_ ? std::make_unique<SetSpectra>() : nullptr) {}
 
   RunSummary run(LineSource& archive) {
@@ -115,20 +117,37 @@ class Engine {
   void process_set(const CompletedSet& set) {
     const BandSet& b = assembler_.bands();
     for (int j = 1; j <= set.band_count; ++j) {
-      const MemMultipliers m =
-          mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
-      if (m.exceeded) {
-        if (last_notice_stamp_ != set.stamp) {
-          list_line(console_, {"no MEM soluation at", set.stamp});
-          count(seen_.unbounded_estimates, set.stamp, 0);
-        }
-        last_notice_stamp_ = set.stamp;
+      if (estimator_ == Estimator::ClosedForm) {
+        const MemMultipliers m =
+            mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
+        if (m.exceeded) unbounded(set.stamp);
+        if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
+        continue;
       }
-      if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
+      const EstimateStatus status =
+          estimate_band(estimator_, tables_, b.r1[j], b.r2[j], b.alpha1_from_deg[j],
+                        b.alpha2_from_deg[j], b.energy_m2_hz[j], (*spectra_)[j]);
+      if (status.closed_form_exceeded) unbounded(set.stamp);
+      if (status.fell_back()) {
+        long total = 0;
+        for (long n : seen_.fallbacks) total += n;
+        if (total == 0) seen_.first_fallback_stamp = set.stamp;
+        ++seen_.fallbacks[static_cast<int>(status.fallback)];
+      }
     }
     outputs_.spectral_set(
         {set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_});
     ++seen_.spectral_sets;
+  }
+
+  // The closed form's multipliers exceeded their bound: the notice, once per
+  // stamp.
+  void unbounded(std::int32_t stamp) {
+    if (last_notice_stamp_ != stamp) {
+      list_line(console_, {"no MEM soluation at", stamp});
+      count(seen_.unbounded_estimates, stamp, 0);
+    }
+    last_notice_stamp_ = stamp;
   }
 
   static void count(NoticeCount& n, std::int32_t first, std::int32_t second) {
@@ -138,6 +157,7 @@ class Engine {
     }
   }
 
+  const Estimator estimator_;
   OutputSet& outputs_;
   TextSink& console_;
   RunDiagnostics& seen_;
@@ -153,9 +173,9 @@ class Engine {
 
 }  // namespace
 
-RunSummary run_engine(LineSource& archive, const Window& window, OutputSet& outputs,
-                      TextSink& console, RunDiagnostics& diagnostics) {
-  auto engine = std::make_unique<Engine>(window, outputs, console, diagnostics);
+RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
+                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics) {
+  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics);
   return engine->run(archive);
 }
 

@@ -12,6 +12,7 @@
 #include "fields/line_source.hpp"
 #include "fields/text_sink.hpp"
 #include "output/output_set.hpp"
+#include "spectrum/estimators.hpp"
 
 namespace buoyspec {
 
@@ -43,6 +44,11 @@ struct RunDiagnostics {
   NoticeCount height_conflicts;  // "ihum, hum (conflict) = "
   NoticeCount negative_winds;    // "somthing is wrong; ws<0 !"
   NoticeCount unbounded_estimates;  // "no MEM soluation at"
+  // Bands whose requested estimate fell back to the closed form, by reason
+  // (indexed by Fallback), and the stamp of the first.
+  static constexpr int kFallbackKinds = static_cast<int>(Fallback::DegenerateDensity) + 1;
+  long fallbacks[kFallbackKinds] = {};
+  std::int32_t first_fallback_stamp = 0;
 };
 
 // The loop handles at most this many lines.
@@ -51,7 +57,9 @@ inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 // Runs until the end of the archive, the first 'B', 'I' or 'K' line beyond
 // the window, a conflict or the last line the loop handles. An unreadable
 // field throws RunError.
-RunSummary run_engine(LineSource& archive, const Window& window, OutputSet& outputs,
-                      TextSink& console, RunDiagnostics& diagnostics);
+// `estimator` gives each band's directional distribution; with ClosedForm
+// only the outputs that use the distributions pay for them.
+RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
+                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics);
 
 }  // namespace buoyspec

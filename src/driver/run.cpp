@@ -73,7 +73,8 @@ struct ArchiveRun {
     for (OpenedOutput& o : files.outputs())
       outputs->file(o.role)->attach(o.file->release_fd(), o.path);
     outputs->start();
-    const RunSummary summary = run_engine(archive, settings.window, *outputs, console, seen);
+    const RunSummary summary =
+        run_engine(archive, settings.window, settings.estimator, *outputs, console, seen);
     archive.close();
     outputs->finish();
     files.commit_outputs();

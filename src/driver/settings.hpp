@@ -9,6 +9,7 @@
 #include "archive/set_assembler.hpp"
 #include "driver/run_files.hpp"
 #include "output/output_set.hpp"
+#include "spectrum/estimators.hpp"
 
 namespace buoyspec {
 
@@ -29,6 +30,8 @@ struct Settings {
   std::string half_plane_path;  // fdat: *.dat
   Window window;                // istart, iend, intv
   OutputOption option = OutputOption::WaveParameters;
+  // The directional estimate of every band (the dialogue's is the closed form).
+  Estimator estimator = Estimator::ClosedForm;
 
   // Output option 2 only.
   float shoreline_orientation_deg = 0;  // as typed: compass bearing of the grid's y-axis

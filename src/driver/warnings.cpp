@@ -103,6 +103,20 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
       out.push_back("wind data are included in the model files, but the archive has no wind: "
                     "they carry the speed 99 and the rotated direction 999");
   }
+  long fallbacks = 0;
+  for (long n : seen.fallbacks) fallbacks += n;
+  if (fallbacks > 0) {
+    std::string reasons;
+    for (int f = 1; f < RunDiagnostics::kFallbackKinds; ++f) {
+      if (seen.fallbacks[f] == 0) continue;
+      reasons += (reasons.empty() ? "" : ", ") + std::to_string(seen.fallbacks[f]) + " " +
+                 std::string(fallback_reason(static_cast<Fallback>(f)));
+    }
+    out.push_back("the " + std::string(estimator_name(s.estimator)) +
+                  " estimate fell back to the closed form for " + std::to_string(fallbacks) +
+                  (fallbacks == 1 ? " band" : " bands") + " (" + reasons + "), first for " +
+                  stamp_text(seen.first_fallback_stamp));
+  }
   notice(out, seen.height_conflicts, "ihum, hum (conflict) = ",
          "with " + std::to_string(seen.height_conflicts.first[0]) + " and " +
              std::to_string(seen.height_conflicts.first[1]),
