@@ -1,5 +1,6 @@
 #include "driver/engine.hpp"
 
+#include <array>
 #include <memory>
 
 #include "archive/line_decoder.hpp"
@@ -116,14 +117,19 @@ class Engine {
   // them (otherwise they would change nothing that is printed).
   void process_set(const CompletedSet& set) {
     const BandSet& b = assembler_.bands();
-    for (int j = 1; j <= set.band_count; ++j) {
-      if (estimator_ == Estimator::ClosedForm) {
-        const MemMultipliers m =
+    if (estimator_ == Estimator::ClosedForm) {
+      // The multipliers band by band, then the distributions of all bands
+      // together (several at a time).
+      for (int j = 1; j <= set.band_count; ++j) {
+        multipliers_[j] =
             mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
-        if (m.exceeded) unbounded(set.stamp);
-        if (with_distributions_) mem_distribution(tables_, m, b.energy_m2_hz[j], (*spectra_)[j]);
-        continue;
+        if (multipliers_[j].exceeded) unbounded(set.stamp);
       }
+      if (with_distributions_)
+        mem_distributions(tables_, &multipliers_[1], &b.energy_m2_hz[1], set.band_count,
+                          &(*spectra_)[1]);
+    }
+    for (int j = 1; estimator_ != Estimator::ClosedForm && j <= set.band_count; ++j) {
       const EstimateStatus status =
           estimate_band(estimator_, tables_, b.r1[j], b.r2[j], b.alpha1_from_deg[j],
                         b.alpha2_from_deg[j], b.energy_m2_hz[j], (*spectra_)[j]);
@@ -167,6 +173,7 @@ class Engine {
   const bool with_distributions_;
   const DirectionTables tables_ = make_direction_tables();
   std::unique_ptr<SetSpectra> spectra_;
+  std::array<MemMultipliers, kMaxBands + 1> multipliers_{};
   std::int32_t last_notice_stamp_ = 0;  // inomem
   std::int32_t station_ = 0;            // idsta of the latest line
 };

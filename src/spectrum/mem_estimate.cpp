@@ -3,6 +3,11 @@
 #include <cmath>
 #include <math.h>
 
+#include "spectrum/exact_expf.hpp"
+#if defined(__x86_64__)
+#include "spectrum/exact_expf_avx2.hpp"
+#endif
+
 namespace buoyspec {
 
 DirectionTables make_direction_tables() {
@@ -88,14 +93,13 @@ void mem_distribution(const DirectionTables& t, const MemMultipliers& m, float e
     dspec.fill(0.0f);
     return;
   }
-  // The exponents of all directions first (a loop without calls, which the
-  // compiler may run several directions at a time with the same arithmetic),
-  // then the exponentials one by one.
+  // The exponents of all directions first, then their exponentials (the
+  // library's expf, several at a time), then the sum.
   float x[kDirections];
   for (int b = 0; b < kDirections; ++b)
     x[b] = (((0.0f - m.lam1 * t.cos1[b + 1]) - m.lam2 * t.sin1[b + 1]) - m.lam3 * t.cos2[b + 1]) -
            m.lam4 * t.sin2[b + 1];
-  for (int b = 0; b < kDirections; ++b) x[b] = expf(x[b]);
+  exact_expf(x, x, kDirections);
   // The sum is formed in bin order, one term after the other in single
   // precision: the printed digits depend on the order.
   float sum = 0.0f;
@@ -104,8 +108,101 @@ void mem_distribution(const DirectionTables& t, const MemMultipliers& m, float e
   for (int b = 0; b < kDirections; ++b)
     x[b] = (((lam0 - m.lam1 * t.cos1[b + 1]) - m.lam2 * t.sin1[b + 1]) - m.lam3 * t.cos2[b + 1]) -
            m.lam4 * t.sin2[b + 1];
-  for (int b = 0; b < kDirections; ++b) dspec[b + 1] = expf(x[b]) * eband;
+  exact_expf(x, x, kDirections);
+  for (int b = 0; b < kDirections; ++b) dspec[b + 1] = x[b] * eband;
   dspec[0] = 0.0f;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// Rows r[0..7] (lane k of row d: band k at direction d) to columns (lane d
+// of column k).
+[[gnu::target("avx2"), gnu::always_inline]] inline void transpose8(__m256 r[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The exponent of every lane at direction b, lam0 - lam1 cos - lam2 sin -
+// lam3 cos2 - lam4 sin2, in the order and the roundings of mem_distribution.
+struct LaneMultipliers {
+  __m256 lam1, lam2, lam3, lam4;
+  [[gnu::target("avx2"), gnu::always_inline]] __m256 exponent(__m256 lam0,
+                                                             const DirectionTables& t,
+                                                             int b) const {
+    __m256 x = _mm256_sub_ps(lam0, _mm256_mul_ps(lam1, _mm256_broadcast_ss(&t.cos1[b])));
+    x = _mm256_sub_ps(x, _mm256_mul_ps(lam2, _mm256_broadcast_ss(&t.sin1[b])));
+    x = _mm256_sub_ps(x, _mm256_mul_ps(lam3, _mm256_broadcast_ss(&t.cos2[b])));
+    return _mm256_sub_ps(x, _mm256_mul_ps(lam4, _mm256_broadcast_ss(&t.sin2[b])));
+  }
+};
+
+// Up to eight bands, one per lane; the lanes beyond `n` run with zero
+// multipliers and are not stored.
+[[gnu::target("avx2,fma")]] void distributions8_avx2(const DirectionTables& t,
+                                                     const MemMultipliers* m,
+                                                     const float* eband, int n,
+                                                     CircleValues* dspec) {
+  alignas(32) float l1[8] = {}, l2[8] = {}, l3[8] = {}, l4[8] = {}, e[8] = {}, lam0[8];
+  for (int i = 0; i < n; ++i) {
+    l1[i] = m[i].lam1;
+    l2[i] = m[i].lam2;
+    l3[i] = m[i].lam3;
+    l4[i] = m[i].lam4;
+    e[i] = eband[i];
+  }
+  const LaneMultipliers lanes{_mm256_load_ps(l1), _mm256_load_ps(l2), _mm256_load_ps(l3),
+                              _mm256_load_ps(l4)};
+  const __m256 zero = _mm256_setzero_ps();
+  __m256 sum = zero;
+  for (int b = 1; b <= kDirections; ++b)
+    sum = _mm256_add_ps(sum, detail::exact_expf_avx2(lanes.exponent(zero, t, b)));
+  alignas(32) float sums[8];
+  _mm256_store_ps(sums, sum);
+  for (int i = 0; i < 8; ++i) lam0[i] = -logf(sums[i] * t.dpsi);
+  const __m256 l0 = _mm256_load_ps(lam0);
+  const __m256 energy = _mm256_load_ps(e);
+  static_assert(kDirections % 8 == 0);
+  for (int b0 = 1; b0 <= kDirections; b0 += 8) {
+    __m256 rows[8];
+    for (int k = 0; k < 8; ++k)
+      rows[k] = _mm256_mul_ps(detail::exact_expf_avx2(lanes.exponent(l0, t, b0 + k)), energy);
+    transpose8(rows);
+    for (int i = 0; i < n; ++i) _mm256_storeu_ps(dspec[i].data() + b0, rows[i]);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (eband[i] == 0.0f) dspec[i].fill(0.0f);
+    dspec[i][0] = 0.0f;
+  }
+}
+#endif
+
+}  // namespace
+
+void mem_distributions(const DirectionTables& t, const MemMultipliers* m, const float* eband,
+                       int count, CircleValues* dspec) {
+#if defined(__x86_64__)
+  if (detail::has_avx2_fma()) {
+    for (int i = 0; i < count; i += 8)
+      distributions8_avx2(t, m + i, eband + i, count - i < 8 ? count - i : 8, dspec + i);
+    return;
+  }
+#endif
+  for (int i = 0; i < count; ++i) mem_distribution(t, m[i], eband[i], dspec[i]);
 }
 
 }  // namespace buoyspec

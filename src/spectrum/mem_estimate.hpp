@@ -37,4 +37,11 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2);
 void mem_distribution(const DirectionTables& tables, const MemMultipliers& m, float eband,
                       CircleValues& dspec);
 
+// mem_distribution of `count` bands, m[i] and eband[i] into dspec[i], with
+// the same results band by band. Where the processor allows, eight bands go
+// through the circle together, each band in its own lane: its 144-term sum
+// stays in bin order, and the eight sums overlap in time.
+void mem_distributions(const DirectionTables& tables, const MemMultipliers* m,
+                       const float* eband, int count, CircleValues* dspec);
+
 }  // namespace buoyspec

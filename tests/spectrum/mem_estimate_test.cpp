@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <math.h>
+#include <random>
+#include <vector>
 
 namespace buoyspec {
 namespace {
@@ -98,6 +104,85 @@ TEST(MemEstimate, ZeroEnergyGivesZeros) {
   for (float r : {0.0f, 0.7f, 9.99f}) {
     CircleValues d = estimate(r, r, 45, 45, 0.0f);
     for (int b = 1; b <= kDirections; ++b) EXPECT_EQ(d[b], 0.0f);
+  }
+}
+
+// The distribution as the formula reads, with the C library's expf called
+// for each direction.
+CircleValues with_library_expf(const MemMultipliers& m, float eband) {
+  CircleValues d{};
+  if (eband == 0.0f) return d;
+  const DirectionTables& t = kTables;
+  float sum = 0.0f;
+  for (int b = 1; b <= kDirections; ++b)
+    sum += ::expf((((0.0f - m.lam1 * t.cos1[b]) - m.lam2 * t.sin1[b]) - m.lam3 * t.cos2[b]) -
+                  m.lam4 * t.sin2[b]);
+  const float lam0 = -::logf(sum * t.dpsi);
+  for (int b = 1; b <= kDirections; ++b)
+    d[b] = ::expf((((lam0 - m.lam1 * t.cos1[b]) - m.lam2 * t.sin1[b]) - m.lam3 * t.cos2[b]) -
+                  m.lam4 * t.sin2[b]) *
+           eband;
+  return d;
+}
+
+bool same_bits(const CircleValues& a, const CircleValues& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+  return true;
+}
+
+// Bands of every kind: smooth and sharp, beyond the bound, zero energy, a
+// ratio that is not a number, and multipliers so large that exponents pass
+// 88 (the exponential's slow path).
+std::vector<std::pair<MemMultipliers, float>> assorted_bands() {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> ratio(0.0f, 1.0f), dir(0.0f, 360.0f), energy(0.0f, 30.0f);
+  std::vector<std::pair<MemMultipliers, float>> bands;
+  for (int i = 0; i < 60; ++i) {
+    const float r1 = ratio(rng), a = dir(rng);
+    bands.push_back({mem_multipliers(r1, r1 * r1 * 0.95f, a, a + 2.0f), energy(rng)});
+  }
+  bands.push_back({mem_multipliers(9.99f, 9.99f, 45, 300), 2.0f});
+  bands.push_back({mem_multipliers(0.9f, 0.8f, 10, 12), 0.0f});
+  bands.push_back({mem_multipliers(std::numeric_limits<float>::quiet_NaN(), 0.5f, 10, 12), 1.0f});
+  MemMultipliers steep;
+  steep.lam1 = 95.0f;
+  steep.lam4 = -20.0f;
+  bands.push_back({steep, 4.0f});
+  bands.push_back({mem_multipliers(0.97f, 0.93f, 200, 201), 1e-3f});
+  return bands;
+}
+
+TEST(MemEstimate, EveryBandAsWithTheLibrarysExponential) {
+  for (const auto& [m, eband] : assorted_bands()) {
+    CircleValues d{};
+    mem_distribution(kTables, m, eband, d);
+    EXPECT_TRUE(same_bits(d, with_library_expf(m, eband)))
+        << m.lam1 << " " << m.lam2 << " " << m.lam3 << " " << m.lam4 << " " << eband;
+  }
+}
+
+TEST(MemEstimate, BandsTogetherAsOneAtATime) {
+  const auto bands = assorted_bands();
+  std::vector<MemMultipliers> m;
+  std::vector<float> e;
+  for (const auto& [mb, eb] : bands) {
+    m.push_back(mb);
+    e.push_back(eb);
+  }
+  // Whole groups of eight, partial ones, and starting off a group boundary.
+  for (int first : {0, 3, 58}) {
+    for (int count : {1, 5, 8, 9, 16, 7}) {
+      SCOPED_TRACE(testing::Message() << "bands " << first << " + " << count);
+      std::vector<CircleValues> together(static_cast<std::size_t>(count));
+      for (CircleValues& d : together) d.fill(-1.0f);
+      mem_distributions(kTables, &m[first], &e[first], count, together.data());
+      for (int i = 0; i < count; ++i) {
+        CircleValues alone{};
+        mem_distribution(kTables, m[first + i], e[first + i], alone);
+        EXPECT_TRUE(same_bits(together[i], alone)) << "band " << first + i;
+      }
+    }
   }
 }
 
