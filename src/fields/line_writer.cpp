@@ -167,6 +167,70 @@ LineWriter::LineWriter(std::string_view layout_text) : layout_(layout_text) {
   if (layout_.longest_line() > kMaxLine)
     throw std::logic_error("layout makes lines longer than " + std::to_string(kMaxLine) +
                            " columns: " + std::string(layout_text));
+  plan_reals();
+}
+
+void LineWriter::plan_reals() {
+  const std::vector<LayoutOp>& ops = layout_.ops();
+  for (const LayoutOp& op : ops)
+    if (op.kind == ItemKind::Int || op.kind == ItemKind::Text) return;
+  reals_only_ = true;
+  const std::size_t reversion = layout_.reversion_op();
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i == reversion) real_reversion_ = real_steps_.size();
+    const LayoutOp& op = ops[i];
+    RealStep step;
+    switch (op.kind) {
+      case ItemKind::Skip:
+        // A skip right before a field (on the same side of the reversion
+        // point) becomes the field's gap, unless the field begins a run of
+        // fields without gaps ("6X,9F9.4").
+        if (i + 1 < ops.size() && i + 1 != reversion && ops[i + 1].kind == ItemKind::Real &&
+            !(i + 2 < ops.size() && i + 2 != reversion && ops[i + 2].kind == ItemKind::Real &&
+              ops[i + 2].width == ops[i + 1].width && ops[i + 2].decimals == ops[i + 1].decimals)) {
+          step.kind = RealStep::Kind::Run;
+          step.gap = op.width;
+          ++i;
+        } else {
+          step.kind = RealStep::Kind::Skip;
+          step.width = op.width;
+          real_steps_.push_back(step);
+          continue;
+        }
+        break;
+      case ItemKind::Real:
+        step.kind = RealStep::Kind::Run;
+        break;
+      case ItemKind::Literal:
+        step.kind = RealStep::Kind::Literal;
+        step.literal = op.literal;
+        real_steps_.push_back(step);
+        continue;
+      default:
+        step.kind = RealStep::Kind::Slash;
+        real_steps_.push_back(step);
+        continue;
+    }
+    step.width = ops[i].width;
+    step.decimals = ops[i].decimals;
+    step.count = 1;
+    // The same field after the same gap extends the run before it, unless
+    // the reversion point lies between them.
+    const std::size_t first_op = step.gap > 0 ? i - 1 : i;
+    if (!real_steps_.empty() && first_op != reversion) {
+      RealStep& previous = real_steps_.back();
+      if (previous.kind == RealStep::Kind::Run && previous.gap == step.gap &&
+          previous.width == step.width && previous.decimals == step.decimals) {
+        ++previous.count;
+        continue;
+      }
+    }
+    real_steps_.push_back(step);
+  }
+  if (reversion >= ops.size()) real_reversion_ = real_steps_.size();
+  for (RealStep& step : real_steps_)
+    if (step.kind == RealStep::Kind::Run)
+      step.format = detail::run_formatter(step.gap, step.width, step.decimals);
 }
 
 void LineWriter::write(TextSink& sink, std::span<const FieldValue> values) const {
@@ -175,8 +239,59 @@ void LineWriter::write(TextSink& sink, std::span<const FieldValue> values) const
 }
 
 void LineWriter::write_reals(TextSink& sink, std::span<const float> values) const {
-  RealValues cursor{values};
-  write_lines(layout_, cursor, sink);
+  if (!reals_only_) {
+    RealValues cursor{values};
+    write_lines(layout_, cursor, sink);
+    return;
+  }
+  // The walk of write_lines, a run of fields at a time.
+  LineState line(sink, layout_);
+  const std::size_t total = values.size();
+  const std::size_t steps = real_steps_.size();
+  std::size_t next = 0;
+  std::size_t i = 0;
+  while (true) {
+    if (i == steps) {
+      if (next >= total) break;
+      if (!layout_.reversion_has_data())
+        throw std::logic_error("values left for layout " + std::string(layout_.text()));
+      line.emit();
+      i = real_reversion_;
+      continue;
+    }
+    const RealStep& step = real_steps_[i++];
+    switch (step.kind) {
+      case RealStep::Kind::Run: {
+        if (next >= total) {
+          line.emit();
+          return;
+        }
+        const std::size_t left = total - next;
+        const int n = left < static_cast<std::size_t>(step.count) ? static_cast<int>(left)
+                                                                  : step.count;
+        char* out = line.field(n * (step.gap + step.width));
+        step.format(out, values.data() + next, n, step.gap, step.width, step.decimals);
+        next += static_cast<std::size_t>(n);
+        if (n < step.count) {
+          line.emit();
+          return;
+        }
+        break;
+      }
+      case RealStep::Kind::Skip:
+        line.pos += step.width;
+        break;
+      case RealStep::Kind::Literal: {
+        const int width = static_cast<int>(step.literal.size());
+        std::memcpy(line.field(width), step.literal.data(), step.literal.size());
+        break;
+      }
+      case RealStep::Kind::Slash:
+        line.emit();
+        break;
+    }
+  }
+  line.emit();
 }
 
 }  // namespace buoyspec

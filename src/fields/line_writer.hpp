@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "fields/layout.hpp"
 #include "fields/text_sink.hpp"
@@ -58,7 +59,24 @@ class LineWriter {
   void write_reals(TextSink& sink, std::span<const float> values) const;
 
  private:
+  // write_reals' steps: runs of equal F fields (each after the same number
+  // of skipped columns), and the skips, literals and line ends between them.
+  struct RealStep {
+    enum class Kind : std::uint8_t { Run, Skip, Literal, Slash };
+    Kind kind = Kind::Skip;
+    int gap = 0;    // Run: blank columns before each field
+    int width = 0;  // Run: of each field; Skip: the columns
+    int decimals = 0;
+    int count = 0;  // Run: fields
+    void (*format)(char*, const float*, int, int, int, int) = nullptr;
+    std::string_view literal;
+  };
+  void plan_reals();
+
   Layout layout_;
+  bool reals_only_ = false;  // every data field an F field: the steps apply
+  std::vector<RealStep> real_steps_;
+  std::size_t real_reversion_ = 0;  // the step writing resumes at
 };
 
 }  // namespace buoyspec

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "fields/fixed_point.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <sstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace buoyspec {
 namespace {
@@ -35,37 +41,135 @@ std::string reference(int w, int d, float v) {
   return std::string(out, static_cast<std::size_t>(w));
 }
 
-// Counts mismatches and reports the first few.
+// Counts mismatches and keeps the first few. Each value goes through
+// format_real, and through the writers of runs of fields (the line writer's
+// arrays of reals) with and without a blank before each field, four at a
+// time and one at a time: those of the tool's shapes have their own code.
 struct Mismatches {
   int count = 0;
+  std::vector<std::string> first;
+  // Values waiting for the run writers, per field shape and sign (so that
+  // the four-at-a-time path sees groups of its own), with their reference
+  // text.
+  struct Batch {
+    int w = 0, d = 0;
+    bool negative = false;
+    std::vector<float> values;
+    std::vector<std::string> expected;
+  };
+  std::vector<Batch> batches;
+
+  void mismatch(const char* path, int w, int d, float v, const std::string& got,
+                const std::string& want) {
+    if (++count > 5) return;
+    std::ostringstream m;
+    m << "F" << w << "." << d << " of " << std::hexfloat << v << ": " << path << " \"" << got
+      << "\", reference \"" << want << "\"";
+    first.push_back(m.str());
+  }
   void check(int w, int d, float v) {
-    std::string a = fast(w, d, v), b = reference(w, d, v);
-    if (a == b) return;
-    if (++count <= 5)
-      ADD_FAILURE() << "F" << w << "." << d << " of " << std::hexfloat << v << ": fast \"" << a
-                    << "\", reference \"" << b << "\"";
+    const std::string b = reference(w, d, v);
+    const std::string a = fast(w, d, v);
+    if (a != b) mismatch("format_real", w, d, v, a, b);
+    Batch* batch = nullptr;
+    for (Batch& x : batches)
+      if (x.w == w && x.d == d && x.negative == std::signbit(v)) batch = &x;
+    if (batch == nullptr) batch = &batches.emplace_back(Batch{w, d, std::signbit(v), {}, {}});
+    batch->values.push_back(v);
+    batch->expected.push_back(b);
+    if (batch->values.size() == 61) flush(*batch);
+  }
+  void flush(Batch& batch) {
+    const int w = batch.w, d = batch.d;
+    const int n = static_cast<int>(batch.values.size());
+    for (int gap : {0, 1})
+      for (bool vector : {true, false}) {
+        std::vector<char> out(static_cast<std::size_t>((gap + w) * n + 16), '\0');
+        detail::run_formatter(gap, w, d, vector)(out.data(), batch.values.data(), n, gap, w, d);
+        for (int i = 0; i < n; ++i) {
+          const std::string got(out.data() + (gap + w) * i, static_cast<std::size_t>(gap + w));
+          const std::string want = std::string(static_cast<std::size_t>(gap), ' ') + batch.expected[i];
+          if (got != want)
+            mismatch(vector ? "run writer" : "one-at-a-time run writer", w, d, batch.values[i],
+                     got, want);
+        }
+      }
+    batch.values.clear();
+    batch.expected.clear();
+  }
+  void report() {
+    for (Batch& b : batches) flush(b);
+    for (const std::string& m : first) ADD_FAILURE() << m;
   }
 };
 
 TEST(FieldFormat, EveryHalfwayCaseOfTheToolsFields) {
   // A value halfway between two results of d decimals is an odd multiple of
   // 2^-(d+1). Every such float below the field's reach (and below 1e7, above
-  // which both paths are the same code) is checked, with both signs.
-  for (const Field& f : kToolFields) {
-    SCOPED_TRACE(testing::Message() << "F" << f.width << "." << f.decimals);
-    Mismatches m;
-    const double step = std::ldexp(1.0, -(f.decimals + 1));
-    const double limit = std::min(std::pow(10.0, f.width - f.decimals), 1e7);
-    for (std::uint32_t odd = 1; odd < (1u << 24); odd += 2) {
-      double x = odd * step;
-      if (x >= limit) break;
-      float v = static_cast<float>(x);
-      ASSERT_EQ(static_cast<double>(v), x);
-      m.check(f.width, f.decimals, v);
-      m.check(f.width, f.decimals, -v);
-    }
-    EXPECT_EQ(m.count, 0);
+  // which both paths are the same code) is checked, with both signs. One
+  // thread per field.
+  std::vector<Mismatches> found(std::size(kToolFields));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(kToolFields); ++i)
+    threads.emplace_back([&found, i] {
+      const Field& f = kToolFields[i];
+      Mismatches& m = found[i];
+      const double step = std::ldexp(1.0, -(f.decimals + 1));
+      const double limit = std::min(std::pow(10.0, f.width - f.decimals), 1e7);
+      for (std::uint32_t odd = 1; odd < (1u << 24); odd += 2) {
+        double x = odd * step;
+        if (x >= limit) break;
+        float v = static_cast<float>(x);
+        if (static_cast<double>(v) != x) {
+          m.first.push_back("not a float: " + std::to_string(x));
+          ++m.count;
+          break;
+        }
+        m.check(f.width, f.decimals, v);
+        m.check(f.width, f.decimals, -v);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(kToolFields); ++i) {
+    for (Mismatches::Batch& b : found[i].batches) found[i].flush(b);
+    SCOPED_TRACE(testing::Message() << "F" << kToolFields[i].width << "." << kToolFields[i].decimals);
+    for (const std::string& m : found[i].first) ADD_FAILURE() << m;
+    EXPECT_EQ(found[i].count, 0);
   }
+}
+
+TEST(FieldFormat, RunWritersAtTheEdgesOfTheirFastPath) {
+  // Each edge value at each place of a group of four among values that all
+  // take the fast path: the group must still come out as the reference has it.
+  std::vector<float> edges = {0.0f, -0.0f, 5e-6f, 4.9999e-5f, 5e-5f, 0.99999f, 9.99995f,
+                              99.99995f, 999.99995f, 999.999995f, 9999.99995f, 9999.9999f,
+                              1e7f, 1e8f, 123456.78f, -1.0f, -0.00001f,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::denorm_min()};
+  for (int e = -6; e <= 8; ++e) {
+    const float p = static_cast<float>(std::pow(10.0, e));
+    edges.insert(edges.end(), {std::nextafter(p, 0.0f), p, std::nextafter(p, 1e30f)});
+  }
+  const struct {
+    int gap, w, d;
+  } shapes[] = {{0, 9, 4}, {1, 10, 5}, {0, 8, 5}, {0, 6, 4}, {0, 9, 0}, {2, 12, 4}};
+  for (const auto& shape : shapes)
+    for (float edge : edges)
+      for (int at = 0; at < 4; ++at) {
+        std::vector<float> values(7, 0.5f);
+        values[static_cast<std::size_t>(at)] = edge;
+        const int step = shape.gap + shape.w;
+        std::vector<char> out(static_cast<std::size_t>(step * 7 + 16), '\0');
+        detail::run_formatter(shape.gap, shape.w, shape.d)(out.data(), values.data(), 7, shape.gap,
+                                                           shape.w, shape.d);
+        for (int i = 0; i < 7; ++i)
+          EXPECT_EQ(std::string(out.data() + step * i, static_cast<std::size_t>(step)),
+                    std::string(static_cast<std::size_t>(shape.gap), ' ') +
+                        reference(shape.w, shape.d, values[static_cast<std::size_t>(i)]))
+              << shape.gap << "X,F" << shape.w << "." << shape.d << " of " << std::hexfloat
+              << values[static_cast<std::size_t>(i)] << " at " << i;
+      }
 }
 
 TEST(FieldFormat, HalfwayCasesGoToTheEvenDigit) {
@@ -108,6 +212,26 @@ TEST(FieldFormat, RandomValues) {
       m.check(12, d, mid);
       m.check(12, d, std::nextafter(mid, 1e30f));
     }
+  // The same near the boundaries in the tool's fields, whose shapes have
+  // writers of their own, and at and around every power of ten.
+  for (const Field& f : kToolFields) {
+    for (int e = -9; e <= 9; ++e) {
+      const float p = static_cast<float>(std::pow(10.0, e));
+      for (float v : {std::nextafter(p, 0.0f), p, std::nextafter(p, 1e30f)}) {
+        m.check(f.width, f.decimals, v);
+        m.check(f.width, f.decimals, -v);
+      }
+    }
+  }
+  for (const Field& f : kToolFields)
+    for (int k = 0; k < 200000; k += 7) {
+      float mid = static_cast<float>((k + 0.5) / std::pow(10.0, f.decimals));
+      for (float v : {std::nextafter(mid, 0.0f), mid, std::nextafter(mid, 1e30f)}) {
+        m.check(f.width, f.decimals, v);
+        m.check(f.width, f.decimals, -v);
+      }
+    }
+  m.report();
   EXPECT_EQ(m.count, 0);
 }
 

@@ -191,7 +191,7 @@ TEST(LineWriter, ArraysOfRealsWriteAsTheGeneralWalk) {
   std::mt19937 rng(11);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::uniform_real_distribution<float> value(-150.0f, 150.0f);
-  for (int trial = 0; trial < 3000; ++trial) {
+  for (int trial = 0; trial < 6000; ++trial) {
     // Build a layout text: items at the outer level, maybe groups of items.
     std::function<std::string(int)> items = [&](int depth) {
       std::string text;
@@ -213,7 +213,12 @@ TEST(LineWriter, ArraysOfRealsWriteAsTheGeneralWalk) {
       }
       return text;
     };
-    std::string layout = "(" + items(0) + ")";
+    // One trial in four takes a layout of the tool's arrays of reals, whose
+    // field shapes have writers of their own.
+    static const char* const kToolLayouts[] = {"(F6.4,9F9.4,/,1(6X,9F9.4))", "(1(7(1X,F10.5)))",
+                                               "(1(10F8.5))", "(3F9.4,2X,F9.4,1X,F10.5)"};
+    const bool tool_layout = pick(4) == 0;
+    std::string layout = tool_layout ? kToolLayouts[pick(4)] : "(" + items(0) + ")";
     std::unique_ptr<LineWriter> writer;
     try {
       writer = std::make_unique<LineWriter>(layout);
@@ -221,8 +226,22 @@ TEST(LineWriter, ArraysOfRealsWriteAsTheGeneralWalk) {
       continue;  // e.g. no F field at all
     }
     if (!writer->layout().has_data_fields() || !writer->layout().reversion_has_data()) continue;
-    std::vector<float> reals(static_cast<std::size_t>(pick(40)));
-    for (float& v : reals) v = value(rng) / static_cast<float>(1 + pick(1000));
+    std::vector<float> reals(static_cast<std::size_t>(pick(tool_layout ? 160 : 40)));
+    // Values of every size, both signs, the edges of the fields' ranges and
+    // values that are not numbers.
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 1e7f, 9999.99995f,
+                              9999.9999f, 999.99999f, 999.999995f, 99999.99f, 0.00005f,
+                              0.00015f, 0.000049999f, 1e-30f, 5e-6f, 9.99995f, 100000000.0f};
+    std::uniform_real_distribution<float> exponent(-7.0f, 8.0f);
+    for (float& v : reals) {
+      switch (pick(3)) {
+        case 0: v = value(rng) / static_cast<float>(1 + pick(1000)); break;
+        case 1: v = std::pow(10.0f, exponent(rng)) * (pick(4) == 0 ? -1.0f : 1.0f); break;
+        default: v = specials[pick(static_cast<int>(std::size(specials)))]; break;
+      }
+    }
     std::vector<FieldValue> mixed(reals.begin(), reals.end());
     testing::SinkCapture a, b;
     writer->write_reals(a.sink(), reals);
