@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fields/field_reader.hpp"
 #include "fields/line_writer.hpp"
 #include "spectrum/estimators.hpp"
+#include "spectrum/exact_expf.hpp"
 #include "spectrum/mem_estimate.hpp"
 #include "spectrum/output_grids.hpp"
 #include "wind/windstab.hpp"
@@ -122,6 +124,50 @@ void BM_MemEstimate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MemEstimate);
+
+// The distributions of a whole set of 47 bands at once (the engine's call),
+// per band.
+void BM_MemDistributionsOfASet(benchmark::State& state) {
+  const DirectionTables tables = make_direction_tables();
+  std::vector<MemMultipliers> m;
+  std::vector<float> eband;
+  for (int j = 0; j < 47; ++j) {
+    const float a = 200.0f + 2.0f * static_cast<float>(j);
+    const float r1 = 0.3f + 0.012f * static_cast<float>(j);
+    m.push_back(mem_multipliers(r1, r1 * r1, a, a + 3.0f));
+    eband.push_back(0.5f + static_cast<float>(j));
+  }
+  std::vector<CircleValues> dspec(47);
+  for (auto _ : state) {
+    mem_distributions(tables, m.data(), eband.data(), 47, dspec.data());
+    benchmark::DoNotOptimize(dspec.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 47);
+}
+BENCHMARK(BM_MemDistributionsOfASet);
+
+// The library-exact exponential over an array of the distribution's size.
+void BM_ExactExpf(benchmark::State& state) {
+  std::vector<float> x(144), y(144);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = -20.0f + 0.3f * static_cast<float>(i);
+  for (auto _ : state) {
+    exact_expf(x.data(), y.data(), x.size());
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 144);
+}
+BENCHMARK(BM_ExactExpf);
+
+void BM_LibraryExpf(benchmark::State& state) {
+  std::vector<float> x(144), y(144);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = -20.0f + 0.3f * static_cast<float>(i);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = expf(x[i]);
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 144);
+}
+BENCHMARK(BM_LibraryExpf);
 
 void BM_MemBoundOnly(benchmark::State& state) {
   float alpha = 250.0f;

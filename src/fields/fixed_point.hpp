@@ -251,8 +251,10 @@ template <int W, int D>
 }
 
 // `n` fields Fw.d side by side, each after `gap` blanks: the runs of equal
-// fields a layout of reals is made of. A run writer may store up to 16
-// bytes past the end of the run (the line writer's buffer has the room).
+// fields a layout of reals is made of. A run writer may store up to
+// kRunOvershoot bytes past the end of the run (the line writer's buffer has
+// the room).
+inline constexpr int kRunOvershoot = 48;
 using RunFormatter = void (*)(char* out, const float* values, int n, int gap, int width,
                               int decimals);
 
@@ -381,6 +383,13 @@ template <int G, int W, int D>
   for (; i + 4 <= n; i += 4, out += 4 * (G + W)) {
     if (format_plain4_avx2<G, W, D>(out, values + i)) continue;
     for (int k = 0; k < 4; ++k) format_one<G, W, D>(out + k * (G + W), values[i + k]);
+  }
+  if (n - i >= 2) {
+    // Two or three left: four at a time on a padded copy (the fields past
+    // the run are overwritten by what follows it).
+    float last[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = i; k < n; ++k) last[k - i] = values[k];
+    if (format_plain4_avx2<G, W, D>(out, last)) return;
   }
   for (; i < n; ++i, out += G + W) format_one<G, W, D>(out, values[i]);
 }

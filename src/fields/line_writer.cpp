@@ -14,9 +14,10 @@ namespace {
 // is the next column to write, `length` the end of the last written
 // character.
 struct LineState {
-  // Room for the longest line, its newline, and the blank word that fills a
-  // short gap (which may reach a few columns past the field that follows).
-  static constexpr std::size_t kReserve = LineWriter::kMaxLine + 16;
+  // Room for the longest line, its newline, the blank word that fills a
+  // short gap (which may reach a few columns past the field that follows)
+  // and what a run writer stores past its run.
+  static constexpr std::size_t kReserve = LineWriter::kMaxLine + 16 + detail::kRunOvershoot;
 
   LineState(TextSink& s, const Layout& layout)
       : sink(s),

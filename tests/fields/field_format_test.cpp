@@ -84,7 +84,7 @@ struct Mismatches {
     const int n = static_cast<int>(batch.values.size());
     for (int gap : {0, 1})
       for (bool vector : {true, false}) {
-        std::vector<char> out(static_cast<std::size_t>((gap + w) * n + 16), '\0');
+        std::vector<char> out(static_cast<std::size_t>((gap + w) * n + detail::kRunOvershoot), '\0');
         detail::run_formatter(gap, w, d, vector)(out.data(), batch.values.data(), n, gap, w, d);
         for (int i = 0; i < n; ++i) {
           const std::string got(out.data() + (gap + w) * i, static_cast<std::size_t>(gap + w));
@@ -139,8 +139,9 @@ TEST(FieldFormat, EveryHalfwayCaseOfTheToolsFields) {
 }
 
 TEST(FieldFormat, RunWritersAtTheEdgesOfTheirFastPath) {
-  // Each edge value at each place of a group of four among values that all
-  // take the fast path: the group must still come out as the reference has it.
+  // Each edge value at each place of a run of seven (a group of four and a
+  // padded group of three) among values that all take the fast path: the
+  // run must still come out as the reference has it.
   std::vector<float> edges = {0.0f, -0.0f, 5e-6f, 4.9999e-5f, 5e-5f, 0.99999f, 9.99995f,
                               99.99995f, 999.99995f, 999.999995f, 9999.99995f, 9999.9999f,
                               1e7f, 1e8f, 123456.78f, -1.0f, -0.00001f,
@@ -156,11 +157,11 @@ TEST(FieldFormat, RunWritersAtTheEdgesOfTheirFastPath) {
   } shapes[] = {{0, 9, 4}, {1, 10, 5}, {0, 8, 5}, {0, 6, 4}, {0, 9, 0}, {2, 12, 4}};
   for (const auto& shape : shapes)
     for (float edge : edges)
-      for (int at = 0; at < 4; ++at) {
+      for (int at = 0; at < 7; ++at) {
         std::vector<float> values(7, 0.5f);
         values[static_cast<std::size_t>(at)] = edge;
         const int step = shape.gap + shape.w;
-        std::vector<char> out(static_cast<std::size_t>(step * 7 + 16), '\0');
+        std::vector<char> out(static_cast<std::size_t>(step * 7 + detail::kRunOvershoot), '\0');
         detail::run_formatter(shape.gap, shape.w, shape.d)(out.data(), values.data(), 7, shape.gap,
                                                            shape.w, shape.d);
         for (int i = 0; i < 7; ++i)
