@@ -303,7 +303,7 @@ struct PairShuffle {
 // false (and nothing written) otherwise. The same digits as format_plain:
 // the same scaling and rounding, and eight_digits' arithmetic lane by lane.
 template <int G, int W, int D>
-[[gnu::target("avx2")]] inline bool format_plain4_avx2(char* out, const float* values) {
+[[gnu::target("avx2")]] inline bool format_plain4_avx2(char* out, __m128 v) {
   static_assert(G + W <= 16 && 2 * (G + W) >= 16 && 2 * (G + W) <= 24);
   constexpr int kWhole = W - 1 - D;
   constexpr int kShown = kWhole < 8 - D ? kWhole : 8 - D;
@@ -315,7 +315,6 @@ template <int G, int W, int D>
   static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   static constexpr PairShuffle<G, W, D> kShuffle{};
 
-  const __m128 v = _mm_loadu_ps(values);
   const __m128i bits = _mm_castps_si128(v);
   // Positive (no sign bit), finite and below 1e7: as format_plain.
   const __m128i out_of_range = _mm_or_si128(_mm_cmpgt_epi32(bits, _mm_set1_epi32(0x4b18967f)),
@@ -381,15 +380,16 @@ template <int G, int W, int D>
 [[gnu::target("avx2")]] void format_run_avx2(char* out, const float* values, int n, int, int, int) {
   int i = 0;
   for (; i + 4 <= n; i += 4, out += 4 * (G + W)) {
-    if (format_plain4_avx2<G, W, D>(out, values + i)) continue;
+    if (format_plain4_avx2<G, W, D>(out, _mm_loadu_ps(values + i))) continue;
     for (int k = 0; k < 4; ++k) format_one<G, W, D>(out + k * (G + W), values[i + k]);
   }
   if (n - i >= 2) {
-    // Two or three left: four at a time on a padded copy (the fields past
-    // the run are overwritten by what follows it).
-    float last[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int k = i; k < n; ++k) last[k - i] = values[k];
-    if (format_plain4_avx2<G, W, D>(out, last)) return;
+    // Two or three left: four at a time, padded with zeros (the fields past
+    // the run are overwritten by what follows it). The masked load reads
+    // nothing beyond the values.
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes);
+    if (format_plain4_avx2<G, W, D>(out, _mm_maskload_ps(values + i, mask))) return;
   }
   for (; i < n; ++i, out += G + W) format_one<G, W, D>(out, values[i]);
 }
