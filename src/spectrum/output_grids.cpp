@@ -114,41 +114,85 @@ void update_frequency_mapping(FrequencyMapping& m, const ModelGrid& g,
   if (!same) build_frequency_mapping(m, g, fband, nb);
 }
 
+namespace {
+
+// A row of cells (model frequency i): its two archive bands and the weight
+// of the first. A cell is store.density resampled, times the depth factor.
+struct RowSetup {
+  int B = 1, C = 1;
+  float r = 1.0f;
+};
+
+[[gnu::always_inline]] inline RowSetup row_setup(const ModelGrid& g, const FrequencyMapping& m,
+                                                 const BandSet::Column& fband, int i) {
+  RowSetup row;
+  row.B = m.lower_band[i];
+  row.C = m.upper_band[i];
+  // Weight of band B: linear in frequency between the two bands.
+  row.r = row.B == row.C ? 1.0f
+                         : fabsf((g.freq_hz[i] - fband[row.C]) / (fband[row.B] - fband[row.C]));
+  return row;
+}
+
+[[gnu::always_inline]] inline float cell(const ModelGrid& g, const BandStore& store,
+                                         const RowSetup& row, int k) {
+  const int lo = g.lower_bin[k];
+  const int hi = g.upper_bin[k];
+  float a, b;
+  if (row.B == row.C) {
+    a = store.density[row.B][lo];
+    b = store.density[row.B][hi];
+  } else {
+    a = blend(store.density[row.B][lo], row.r, store.density[row.C][lo]);
+    b = blend(store.density[row.B][hi], row.r, store.density[row.C][hi]);
+  }
+  float s = blend(a, g.lower_weight[k], b);
+  return s * g.depth_factor[k];
+}
+
+}  // namespace
+
 void transform_spectrum(const ModelGrid& g, const FrequencyMapping& m, const BandStore& store,
                         const BandSet::Column& fband, HalfPlaneSpectrum& out) {
   out.total = 0;
   out.frequency_moment = 0;
-  out.cos_sum = 0;
-  out.sin_sum = 0;
+  float cos_sum = 0;
+  float sin_sum = 0;
   float largest = 0;
-  for (int i = 1; i <= g.frequency_count; ++i) {
-    const int B = m.lower_band[i];
-    const int C = m.upper_band[i];
-    const float f = g.freq_hz[i];
-    // Weight of band B: linear in frequency between the two bands.
-    const float r = B == C ? 1.0f : fabsf((f - fband[C]) / (fband[B] - fband[C]));
+  // The running sums over the cells are one chain of additions each, in
+  // cell order. They are formed a row behind the cells: while the sums of
+  // row i - 1 run, the cells of row i (which need no sum) are computed in
+  // the same loop, and their work fills the time the chains wait.
+  double cos_terms[2][kHalfPlaneDirections + 1];
+  double sin_terms[2][kHalfPlaneDirections + 1];
+  const int n = g.frequency_count;
+  for (int i = 1; i <= n + 1; ++i) {
+    const bool cells = i <= n;
+    const bool sums = i >= 2;
+    const RowSetup row = cells ? row_setup(g, m, fband, i) : RowSetup{};
+    double* cos_now = cos_terms[i & 1];
+    double* sin_now = sin_terms[i & 1];
+    const double* cos_before = cos_terms[(i - 1) & 1];
+    const double* sin_before = sin_terms[(i - 1) & 1];
+    const float* before = out.density[i - 1].data();
     float efreq = 0;
     for (int k = 1; k <= kHalfPlaneDirections; ++k) {
-      const int lo = g.lower_bin[k];
-      const int hi = g.upper_bin[k];
-      float a, b;
-      if (B == C) {
-        a = store.density[B][lo];
-        b = store.density[B][hi];
-      } else {
-        a = blend(store.density[B][lo], r, store.density[C][lo]);
-        b = blend(store.density[B][hi], r, store.density[C][hi]);
+      if (cells) {
+        const float value = cell(g, store, row, k);
+        out.density[i][k] = value;
+        cos_now[k] = static_cast<double>(value) * g.cos_grid[k];
+        sin_now[k] = static_cast<double>(value) * g.sin_grid[k];
       }
-      float s = blend(a, g.lower_weight[k], b);
-      float value = s * g.depth_factor[k];
-      out.density[i][k] = value;
-      efreq = efreq + value;
-      out.cos_sum = static_cast<float>(static_cast<double>(out.cos_sum) +
-                                       static_cast<double>(value) * g.cos_grid[k]);
-      out.sin_sum = static_cast<float>(static_cast<double>(out.sin_sum) +
-                                       static_cast<double>(value) * g.sin_grid[k]);
+      if (sums) {
+        efreq = efreq + before[k];
+        cos_sum = static_cast<float>(static_cast<double>(cos_sum) + cos_before[k]);
+        sin_sum = static_cast<float>(static_cast<double>(sin_sum) + sin_before[k]);
+      }
     }
-    out.frequency_sum[i] = efreq;
+    if (!sums) continue;
+    const int j = i - 1;
+    const float f = g.freq_hz[j];
+    out.frequency_sum[j] = efreq;
     // The lowest of several equal maxima is the peak.
     if (efreq > largest) {
       largest = efreq;
@@ -158,6 +202,8 @@ void transform_spectrum(const ModelGrid& g, const FrequencyMapping& m, const Ban
     out.frequency_moment =
         static_cast<float>(static_cast<double>(out.frequency_moment) + static_cast<double>(f) * efreq);
   }
+  out.cos_sum = cos_sum;
+  out.sin_sum = sin_sum;
 }
 
 }  // namespace buoyspec

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 
 #include "fields/field_format.hpp"
 
@@ -192,6 +195,80 @@ TEST(OutputGrids, MappingIsRebuiltOnlyForAChangedBandLayout) {
   update_frequency_mapping(g->mapping, g->grid, f, 5);
   EXPECT_EQ(g->mapping.lower_band[10], 2);
   EXPECT_EQ(g->mapping.mapped_freq_hz[5], 0.30f);
+}
+
+// The transformation as one plain walk over the cells, every sum in cell
+// order: what transform_spectrum must give bit for bit, however it arranges
+// its work.
+void plain_transform(const ModelGrid& g, const FrequencyMapping& m, const BandStore& store,
+                     const BandSet::Column& fband, HalfPlaneSpectrum& out) {
+  auto blend = [](float a, float w, float b) {
+    float rest = 1.0f - w;
+    return static_cast<float>(static_cast<double>(a) * w + static_cast<double>(b) * rest);
+  };
+  out.total = out.frequency_moment = out.cos_sum = out.sin_sum = 0;
+  float largest = 0;
+  for (int i = 1; i <= g.frequency_count; ++i) {
+    const int B = m.lower_band[i], C = m.upper_band[i];
+    const float f = g.freq_hz[i];
+    const float r = B == C ? 1.0f : std::fabs((f - fband[C]) / (fband[B] - fband[C]));
+    float efreq = 0;
+    for (int k = 1; k <= kHalfPlaneDirections; ++k) {
+      const int lo = g.lower_bin[k], hi = g.upper_bin[k];
+      const float a = B == C ? store.density[B][lo] : blend(store.density[B][lo], r, store.density[C][lo]);
+      const float b = B == C ? store.density[B][hi] : blend(store.density[B][hi], r, store.density[C][hi]);
+      const float value = blend(a, g.lower_weight[k], b) * g.depth_factor[k];
+      out.density[i][k] = value;
+      efreq = efreq + value;
+      out.cos_sum = static_cast<float>(static_cast<double>(out.cos_sum) +
+                                       static_cast<double>(value) * g.cos_grid[k]);
+      out.sin_sum = static_cast<float>(static_cast<double>(out.sin_sum) +
+                                       static_cast<double>(value) * g.sin_grid[k]);
+    }
+    out.frequency_sum[i] = efreq;
+    if (efreq > largest) {
+      largest = efreq;
+      out.peak_freq_hz = f;
+    }
+    out.total = out.total + efreq;
+    out.frequency_moment = static_cast<float>(static_cast<double>(out.frequency_moment) +
+                                              static_cast<double>(f) * efreq);
+  }
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+TEST(OutputGrids, TransformationAsThePlainWalkBitForBit) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> density(0.0f, 3.0f), shore(-360.0f, 360.0f);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::int32_t ifreq = 1 + trial % 3;
+    auto g = grids(ifreq, shore(rng), 0.3 * (trial % 5));
+    auto plain = std::make_unique<HalfPlaneSpectrum>();
+    // Band layouts of every kind: covering the model frequencies, within
+    // them, and a single band.
+    const int bands = trial % 7 == 0 ? 1 : 20 + trial % 28;
+    BandSet::Column f{};
+    for (int j = 1; j <= bands; ++j)
+      f[j] = 0.02f + (0.01f + 0.002f * static_cast<float>(trial % 4)) * static_cast<float>(j);
+    build_frequency_mapping(g->mapping, g->grid, f, bands);
+    for (int j = 1; j <= bands; ++j)
+      for (int b = 1; b <= kDirections; ++b) g->store.density[j][b] = density(rng) * density(rng);
+    g->half.peak_freq_hz = plain->peak_freq_hz = 0.5f;
+    transform_spectrum(g->grid, g->mapping, g->store, f, g->half);
+    plain_transform(g->grid, g->mapping, g->store, f, *plain);
+    SCOPED_TRACE(trial);
+    for (int i = 1; i <= g->grid.frequency_count; ++i) {
+      for (int k = 1; k <= kHalfPlaneDirections; ++k)
+        ASSERT_TRUE(same_bits(g->half.density[i][k], plain->density[i][k])) << i << " " << k;
+      ASSERT_TRUE(same_bits(g->half.frequency_sum[i], plain->frequency_sum[i])) << i;
+    }
+    EXPECT_TRUE(same_bits(g->half.total, plain->total));
+    EXPECT_TRUE(same_bits(g->half.frequency_moment, plain->frequency_moment));
+    EXPECT_TRUE(same_bits(g->half.cos_sum, plain->cos_sum));
+    EXPECT_TRUE(same_bits(g->half.sin_sum, plain->sin_sum));
+    EXPECT_TRUE(same_bits(g->half.peak_freq_hz, plain->peak_freq_hz));
+  }
 }
 
 }  // namespace
