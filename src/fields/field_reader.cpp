@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <stdexcept>
 #include <string>
 
@@ -134,7 +139,86 @@ RealField read_real_field(std::string_view field, double& value) {
 ReadLayout::ReadLayout(std::string_view layout_text) : layout_(layout_text) {
   lines_ = fields_by_line(layout_, 0);
   if (layout_.reversion_has_data()) reversion_ = fields_by_line(layout_, layout_.reversion_op());
+  for (const Field& f : lines_.front()) {
+    FieldLoad load;
+    const int end = f.column + f.width;
+    load.quick = f.kind == ItemKind::Int && f.width <= 8;
+    if (load.quick) {
+      load.offset = end >= 8 ? end - 8 : 0;
+      load.shift_bits = end >= 8 ? 0 : 8 * (8 - end);
+      load.below = f.width == 8 ? 0 : (std::uint64_t{1} << (8 * (8 - f.width))) - 1;
+      load.needs = static_cast<std::size_t>(std::max(end, 8));
+    }
+    loads_.push_back(load);
+  }
+  four_needs_.assign(loads_.size(), 0);
+  for (std::size_t k = 0; k + 4 <= loads_.size(); ++k) {
+    std::size_t needs = 0;
+    bool quick = true;
+    for (std::size_t i = k; i < k + 4; ++i) {
+      quick = quick && loads_[i].quick;
+      needs = std::max(needs, loads_[i].needs);
+    }
+    if (quick) four_needs_[k] = needs;
+  }
 }
+
+namespace {
+
+#if defined(__x86_64__)
+bool read_with_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Four I fields of the common form (blanks, then digits to the end of the
+// field; blanks only read 0), each given as the eight bytes ending with it
+// with the bytes below it blank. False when one of them has another form
+// (a sign, blanks among the digits, anything else): parse_int_field then
+// reads them one by one. No branch on the characters but the last.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool parse_four_common(__m256i words,
+                                                                           std::int32_t* ints) {
+  const __m256i digits = _mm256_sub_epi8(words, _mm256_set1_epi8('0'));
+  const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
+  const __m256i is_blank = _mm256_cmpeq_epi8(words, _mm256_set1_epi8(' '));
+  const std::uint32_t d = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_digit));
+  const std::uint32_t b = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_blank));
+  // Every byte a digit or a blank, and within each field (eight bits of the
+  // masks, the field's first byte lowest) no blank after a digit.
+  if ((d | b) != 0xFFFFFFFFu || ((b >> 1) & ~b & 0x7F7F7F7Fu) != 0) return false;
+  // The digits, most significant first, blanks as zeros: pairs, fours, eights.
+  const __m256i v = _mm256_and_si256(digits, is_digit);
+  const __m256i pairs = _mm256_maddubs_epi16(v, _mm256_set1_epi16(0x010A));
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  const __m256i eights = _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                                          _mm256_srli_epi64(fours, 32));
+  const __m256i packed = _mm256_permutevar8x32_epi32(eights, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ints), _mm256_castsi256_si128(packed));
+  return true;
+}
+
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__)
+// The four words of fields k .. k+3, built in registers (a vector load of
+// words just stored would wait for the stores).
+[[gnu::target("avx2")]] bool ReadLayout::read_four_avx2(const char* text, const FieldLoad* loads,
+                                                        std::int32_t* ints) {
+  std::uint64_t w[4];
+  for (int i = 0; i < 4; ++i) {
+    std::memcpy(&w[i], text + loads[i].offset, 8);
+    w[i] = ((w[i] << loads[i].shift_bits) & ~loads[i].below) |
+           (0x2020202020202020ULL & loads[i].below);
+  }
+  return parse_four_common(
+      _mm256_setr_epi64x(static_cast<long long>(w[0]), static_cast<long long>(w[1]),
+                         static_cast<long long>(w[2]), static_cast<long long>(w[3])),
+      ints);
+}
+#endif
+
 
 const std::vector<ReadLayout::Field>& ReadLayout::line_fields(std::size_t line) const {
   if (line < lines_.size() || reversion_.empty()) return lines_[std::min(line, lines_.size() - 1)];
@@ -152,7 +236,18 @@ void ReadLayout::read(std::string_view text, const TextOrigin& origin, std::size
                std::to_string(count) + " are asked for";
     throw RunError(message);
   }
+#if defined(__x86_64__)
+  const bool four_at_a_time = read_with_avx2();
+#else
+  const bool four_at_a_time = false;
+#endif
   for (std::size_t k = 0; k < count; ++k) {
+    if (four_at_a_time && k + 4 <= count && four_needs_[k] != 0 &&
+        text.size() >= four_needs_[k] && read_four_avx2(text.data(), &loads_[k], ints)) {
+      ints += 4;
+      k += 3;
+      continue;
+    }
     const Field& f = line[k];
     std::string_view s = field_text(text, f.column, f.width);
     if (f.kind == ItemKind::Int) {

@@ -77,9 +77,26 @@ class ReadLayout {
   }
 
  private:
+  // How read() takes the first line's I fields of at most eight columns
+  // four at a time: the eight bytes of the text that end with the field (or
+  // its first eight bytes, moved up so that they end with it), the bytes
+  // below the field to be made blanks, and the text length that needs.
+  struct FieldLoad {
+    int offset = 0;
+    int shift_bits = 0;
+    std::uint64_t below = 0;
+    std::size_t needs = 0;
+    bool quick = false;  // an I field of at most eight columns
+  };
+  static bool read_four_avx2(const char* text, const FieldLoad* loads, std::int32_t* ints);
+
   Layout layout_;
   std::vector<std::vector<Field>> lines_;      // one pass, line by line
   std::vector<std::vector<Field>> reversion_;  // the lines reversion repeats
+  std::vector<FieldLoad> loads_;               // per field of the first line
+  // Per field k: the text length fields k .. k+3 need to be read four at a
+  // time, or 0 when one of them is no such I field.
+  std::vector<std::size_t> four_needs_;
 };
 
 // Field `column`..`column+width` of `text`, blank-padded conceptually: the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,65 @@ TEST(FieldReader, IntegerFields) {
   std::int32_t v = 0;
   EXPECT_FALSE(parse_int_field(std::string_view("4\0", 2), v));
   EXPECT_FALSE(parse_int_field("\xff", v));
+}
+
+// A read layout takes every I field as parse_int_field does (four of them
+// at a time where it can), wherever the fields lie in the line (its first
+// columns, its end, beyond it), whatever stands around them: fields of the
+// common form and of every other, failures included.
+TEST(FieldReader, LayoutFieldsReadAsParseIntField) {
+  std::mt19937 rng(3);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::string rare = std::string("+-x.\t\xff") + '\0';
+  int read_lines = 0;
+  for (int trial = 0; trial < 60000; ++trial) {
+    // Up to nine fields of one to nine columns, some after skipped columns.
+    std::string layout_text = "(";
+    std::string line;
+    std::vector<std::string> fields;
+    const int count = 1 + pick(9);
+    for (int n = 0; n < count; ++n) {
+      const int skip = pick(4) == 0 ? 1 + pick(5) : 0;
+      for (int i = 0; i < skip; ++i) line += static_cast<char>('0' + pick(10));
+      const int width = 1 + pick(pick(6) == 0 ? 9 : 6);
+      std::string field(static_cast<std::size_t>(width), ' ');
+      const int digits = pick(width + 1);
+      for (int i = width - digits; i < width; ++i)
+        field[static_cast<std::size_t>(i)] = static_cast<char>('0' + pick(10));
+      if (digits < width && pick(6) == 0) field[static_cast<std::size_t>(width - digits - 1)] = '-';
+      if (pick(40) == 0)
+        field[static_cast<std::size_t>(pick(width))] = rare[static_cast<std::size_t>(pick(static_cast<int>(rare.size())))];
+      if (pick(40) == 0) field[static_cast<std::size_t>(pick(width))] = ' ';
+      line += field;
+      fields.push_back(field);
+      layout_text += (n > 0 ? "," : "") + (skip > 0 ? std::to_string(skip) + "X," : std::string()) +
+                     "I" + std::to_string(width);
+    }
+    layout_text += ")";
+    // Sometimes the line stops short: the fields beyond it read as blanks.
+    if (pick(5) == 0) line.resize(static_cast<std::size_t>(pick(static_cast<int>(line.size()) + 1)));
+    else line += std::string(static_cast<std::size_t>(pick(10)), '7');
+    ReadLayout layout(layout_text);
+    std::vector<std::int32_t> expected(fields.size());
+    bool ok = true;
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+      const ReadLayout::Field& f = layout.fields()[n];
+      ok = ok && parse_int_field(field_text(line, f.column, f.width), expected[n]);
+    }
+    std::vector<std::int32_t> got(fields.size(), -12345);
+    bool read = true;
+    try {
+      layout.read_ints(line, {"f", 1, 1}, fields.size(), got.data());
+    } catch (const RunError&) {
+      read = false;
+    }
+    ASSERT_EQ(read, ok) << layout_text << " \"" << line << "\"";
+    if (ok) {
+      ASSERT_EQ(got, expected) << layout_text << " \"" << line << "\"";
+      ++read_lines;
+    }
+  }
+  EXPECT_GT(read_lines, 30000);  // most lines read
 }
 
 struct RealCase {
