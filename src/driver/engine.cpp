@@ -118,13 +118,12 @@ class Engine {
   void process_set(const CompletedSet& set) {
     const BandSet& b = assembler_.bands();
     if (estimator_ == Estimator::ClosedForm) {
-      // The multipliers band by band, then the distributions of all bands
-      // together (several at a time).
-      for (int j = 1; j <= set.band_count; ++j) {
-        multipliers_[j] =
-            mem_multipliers(b.r1[j], b.r2[j], b.alpha1_from_deg[j], b.alpha2_from_deg[j]);
+      // The multipliers of all bands, then their distributions, several
+      // bands at a time.
+      mem_multipliers(&b.r1[1], &b.r2[1], &b.alpha1_from_deg[1], &b.alpha2_from_deg[1],
+                      set.band_count, &multipliers_[1]);
+      for (int j = 1; j <= set.band_count; ++j)
         if (multipliers_[j].exceeded) unbounded(set.stamp);
-      }
       if (with_distributions_)
         mem_distributions(tables_, &multipliers_[1], &b.energy_m2_hz[1], set.band_count,
                           &(*spectra_)[1]);

@@ -35,29 +35,44 @@ constexpr float kMultiplierBound = 50.0f;
 
 }  // namespace
 
-MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
-  // Fourier coefficients on the circle of travel directions. The first
-  // direction is turned into radians in double precision, the second in
-  // single precision.
+namespace {
+
+// The Fourier coefficients on the circle of travel directions, and their
+// sum of squares. The first direction is turned into radians in double
+// precision, the second in single precision.
+struct Coefficients {
+  float a1, b1, a2, b2;
+  double s;
+};
+
+[[gnu::always_inline]] inline Coefficients coefficients(float r1, float r2, float alpha1,
+                                                        float alpha2) {
   double u = static_cast<double>(alpha1) * static_cast<double>(kDegToRad);
   float su = static_cast<float>(std::sin(u));
   float cu = static_cast<float>(std::cos(u));
-  float a1 = -(r1 * su);
-  float b1 = -(r1 * cu);
+  Coefficients c;
+  c.a1 = -(r1 * su);
+  c.b1 = -(r1 * cu);
   float v = alpha2 * kTwoDegToRad;
-  float a2 = -(r2 * cosf(v));
-  float b2 = r2 * sinf(v);
+  c.a2 = -(r2 * cosf(v));
+  c.b2 = r2 * sinf(v);
+  c.s = static_cast<double>(c.a1) * c.a1 + static_cast<double>(c.b1) * c.b1 +
+        static_cast<double>(c.a2) * c.a2 + static_cast<double>(c.b2) * c.b2;
+  return c;
+}
 
-  // Damping: coefficients of a sharply peaked band are reduced by up to a
-  // quarter before the multipliers are formed.
-  double s = static_cast<double>(a1) * a1 + static_cast<double>(b1) * b1 +
-             static_cast<double>(a2) * a2 + static_cast<double>(b2) * b2;
-  float c = static_cast<float>(std::cos((s - 1.0) * static_cast<double>(kPi)));
+// The damping's cosine: coefficients of a sharply peaked band are reduced
+// by up to a quarter before the multipliers are formed.
+[[gnu::always_inline]] inline float damping_cosine(double s) {
+  return static_cast<float>(std::cos((s - 1.0) * static_cast<double>(kPi)));
+}
+
+[[gnu::always_inline]] inline MemMultipliers multipliers_of(const Coefficients& k, float c) {
   float w = 0.875f - 0.125f * c;
-  float a1d = static_cast<float>(static_cast<double>(w) * a1);
-  float b1d = static_cast<float>(static_cast<double>(w) * b1);
-  float a2d = static_cast<float>(static_cast<double>(w) * a2);
-  float b2d = static_cast<float>(static_cast<double>(w) * b2);
+  float a1d = static_cast<float>(static_cast<double>(w) * k.a1);
+  float b1d = static_cast<float>(static_cast<double>(w) * k.b1);
+  float a2d = static_cast<float>(static_cast<double>(w) * k.a2);
+  float b2d = static_cast<float>(static_cast<double>(w) * k.b2);
 
   float a1sq = a1d * a1d;
   float b1sq = static_cast<float>(static_cast<double>(b1d) * b1d);
@@ -85,6 +100,27 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
     m.lam4 = m.lam4 / norm;
   }
   return m;
+}
+
+}  // namespace
+
+MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
+  const Coefficients k = coefficients(r1, r2, alpha1, alpha2);
+  return multipliers_of(k, damping_cosine(k.s));
+}
+
+void mem_multipliers(const float* r1, const float* r2, const float* alpha1, const float* alpha2,
+                     int count, MemMultipliers* m) {
+  constexpr int kChunk = 16;
+  Coefficients k[kChunk];
+  float c[kChunk];
+  for (int first = 0; first < count; first += kChunk) {
+    const int n = count - first < kChunk ? count - first : kChunk;
+    for (int i = 0; i < n; ++i)
+      k[i] = coefficients(r1[first + i], r2[first + i], alpha1[first + i], alpha2[first + i]);
+    for (int i = 0; i < n; ++i) c[i] = damping_cosine(k[i].s);
+    for (int i = 0; i < n; ++i) m[first + i] = multipliers_of(k[i], c[i]);
+  }
 }
 
 void mem_distribution(const DirectionTables& t, const MemMultipliers& m, float eband,

@@ -31,6 +31,12 @@ struct MemMultipliers {
 
 MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2);
 
+// mem_multipliers of `count` bands (r1[i], r2[i], alpha1[i], alpha2[i]) into
+// m[i], with the same results: the library calls of all bands first, then
+// their arithmetic, so that the bands' chains of operations overlap.
+void mem_multipliers(const float* r1, const float* r2, const float* alpha1, const float* alpha2,
+                     int count, MemMultipliers* m);
+
 // dspec(b) = exp(lam0 - lam1 cos - lam2 sin - lam3 cos2 - lam4 sin2) * eband,
 // normalised so that the sum of dspec(b) * dpsi over the circle is eband.
 // Energy density per hertz and per radian. A band of zero energy gives zeros.

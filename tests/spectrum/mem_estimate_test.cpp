@@ -153,6 +153,39 @@ std::vector<std::pair<MemMultipliers, float>> assorted_bands() {
   return bands;
 }
 
+TEST(MemEstimate, MultipliersOfManyBandsAsOneAtATime) {
+  // Ratios and directions of every kind, beyond the bound and not numbers
+  // included, in counts around the batch size.
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> ratio(0.0f, 1.2f), dir(-10.0f, 370.0f);
+  std::vector<float> r1, r2, a1, a2;
+  for (int i = 0; i < 70; ++i) {
+    r1.push_back(i % 13 == 0 ? 9.99f : ratio(rng));
+    r2.push_back(i % 17 == 0 ? std::numeric_limits<float>::quiet_NaN() : ratio(rng));
+    a1.push_back(dir(rng));
+    a2.push_back(dir(rng));
+  }
+  for (int count : {1, 15, 16, 17, 47, 70}) {
+    std::vector<MemMultipliers> m(static_cast<std::size_t>(count));
+    mem_multipliers(r1.data(), r2.data(), a1.data(), a2.data(), count, m.data());
+    for (int i = 0; i < count; ++i) {
+      const MemMultipliers one = mem_multipliers(r1[i], r2[i], a1[i], a2[i]);
+      SCOPED_TRACE(testing::Message() << count << " bands, band " << i);
+      // The same bits, or both not a number (whose sign no file shows).
+      auto same = [](float x, float y) {
+        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y) ||
+               (std::isnan(x) && std::isnan(y));
+      };
+      EXPECT_TRUE(same(m[i].lam1, one.lam1));
+      EXPECT_TRUE(same(m[i].lam2, one.lam2));
+      EXPECT_TRUE(same(m[i].lam3, one.lam3));
+      EXPECT_TRUE(same(m[i].lam4, one.lam4));
+      EXPECT_TRUE(same(m[i].damping, one.damping));
+      EXPECT_EQ(m[i].exceeded, one.exceeded);
+    }
+  }
+}
+
 TEST(MemEstimate, EveryBandAsWithTheLibrarysExponential) {
   for (const auto& [m, eband] : assorted_bands()) {
     CircleValues d{};
