@@ -139,27 +139,24 @@ RealField read_real_field(std::string_view field, double& value) {
 ReadLayout::ReadLayout(std::string_view layout_text) : layout_(layout_text) {
   lines_ = fields_by_line(layout_, 0);
   if (layout_.reversion_has_data()) reversion_ = fields_by_line(layout_, layout_.reversion_op());
-  for (const Field& f : lines_.front()) {
-    FieldLoad load;
-    const int end = f.column + f.width;
-    load.quick = f.kind == ItemKind::Int && f.width <= 8;
-    if (load.quick) {
-      load.offset = end >= 8 ? end - 8 : 0;
-      load.shift_bits = end >= 8 ? 0 : 8 * (8 - end);
-      load.below = f.width == 8 ? 0 : (std::uint64_t{1} << (8 * (8 - f.width))) - 1;
-      load.needs = static_cast<std::size_t>(std::max(end, 8));
-    }
-    loads_.push_back(load);
-  }
-  four_needs_.assign(loads_.size(), 0);
-  for (std::size_t k = 0; k + 4 <= loads_.size(); ++k) {
+  const std::vector<Field>& first = lines_.front();
+  fours_.resize(first.size());
+  for (std::size_t k = 0; k + 4 <= first.size(); ++k) {
+    FourLoad& load = fours_[k];
     std::size_t needs = 0;
-    bool quick = true;
-    for (std::size_t i = k; i < k + 4; ++i) {
-      quick = quick && loads_[i].quick;
-      needs = std::max(needs, loads_[i].needs);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Field& f = first[k + i];
+      if (f.kind != ItemKind::Int || f.width > 8) {
+        needs = 0;
+        break;
+      }
+      const int end = f.column + f.width;
+      load.offset[i] = end >= 8 ? end - 8 : 0;
+      load.shift_bits[i] = end >= 8 ? 0 : static_cast<std::uint64_t>(8 * (8 - end));
+      load.below[i] = f.width == 8 ? 0 : (std::uint64_t{1} << (8 * (8 - f.width))) - 1;
+      needs = std::max(needs, static_cast<std::size_t>(std::max(end, 8)));
     }
-    if (quick) four_needs_[k] = needs;
+    load.needs = needs;
   }
 }
 
@@ -202,23 +199,23 @@ bool read_with_avx2() {
 }  // namespace
 
 #if defined(__x86_64__)
-// The four words of fields k .. k+3, built in registers (a vector load of
-// words just stored would wait for the stores).
-[[gnu::target("avx2")]] bool ReadLayout::read_four_avx2(const char* text, const FieldLoad* loads,
+// The four fields' words, built in vector registers.
+[[gnu::target("avx2")]] bool ReadLayout::read_four_avx2(const char* text, const FourLoad& load,
                                                         std::int32_t* ints) {
-  std::uint64_t w[4];
-  for (int i = 0; i < 4; ++i) {
-    std::memcpy(&w[i], text + loads[i].offset, 8);
-    w[i] = ((w[i] << loads[i].shift_bits) & ~loads[i].below) |
-           (0x2020202020202020ULL & loads[i].below);
-  }
-  return parse_four_common(
-      _mm256_setr_epi64x(static_cast<long long>(w[0]), static_cast<long long>(w[1]),
-                         static_cast<long long>(w[2]), static_cast<long long>(w[3])),
-      ints);
+  auto eight = [text](std::int32_t offset) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + offset));
+  };
+  const __m128i w01 = _mm_unpacklo_epi64(eight(load.offset[0]), eight(load.offset[1]));
+  const __m128i w23 = _mm_unpacklo_epi64(eight(load.offset[2]), eight(load.offset[3]));
+  __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(w01), w23, 1);
+  words = _mm256_sllv_epi64(words,
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(load.shift_bits)));
+  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(load.below));
+  words = _mm256_or_si256(_mm256_andnot_si256(below, words),
+                          _mm256_and_si256(below, _mm256_set1_epi8(' ')));
+  return parse_four_common(words, ints);
 }
 #endif
-
 
 const std::vector<ReadLayout::Field>& ReadLayout::line_fields(std::size_t line) const {
   if (line < lines_.size() || reversion_.empty()) return lines_[std::min(line, lines_.size() - 1)];
@@ -242,8 +239,8 @@ void ReadLayout::read(std::string_view text, const TextOrigin& origin, std::size
   const bool four_at_a_time = false;
 #endif
   for (std::size_t k = 0; k < count; ++k) {
-    if (four_at_a_time && k + 4 <= count && four_needs_[k] != 0 &&
-        text.size() >= four_needs_[k] && read_four_avx2(text.data(), &loads_[k], ints)) {
+    if (four_at_a_time && k + 4 <= count && fours_[k].needs != 0 &&
+        text.size() >= fours_[k].needs && read_four_avx2(text.data(), fours_[k], ints)) {
       ints += 4;
       k += 3;
       continue;

@@ -77,26 +77,23 @@ class ReadLayout {
   }
 
  private:
-  // How read() takes the first line's I fields of at most eight columns
-  // four at a time: the eight bytes of the text that end with the field (or
-  // its first eight bytes, moved up so that they end with it), the bytes
-  // below the field to be made blanks, and the text length that needs.
-  struct FieldLoad {
-    int offset = 0;
-    int shift_bits = 0;
-    std::uint64_t below = 0;
-    std::size_t needs = 0;
-    bool quick = false;  // an I field of at most eight columns
+  // How read() takes four of the first line's I fields of at most eight
+  // columns at once: for each, the eight bytes of the text that end with
+  // the field (or its first eight bytes, moved up to end with it) and the
+  // bytes below the field, to be made blanks; and the text length that
+  // needs.
+  struct FourLoad {
+    std::int32_t offset[4] = {};
+    std::uint64_t shift_bits[4] = {};
+    std::uint64_t below[4] = {};
+    std::size_t needs = 0;  // 0: one of the four is no such field
   };
-  static bool read_four_avx2(const char* text, const FieldLoad* loads, std::int32_t* ints);
+  static bool read_four_avx2(const char* text, const FourLoad& load, std::int32_t* ints);
 
   Layout layout_;
   std::vector<std::vector<Field>> lines_;      // one pass, line by line
   std::vector<std::vector<Field>> reversion_;  // the lines reversion repeats
-  std::vector<FieldLoad> loads_;               // per field of the first line
-  // Per field k: the text length fields k .. k+3 need to be read four at a
-  // time, or 0 when one of them is no such I field.
-  std::vector<std::size_t> four_needs_;
+  std::vector<FourLoad> fours_;  // per field k of the first line: fields k .. k+3
 };
 
 // Field `column`..`column+width` of `text`, blank-padded conceptually: the
