@@ -3,6 +3,10 @@
 #include <cmath>
 #include <math.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace buoyspec {
 namespace {
 
@@ -152,46 +156,124 @@ struct RowSetup {
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__)
+bool cells_with_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// blend() on four lanes: a * w + b * (1 - w), the products and the sum in
+// double precision and 1 - w rounded to single first.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 blend4(__m128 a, __m128 w, __m128 b) {
+  const __m128 rest = _mm_sub_ps(_mm_set1_ps(1.0f), w);
+  return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(a), _mm256_cvtps_pd(w)),
+                                       _mm256_mul_pd(_mm256_cvtps_pd(b), _mm256_cvtps_pd(rest))));
+}
+
+// The running sums over the cells of a row after the ones before it: each
+// one chain of additions in cell order.
+struct RunningSums {
+  float cos_sum = 0, sin_sum = 0, efreq = 0;
+  [[gnu::always_inline]] void add(float cell, double cos_term, double sin_term) {
+    efreq = efreq + cell;
+    cos_sum = static_cast<float>(static_cast<double>(cos_sum) + cos_term);
+    sin_sum = static_cast<float>(static_cast<double>(sin_sum) + sin_term);
+  }
+};
+
+// row_cells four cells at a time, the same operations lane by lane (the
+// last three of the 35 one by one); meanwhile the sums of the row before,
+// cell by cell, so that the chains' waits overlap the cells' work.
+[[gnu::target("avx2")]] void row_cells_avx2(const ModelGrid& g, const BandStore& store,
+                                           const RowSetup& row, float* cells, double* cos_terms,
+                                           double* sin_terms, const float* cells_before,
+                                           const double* cos_before, const double* sin_before,
+                                           RunningSums& sums) {
+  const float* dB = store.density[row.B].data();
+  const float* dC = store.density[row.C].data();
+  const __m128 r = _mm_set1_ps(row.r);
+  int k = 1;
+  for (; k + 3 <= kHalfPlaneDirections; k += 4) {
+    const std::int32_t* lo = &g.lower_bin[k];
+    const std::int32_t* hi = &g.upper_bin[k];
+    __m128 a = _mm_setr_ps(dB[lo[0]], dB[lo[1]], dB[lo[2]], dB[lo[3]]);
+    __m128 b = _mm_setr_ps(dB[hi[0]], dB[hi[1]], dB[hi[2]], dB[hi[3]]);
+    if (row.B != row.C) {
+      a = blend4(a, r, _mm_setr_ps(dC[lo[0]], dC[lo[1]], dC[lo[2]], dC[lo[3]]));
+      b = blend4(b, r, _mm_setr_ps(dC[hi[0]], dC[hi[1]], dC[hi[2]], dC[hi[3]]));
+    }
+    const __m128 s = blend4(a, _mm_loadu_ps(&g.lower_weight[k]), b);
+    const __m128 value = _mm_mul_ps(s, _mm_loadu_ps(&g.depth_factor[k]));
+    _mm_storeu_ps(cells + k, value);
+    const __m256d v = _mm256_cvtps_pd(value);
+    _mm256_storeu_pd(cos_terms + k, _mm256_mul_pd(v, _mm256_cvtps_pd(_mm_loadu_ps(&g.cos_grid[k]))));
+    _mm256_storeu_pd(sin_terms + k, _mm256_mul_pd(v, _mm256_cvtps_pd(_mm_loadu_ps(&g.sin_grid[k]))));
+    if (cells_before != nullptr)
+      for (int q = k; q < k + 4; ++q) sums.add(cells_before[q], cos_before[q], sin_before[q]);
+  }
+  for (; k <= kHalfPlaneDirections; ++k) {
+    const float value = cell(g, store, row, k);
+    cells[k] = value;
+    cos_terms[k] = static_cast<double>(value) * g.cos_grid[k];
+    sin_terms[k] = static_cast<double>(value) * g.sin_grid[k];
+    if (cells_before != nullptr) sums.add(cells_before[k], cos_before[k], sin_before[k]);
+  }
+}
+#endif
+
+}  // namespace
+
 void transform_spectrum(const ModelGrid& g, const FrequencyMapping& m, const BandStore& store,
                         const BandSet::Column& fband, HalfPlaneSpectrum& out) {
   out.total = 0;
   out.frequency_moment = 0;
-  float cos_sum = 0;
-  float sin_sum = 0;
   float largest = 0;
+#if defined(__x86_64__)
+  const bool avx2 = cells_with_avx2();
+#else
+  const bool avx2 = false;
+#endif
   // The running sums over the cells are one chain of additions each, in
-  // cell order. They are formed a row behind the cells: while the sums of
-  // row i - 1 run, the cells of row i (which need no sum) are computed in
-  // the same loop, and their work fills the time the chains wait.
+  // cell order. They are formed a row behind the cells: the cells of row i
+  // (which need no sum) are computed in the same loop as the sums of row
+  // i - 1, and fill the time the chains wait.
   double cos_terms[2][kHalfPlaneDirections + 1];
   double sin_terms[2][kHalfPlaneDirections + 1];
+  RunningSums sums;
   const int n = g.frequency_count;
   for (int i = 1; i <= n + 1; ++i) {
-    const bool cells = i <= n;
-    const bool sums = i >= 2;
-    const RowSetup row = cells ? row_setup(g, m, fband, i) : RowSetup{};
-    double* cos_now = cos_terms[i & 1];
-    double* sin_now = sin_terms[i & 1];
-    const double* cos_before = cos_terms[(i - 1) & 1];
-    const double* sin_before = sin_terms[(i - 1) & 1];
-    const float* before = out.density[i - 1].data();
-    float efreq = 0;
-    for (int k = 1; k <= kHalfPlaneDirections; ++k) {
-      if (cells) {
-        const float value = cell(g, store, row, k);
-        out.density[i][k] = value;
-        cos_now[k] = static_cast<double>(value) * g.cos_grid[k];
-        sin_now[k] = static_cast<double>(value) * g.sin_grid[k];
+    const int j = i - 1;  // the row whose sums are formed
+    const float* cells_before = j >= 1 ? out.density[j].data() : nullptr;
+    const double* cos_before = cos_terms[j & 1];
+    const double* sin_before = sin_terms[j & 1];
+    sums.efreq = 0;
+    if (i <= n) {
+      const RowSetup row = row_setup(g, m, fband, i);
+      float* cells = out.density[i].data();
+#if defined(__x86_64__)
+      if (avx2) {
+        row_cells_avx2(g, store, row, cells, cos_terms[i & 1], sin_terms[i & 1], cells_before,
+                       cos_before, sin_before, sums);
+      } else
+#endif
+      {
+        for (int k = 1; k <= kHalfPlaneDirections; ++k) {
+          const float value = cell(g, store, row, k);
+          cells[k] = value;
+          cos_terms[i & 1][k] = static_cast<double>(value) * g.cos_grid[k];
+          sin_terms[i & 1][k] = static_cast<double>(value) * g.sin_grid[k];
+          if (cells_before != nullptr) sums.add(cells_before[k], cos_before[k], sin_before[k]);
+        }
       }
-      if (sums) {
-        efreq = efreq + before[k];
-        cos_sum = static_cast<float>(static_cast<double>(cos_sum) + cos_before[k]);
-        sin_sum = static_cast<float>(static_cast<double>(sin_sum) + sin_before[k]);
-      }
+    } else {
+      for (int k = 1; k <= kHalfPlaneDirections; ++k)
+        sums.add(cells_before[k], cos_before[k], sin_before[k]);
     }
-    if (!sums) continue;
-    const int j = i - 1;
+    if (j == 0) continue;
     const float f = g.freq_hz[j];
+    const float efreq = sums.efreq;
     out.frequency_sum[j] = efreq;
     // The lowest of several equal maxima is the peak.
     if (efreq > largest) {
@@ -202,8 +284,8 @@ void transform_spectrum(const ModelGrid& g, const FrequencyMapping& m, const Ban
     out.frequency_moment =
         static_cast<float>(static_cast<double>(out.frequency_moment) + static_cast<double>(f) * efreq);
   }
-  out.cos_sum = cos_sum;
-  out.sin_sum = sin_sum;
+  out.cos_sum = sums.cos_sum;
+  out.sin_sum = sums.sin_sum;
 }
 
 }  // namespace buoyspec
