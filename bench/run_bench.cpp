@@ -1,7 +1,10 @@
 // Whole-run benchmark: generates archives with the sample generator, runs
 // the tool on each with output options 0, 1 and 2, and prints per run the
 // median wall time of five runs after a warm-up, archive hours per second,
-// input and output MB/s and the peak resident memory of the tool.
+// input and output MB/s and the peak resident memory of the tool. Then a
+// batch: twelve monthly archives through option 1 in one command line, one
+// archive at a time (-j 1) and with as many at a time as there are
+// processors, and how much faster the second is.
 //
 //   bench_runs BUILD_DIR WORK_DIR
 
@@ -154,6 +157,67 @@ int main(int argc, char** argv) {
                   megabytes(out_bytes) / median.seconds, static_cast<double>(peak) / 1024.0);
       std::fflush(stdout);
     }
+  }
+  // The batch: the months of 1995, 38 bands each.
+  std::printf("\nbatch of 12 monthly archives, option 1, --output-dir:\n");
+  std::vector<std::string> months;
+  std::uintmax_t batch_in = 0;
+  long batch_hours = 0;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int m = 1; m <= 12; ++m) {
+    char name[32], start[16];
+    std::snprintf(name, sizeof name, "b38_95.%02d", m);
+    std::snprintf(start, sizeof start, "95%02d0100", m);
+    const fs::path archive = work / name;
+    const int hours = 24 * kDays[m - 1];
+    if (!fs::exists(archive))
+      run({gen.string(), "--hours", std::to_string(hours), "--bands", "38", "--start", start, "-o",
+           archive.string()},
+          work, "/dev/null");
+    months.push_back(archive.string());
+    batch_in += fs::file_size(archive);
+    batch_hours += hours;
+  }
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const fs::path out_dir = work / "batch";
+  double one_at_a_time = 0;
+  std::printf("%-18s %-9s %9s %11s %9s %9s %9s\n", "jobs", "", "wall s", "hours/s", "in MB/s",
+              "out MB/s", "peak MB");
+  for (unsigned jobs : {1u, processors}) {
+    std::vector<Sample> samples;
+    std::uintmax_t out_bytes = 0;
+    for (int i = 0; i < 6; ++i) {
+      fs::remove_all(out_dir);
+      fs::create_directories(out_dir);
+      std::vector<std::string> args = {tool.string(), "--option", "1", "--output-dir",
+                                       out_dir.string(), "-j", std::to_string(jobs), "-q"};
+      args.insert(args.end(), months.begin(), months.end());
+      Sample s = run(args, work, "/dev/null");
+      if (i > 0) samples.push_back(s);
+      out_bytes = 0;
+      for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
+    }
+    fs::remove_all(out_dir);
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
+    const Sample& median = samples[samples.size() / 2];
+    long peak = 0;
+    for (const Sample& smp : samples) peak = std::max(peak, smp.max_rss_kb);
+    char label[32];
+    std::snprintf(label, sizeof label, "-j %u", jobs);
+    std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", label, "option 1", median.seconds,
+                batch_hours / median.seconds, megabytes(batch_in) / median.seconds,
+                megabytes(out_bytes) / median.seconds, static_cast<double>(peak) / 1024.0);
+    if (jobs == 1) {
+      one_at_a_time = median.seconds;
+    } else {
+      const double speedup = one_at_a_time / median.seconds;
+      const unsigned busy = std::min<unsigned>(jobs, 12);
+      std::printf("speed-up %.2f with -j %u: %.2f x the processors, %.2f x the %u archives "
+                  "that can run at once\n",
+                  speedup, jobs, speedup / jobs, speedup / busy, busy);
+    }
+    std::fflush(stdout);
   }
   return 0;
 }
