@@ -1,6 +1,9 @@
 #include "spectrum/mem_estimate.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <math.h>
 
 #include "spectrum/exact_expf.hpp"
@@ -45,21 +48,89 @@ struct Coefficients {
   double s;
 };
 
-[[gnu::always_inline]] inline Coefficients coefficients(float r1, float r2, float alpha1,
-                                                        float alpha2) {
+// The sine and cosine that a direction contributes (of alpha1 in double
+// precision, of 2 alpha2 in single), rounded to float.
+struct DirectionTerms {
+  float sin_a1, cos_a1, cos_2a2, sin_2a2;
+};
+
+[[gnu::always_inline]] inline void first_direction(float alpha1, float& su, float& cu) {
   double u = static_cast<double>(alpha1) * static_cast<double>(kDegToRad);
-  float su = static_cast<float>(std::sin(u));
-  float cu = static_cast<float>(std::cos(u));
+  su = static_cast<float>(std::sin(u));
+  cu = static_cast<float>(std::cos(u));
+}
+
+[[gnu::always_inline]] inline void second_direction(float alpha2, float& cv, float& sv) {
+  float v = alpha2 * kTwoDegToRad;
+  cv = cosf(v);
+  sv = sinf(v);
+}
+
+[[gnu::always_inline]] inline Coefficients coefficients_of(float r1, float r2, float su, float cu,
+                                                           float cv, float sv) {
   Coefficients c;
   c.a1 = -(r1 * su);
   c.b1 = -(r1 * cu);
-  float v = alpha2 * kTwoDegToRad;
-  c.a2 = -(r2 * cosf(v));
-  c.b2 = r2 * sinf(v);
+  c.a2 = -(r2 * cv);
+  c.b2 = r2 * sv;
   c.s = static_cast<double>(c.a1) * c.a1 + static_cast<double>(c.b1) * c.b1 +
         static_cast<double>(c.a2) * c.a2 + static_cast<double>(c.b2) * c.b2;
   return c;
 }
+
+[[gnu::always_inline]] inline Coefficients coefficients(float r1, float r2, float alpha1,
+                                                        float alpha2) {
+  float su, cu, cv, sv;
+  first_direction(alpha1, su, cu);
+  second_direction(alpha2, cv, sv);
+  return coefficients_of(r1, r2, su, cu, cv, sv);
+}
+
+// The archive gives directions in tenths of a degree, so a run meets a few
+// thousand of them again and again. Their sines and cosines are kept, per
+// thread, at the index of the direction's tenths; an entry serves only the
+// float it was computed for (the same argument gives the library's same
+// result), any other direction is computed as it comes.
+class DirectionMemo {
+ public:
+  void first(float alpha1, float& su, float& cu) {
+    Entry& e = first_[slot(alpha1)];
+    if (e.key != std::bit_cast<std::uint32_t>(alpha1) || !e.used) {
+      first_direction(alpha1, e.a, e.b);
+      e.key = std::bit_cast<std::uint32_t>(alpha1);
+      e.used = true;
+    }
+    su = e.a;
+    cu = e.b;
+  }
+  void second(float alpha2, float& cv, float& sv) {
+    Entry& e = second_[slot(alpha2)];
+    if (e.key != std::bit_cast<std::uint32_t>(alpha2) || !e.used) {
+      second_direction(alpha2, e.a, e.b);
+      e.key = std::bit_cast<std::uint32_t>(alpha2);
+      e.used = true;
+    }
+    cv = e.a;
+    sv = e.b;
+  }
+
+ private:
+  static constexpr int kSlots = 4096;
+  struct Entry {
+    std::uint32_t key = 0;
+    bool used = false;
+    float a = 0, b = 0;
+  };
+  // The tenths of the direction, wrapped into the table; anything (NaN
+  // included) lands in some slot, and the key decides.
+  static std::size_t slot(float alpha) {
+    const float tenths = alpha * 10.0f;
+    const int n = tenths > -1e6f && tenths < 1e6f ? static_cast<int>(tenths + 0.5f) : 0;
+    return static_cast<std::size_t>(n) & (kSlots - 1);
+  }
+  Entry first_[kSlots];
+  Entry second_[kSlots];
+};
 
 // The damping's cosine: coefficients of a sharply peaked band are reduced
 // by up to a quarter before the multipliers are formed.
@@ -111,13 +182,18 @@ MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
 
 void mem_multipliers(const float* r1, const float* r2, const float* alpha1, const float* alpha2,
                      int count, MemMultipliers* m) {
+  static thread_local DirectionMemo memo;
   constexpr int kChunk = 16;
   Coefficients k[kChunk];
   float c[kChunk];
   for (int first = 0; first < count; first += kChunk) {
     const int n = count - first < kChunk ? count - first : kChunk;
-    for (int i = 0; i < n; ++i)
-      k[i] = coefficients(r1[first + i], r2[first + i], alpha1[first + i], alpha2[first + i]);
+    for (int i = 0; i < n; ++i) {
+      float su, cu, cv, sv;
+      memo.first(alpha1[first + i], su, cu);
+      memo.second(alpha2[first + i], cv, sv);
+      k[i] = coefficients_of(r1[first + i], r2[first + i], su, cu, cv, sv);
+    }
     for (int i = 0; i < n; ++i) c[i] = damping_cosine(k[i].s);
     for (int i = 0; i < n; ++i) m[first + i] = multipliers_of(k[i], c[i]);
   }

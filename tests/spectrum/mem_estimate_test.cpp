@@ -165,7 +165,15 @@ TEST(MemEstimate, MultipliersOfManyBandsAsOneAtATime) {
     a1.push_back(dir(rng));
     a2.push_back(dir(rng));
   }
-  for (int count : {1, 15, 16, 17, 47, 70}) {
+  // Directions met again, and directions 409.6 degrees apart, which the
+  // directions' memo keeps in the same place: each must still give its own.
+  for (float a : {251.1f, 251.1f, 660.7f, 251.1f, -158.5f, 251.1f, 0.0f, -0.0f, 409.6f, 0.0f}) {
+    r1.push_back(0.7f);
+    r2.push_back(0.45f);
+    a1.push_back(a);
+    a2.push_back(a + 1.5f);
+  }
+  for (int count : {1, 15, 16, 17, 47, 70, 80}) {
     std::vector<MemMultipliers> m(static_cast<std::size_t>(count));
     mem_multipliers(r1.data(), r2.data(), a1.data(), a2.data(), count, m.data());
     for (int i = 0; i < count; ++i) {
