@@ -212,8 +212,9 @@ TEST(MemEstimate, BandsTogetherAsOneAtATime) {
     e.push_back(eb);
   }
   // Whole groups of eight, partial ones, and starting off a group boundary.
-  for (int first : {0, 3, 58}) {
+  for (int first : {0, 3, 49, 58}) {
     for (int count : {1, 5, 8, 9, 16, 7}) {
+      if (first + count > static_cast<int>(m.size())) continue;
       SCOPED_TRACE(testing::Message() << "bands " << first << " + " << count);
       std::vector<CircleValues> together(static_cast<std::size_t>(count));
       for (CircleValues& d : together) d.fill(-1.0f);
