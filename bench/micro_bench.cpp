@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ void BM_WriteBandLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 145);
 }
 BENCHMARK(BM_WriteBandLines);
+
+// The spectrum of one *.eng block: 42 model frequencies of 35 densities, a
+// row (five lines of seven) at a time as the writer gives them.
+void BM_WriteEngRows(benchmark::State& state) {
+  LineWriter writer("(1(7(1X,F10.5)))");
+  TextSink sink;
+  sink.attach(::open("/dev/null", O_WRONLY), "/dev/null");
+  std::vector<float> values = densities(42 * 35);
+  for (auto _ : state)
+    for (int i = 0; i < 42; ++i)
+      writer.write_reals(sink, std::span<const float>(values.data() + 35 * i, 35));
+  state.SetItemsProcessed(state.iterations() * 42 * 35);
+}
+BENCHMARK(BM_WriteEngRows);
 
 const std::string kBTail = "9511011245 50 150 10010132 7502450              15 61270   0  1700"
                            "           83         0";

@@ -263,19 +263,19 @@ struct LaneMultipliers {
   }
 };
 
-// Up to eight bands, one per lane; the lanes beyond `n` run with zero
-// multipliers and are not stored.
+// Up to eight bands of non-zero energy, bands which[0 .. n-1], one per
+// lane; the lanes beyond `n` run with zero multipliers and are not stored.
 [[gnu::target("avx2,fma")]] void distributions8_avx2(const DirectionTables& t,
                                                      const MemMultipliers* m,
-                                                     const float* eband, int n,
-                                                     CircleValues* dspec) {
+                                                     const float* eband, const int* which,
+                                                     int n, CircleValues* dspec) {
   alignas(32) float l1[8] = {}, l2[8] = {}, l3[8] = {}, l4[8] = {}, e[8] = {}, lam0[8];
   for (int i = 0; i < n; ++i) {
-    l1[i] = m[i].lam1;
-    l2[i] = m[i].lam2;
-    l3[i] = m[i].lam3;
-    l4[i] = m[i].lam4;
-    e[i] = eband[i];
+    l1[i] = m[which[i]].lam1;
+    l2[i] = m[which[i]].lam2;
+    l3[i] = m[which[i]].lam3;
+    l4[i] = m[which[i]].lam4;
+    e[i] = eband[which[i]];
   }
   const LaneMultipliers lanes{_mm256_load_ps(l1), _mm256_load_ps(l2), _mm256_load_ps(l3),
                               _mm256_load_ps(l4)};
@@ -294,12 +294,9 @@ struct LaneMultipliers {
     for (int k = 0; k < 8; ++k)
       rows[k] = _mm256_mul_ps(detail::exact_expf_avx2(lanes.exponent(l0, t, b0 + k)), energy);
     transpose8(rows);
-    for (int i = 0; i < n; ++i) _mm256_storeu_ps(dspec[i].data() + b0, rows[i]);
+    for (int i = 0; i < n; ++i) _mm256_storeu_ps(dspec[which[i]].data() + b0, rows[i]);
   }
-  for (int i = 0; i < n; ++i) {
-    if (eband[i] == 0.0f) dspec[i].fill(0.0f);
-    dspec[i][0] = 0.0f;
-  }
+  for (int i = 0; i < n; ++i) dspec[which[i]][0] = 0.0f;
 }
 #endif
 
@@ -309,8 +306,22 @@ void mem_distributions(const DirectionTables& t, const MemMultipliers* m, const 
                        int count, CircleValues* dspec) {
 #if defined(__x86_64__)
   if (detail::has_avx2_fma()) {
-    for (int i = 0; i < count; i += 8)
-      distributions8_avx2(t, m + i, eband + i, count - i < 8 ? count - i : 8, dspec + i);
+    // A band without energy gives zeros at once (as in mem_distribution);
+    // the others go eight to a group.
+    int group[8];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      if (eband[i] == 0.0f) {
+        dspec[i].fill(0.0f);
+        continue;
+      }
+      group[n++] = i;
+      if (n == 8) {
+        distributions8_avx2(t, m, eband, group, n, dspec);
+        n = 0;
+      }
+    }
+    if (n > 0) distributions8_avx2(t, m, eband, group, n, dspec);
     return;
   }
 #endif
