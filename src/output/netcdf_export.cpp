@@ -2,6 +2,10 @@
 
 #include <netcdf.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +285,17 @@ class NetcdfFile {
   std::vector<float> anemometer_heights_;  // the distinct heights, in the order seen
 };
 
+// The deflate filter sets up and frees zlib's state (about 270 kB) for every
+// chunk it compresses. With glibc's default the freed top of the heap goes
+// back to the system each time and is faulted in again: a quarter of the
+// export's time. The heap keeps up to this much instead.
+void keep_freed_heap() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
+#endif
+}
+
 class NetcdfExporter : public HourExporter {
  public:
   explicit NetcdfExporter(const ExportSettings& settings) : settings_(settings) {}
@@ -288,6 +303,7 @@ class NetcdfExporter : public HourExporter {
   bool needs_densities() const override { return true; }
 
   void start() override {
+    keep_freed_heap();
     std::lock_guard<std::mutex> lock(netcdf_lock());
     file(0);
   }
