@@ -372,6 +372,36 @@ TEST(ExportRuns, AFailedRunLeavesTheEarlierFilesAlone) {
   EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
 }
 
+TEST(ExportRuns, NamesThatCannotBeExports) {
+  struct Case {
+    std::vector<std::string> flags;
+    std::string error;
+  } cases[] = {
+      {{"--netcdf", "/dev/null"},
+       "buoyspec: cannot create export file /dev/null (netcdf): a NetCDF file must be a regular "
+       "file\n"},
+      {{"--csv", "run.out"}, "buoyspec: output files run.out (fout) and run.out (csv) are the same file\n"},
+      {{"--swan", "41010_19.02"},
+       "buoyspec: output file 41010_19.02 (swan) is the archive file 41010_19.02 (fin); refusing "
+       "to overwrite it\n"},
+      {{"--netcdf", "sub"}, "buoyspec: cannot create export file sub (netcdf): Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags[1]);
+    Scratch dir;
+    const std::string archive = archive_of({{0, 10}});
+    dir.write("41010_19.02", archive);
+    std::filesystem::create_directory(dir / "sub");
+    const ToolResult r =
+        run_tool(dir, with(with({"--option", "0", "-o", "run.out", "41010_19.02"}, c.flags), kPosition));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(dir.exists("run.out"));
+    EXPECT_EQ(dir.read("41010_19.02"), archive);
+    EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
+  }
+}
+
 TEST(ExportRuns, WhereThePositionComesFrom) {
   struct Case {
     const char* name;
