@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "fields/console.hpp"
@@ -58,7 +59,7 @@ float real_value(const std::string& flag, const std::string& value, float lowest
 const std::set<std::string> kValueFlags = {
     "--start", "--end", "--interval", "--option", "-o", "--output", "--shore", "--buoy-depth",
     "--grid-depth", "--frequencies", "--output-dir", "-j", "--jobs", "--netcdf", "--swan",
-    "--csv", "--export", "--lat", "--lon"};
+    "--csv", "--export", "--lat", "--lon", "--estimator"};
 
 // The export formats: their flag, the name --export knows them by, and the
 // extension of the names --export gives.
@@ -192,6 +193,10 @@ std::string usage_text() {
          "                     A change of band layout starts new NetCDF and SWAN\n"
          "                     files: FILE-2.nc, FILE-3.nc, ...\n"
          "\n"
+         "  --estimator NAME   the directional estimate of every band: closed-form (the\n"
+         "                     default, the dialogue's), exact (the maximum-entropy\n"
+         "                     distribution that keeps the band's moments) or\n"
+         "                     lygre-krogstad\n"
          "  -j, --jobs N       archives run at the same time (default: the processors)\n"
          "  -q, --quiet        nothing on standard output but errors and warnings\n"
          "  -h, --help         this text\n"
@@ -317,6 +322,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   if (values.count("--jobs"))
     line.jobs = int_value("--jobs", values["--jobs"], 1, kMostJobs, "accepted: 1 to 1024");
+  if (values.count("--estimator")) {
+    const std::optional<Estimator> e = parse_estimator(values["--estimator"]);
+    if (!e) bad_value("--estimator", values["--estimator"], "accepted: closed-form, exact or lygre-krogstad");
+    s.estimator = *e;
+  }
   if (line.archives.empty()) throw UsageError("no archive file given");
   const bool has_output = values.count("--output") != 0;
   const bool has_dir = values.count("--output-dir") != 0;

@@ -477,3 +477,28 @@ TEST(ExportRuns, ABatchExportsEachArchive) {
 
 }  // namespace
 }  // namespace buoyspec
+
+namespace buoyspec {
+namespace {
+
+// The exports say which estimate made their spectra.
+TEST(ExportRuns, TheEstimatorIsRecorded) {
+  for (const char* estimator : {"exact", "lygre-krogstad"}) {
+    SCOPED_TRACE(estimator);
+    Scratch dir;
+    dir.write("41010_19.02", archive_of(kHours));
+    const ToolResult r =
+        run_tool(dir, with({"--option", "0", "-o", "run.out", "--netcdf", "run.nc", "--swan",
+                            "run.sp2", "--estimator", estimator, "41010_19.02"},
+                           kPosition));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const ToolResult h = run_program(BUOYSPEC_NCDUMP, {"-h", "run.nc"}, dir, "");
+    EXPECT_NE(h.out.find(":estimator = \"" + std::string(estimator) + "\" ;"), std::string::npos)
+        << h.out;
+    EXPECT_NE(dir.read("run.sp2").find("$   Directional estimate: " + std::string(estimator)),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec
