@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "fields/staged_file.hpp"
 #include "import.hpp"
 
 int main(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP remove the temporary files of a run cut
+  // short; a closed standard output becomes a write error.
+  buoyspec::install_staging_cleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   int status = buoyspec::import::run_import(args, std::cout, std::cerr);
   std::cout.flush();

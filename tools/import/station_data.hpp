@@ -1,10 +1,15 @@
 // One station's NDBC files read and checked: the spectral rows of each of the
 // five kinds and the standard met rows, each kind in time order with
 // repeated rows merged, and the missing codes turned into "no value".
+//
+// Rows are merged into their kind's table as they are read, so the memory
+// taken grows with the number of distinct times kept, not with the size of
+// the files: a file repeating one row a million times holds one row.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,28 +17,48 @@
 
 #include "clock.hpp"
 #include "decimal.hpp"
+#include "file_name.hpp"
 #include "ndbc_table.hpp"
 
 namespace buoyspec::import {
 
-// A spectral file: its band frequencies and how its values scale.
+// The band frequencies of a row; rows with the same frequencies share one.
+struct BandLayout {
+  std::vector<Decimal> freqs;  // Hz, as the file writes them
+  std::vector<int> freq_e4;    // Hz x 10000, as the archive holds them
+  std::vector<std::string> labels;  // the bands in messages, as the file first wrote them
+};
+
+// A spectral file: its kind and how its values scale.
 struct SpectralFile {
   std::string path;
   Kind kind = Kind::Density;
-  std::vector<Decimal> freqs;  // Hz, from the header
-  std::vector<int> freq_e4;    // Hz x 10000, as the archive holds them
+  Layout layout = Layout::Historical;
   // r1/r2 files only: the power of ten that takes a value to hundredths, 0
-  // for files of r x 100 integers, 2 for files of fractions.
+  // for files of r x 100, 2 for files of fractions (realtime and NetCDF
+  // files always; historical files when their values say so).
   int to_hundredths = 0;
+};
+
+// One band value of a row; `present` is false for a missing code.
+struct Cell {
+  std::int64_t digits = 0;
+  std::int32_t scale = 0;
+  bool present = false;
+  Decimal value() const { return {digits, scale}; }
+  bool operator==(const Cell&) const = default;
 };
 
 struct SpectralRow {
   Clock time;
   std::int64_t minutes = 0;
   const SpectralFile* file = nullptr;
-  long line = 0;
-  bool complete = true;         // false: a band holds a missing code
-  std::vector<Decimal> values;  // one per band when complete
+  long line = 0;  // 0 where the file has no lines (NetCDF)
+  const BandLayout* bands = nullptr;
+  std::vector<Cell> values;  // one per band
+
+  // Every band holds a value.
+  bool complete() const;
 };
 
 enum class MetField {
@@ -63,19 +88,60 @@ struct MetRow {
 };
 
 struct StationData {
-  int station = 0;
-  // Kept for the rows to point into; std::vector would move them.
+  // Kept for the rows to point into.
   std::vector<std::unique_ptr<SpectralFile>> spectral_files;
   std::vector<std::unique_ptr<std::string>> met_paths;
-  std::array<std::vector<SpectralRow>, 5> spectral;  // by spectral_index, time order
-  std::vector<MetRow> met;                           // time order
-  std::vector<std::string> notes;                    // told on standard error
+  std::map<std::vector<int>, std::unique_ptr<BandLayout>> layouts;
+  std::array<std::map<std::int64_t, SpectralRow>, 5> spectral;  // by spectral_index
+  std::map<std::int64_t, MetRow> met;
+  std::vector<std::string> notes;  // told on standard error
 };
 
-// Turns the parsed tables of one station into its rows. Throws DataError for
-// values that cannot be right (a direction of 500 degrees, a negative
-// density or speed, band frequencies that do not increase) and for two rows
-// of one kind at one time with different values.
-StationData gather(int station, std::vector<Table> tables);
+// Gathers the rows of one station's files, one file after the other. Throws
+// DataError for values that cannot be right (a direction of 500 degrees, a
+// negative density or speed, a ratio above its scale, band frequencies that
+// do not increase), for a time the archive cannot hold, and for two rows of
+// one kind at one time with different values.
+class StationBuilder {
+ public:
+  // A text table (historical or realtime) of `kind`, its header read.
+  // `newest_first`: the file is a realtime one, whose rows run backwards.
+  void read_table(TextInput& in, const std::string& path, const TableLayout& layout, Kind kind,
+                  bool newest_first);
+
+  // Spectral rows from elsewhere (NetCDF): open the file, add its rows,
+  // close it. `fractions`: an r file holds fractions 0..1.
+  SpectralFile& open_spectral(const std::string& path, Kind kind, Layout layout, bool fractions);
+  // The layout of `freqs` (named `labels` in messages), checked; `where`
+  // starts its messages.
+  const BandLayout* layout_of(const std::vector<Decimal>& freqs,
+                              const std::vector<std::string>& labels, const std::string& where);
+  // Checks and keeps a row (its time, line, layout and values set).
+  void add_spectral(SpectralFile& file, SpectralRow&& row);
+  void close_spectral(SpectralFile& file);
+
+  // The rows gathered, with the notes on repeated rows.
+  StationData finish();
+
+ private:
+  struct FileOrder {
+    std::int64_t last = 0;
+    bool any = false, ascending = true, descending = true;
+    void see(std::int64_t minutes);
+  };
+  struct OpenFile {
+    FileOrder order;
+    std::size_t incomplete = 0;
+    std::string above_hundred;  // the first r value above 100, for a file of r x 100
+    bool fraction_scale = true, written_with_point = false;
+  };
+  void check_time(const std::string& path, long line, const Clock& time) const;
+  void note_order(const std::string& path, const FileOrder& order, bool newest_first);
+
+  StationData data_;
+  OpenFile open_;
+  std::array<std::size_t, 5> repeated_spectral_{};
+  std::size_t repeated_met_ = 0;
+};
 
 }  // namespace buoyspec::import
