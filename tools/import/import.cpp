@@ -166,7 +166,9 @@ class Importer {
         break;
       }
     if (!any) throw DataError(printable(path) + ": the file is empty");
-    if (is_netcdf_signature(first))
+    // The first line of a decompressed NetCDF file is its signature (HDF5's
+    // ends in "\r\n", which the line has lost).
+    if (is_netcdf_signature(first) || first.substr(0, 4) == "\x89HDF")
       throw UsageError(printable(path) +
                        ": a compressed NetCDF file; decompress it first (gunzip)");
     if (looks_like_html(first))

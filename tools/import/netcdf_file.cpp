@@ -211,6 +211,11 @@ Cell cell_of(const Scaling& s, double stored, long long stored_integer) {
     d = decimal_of_binary(stored * s.scale, s.single && s.scale == 1.0);
   }
   if (!d) return c;
+  // 6800000 x 1e-05 is 68, not 68.00000, in messages.
+  while (d->scale > 0 && d->digits % 10 == 0) {
+    d->digits /= 10;
+    --d->scale;
+  }
   return {d->digits, d->scale, true};
 }
 

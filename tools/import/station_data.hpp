@@ -46,7 +46,10 @@ struct Cell {
   std::int32_t scale = 0;
   bool present = false;
   Decimal value() const { return {digits, scale}; }
-  bool operator==(const Cell&) const = default;
+  // The same value, however written ("0.5" and "0.50").
+  bool operator==(const Cell& other) const {
+    return present == other.present && (!present || value() == other.value());
+  }
 };
 
 struct SpectralRow {
