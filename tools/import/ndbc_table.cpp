@@ -71,14 +71,12 @@ std::optional<Kind> realtime_kind(std::string_view column) {
 
 int date_number(std::string_view word, const std::string& path, long line, const char* what) {
   bool digits = !word.empty() && word.size() <= 4;
-  int value = 0;
-  for (char c : word) {
-    digits = digits && std::isdigit(static_cast<unsigned char>(c));
-    value = value * 10 + (c - '0');
-  }
+  for (char c : word) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (!digits)
     throw DataError(where(path, line) + what + " \"" + printable(word) +
                     "\" is not a whole number");
+  int value = 0;
+  for (char c : word) value = value * 10 + (c - '0');
   return value;
 }
 

@@ -274,6 +274,12 @@ const MessageCase kCases[] = {
        return std::vector<std::string>{"41010w2019.txt"};
      },
      1, "41010w2019.txt: line 2: column .0900: \"1\\x00x\" is not a number"},
+    {"a year of many digits",
+     [](const Scratch& dir) {
+       dir.write("41010w2019.txt", "#YY  MM DD hh mm .0800\n99999999999 02 06 00 40 0.10\n");
+       return std::vector<std::string>{"41010w2019.txt"};
+     },
+     1, "41010w2019.txt: line 2: year \"99999999999\" is not a whole number"},
     {"a position off the globe",
      [](const Scratch& dir) {
        std::vector<std::string> files = realtime(dir);
