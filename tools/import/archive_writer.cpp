@@ -158,7 +158,8 @@ class HourWriter {
     if (w != nullptr && w->complete()) {
       std::vector<double> density;
       density.reserve(w->values.size());
-      for (const Cell& d : w->values) density.push_back(d.value().to_double());
+      for (std::size_t b = 0; b < w->values.size(); ++b)
+        density.push_back(w->values[b].value().to_double());
       summary = summarise(w->bands->freq_e4, density);
     }
     auto from_summary = [&](double WaveSummary::*member) -> std::optional<double> {
@@ -307,7 +308,7 @@ BandsWithoutDirection bands_without_direction(const Hour& hour) {
     const auto band = static_cast<std::size_t>(b);
     if (has_direction(hour, band)) continue;
     ++n.bands;
-    const Cell& e = hour.row(Kind::Density)->values[band];
+    const Cell e = hour.row(Kind::Density)->values[band];
     if (e.digits != 0) ++n.with_energy;
   }
   return n;

@@ -345,6 +345,7 @@ NetCdfFacts read_netcdf(const std::string& path, StationBuilder& builder) {
   std::vector<double> stored(nf);
   std::vector<long long> stored_integers(nf);
   std::vector<double> seconds(kTimeChunk);
+  std::vector<Cell> cells;
   for (const auto& variable : kVariables) {
     std::optional<int> var = nc.variable(variable.name);
     if (!var) continue;
@@ -373,13 +374,13 @@ NetCdfFacts read_netcdf(const std::string& path, StationBuilder& builder) {
         SpectralRow row;
         row.time = clock_of(static_cast<std::int64_t>(s) / 60);
         row.bands = bands;
-        row.values.reserve(nf);
+        cells.clear();
         for (std::size_t b = 0; b < nf; ++b) {
           const double value =
               scaling.integers ? static_cast<double>(stored_integers[b]) : stored[b];
-          row.values.push_back(cell_of(scaling, value, stored_integers[b]));
+          cells.push_back(cell_of(scaling, value, stored_integers[b]));
         }
-        builder.add_spectral(file, std::move(row));
+        builder.add_spectral(file, std::move(row), cells);
       }
     }
     builder.close_spectral(file);

@@ -81,8 +81,38 @@ std::string kind_text(Kind kind) {
 
 }  // namespace
 
+Cells::Cells(const std::vector<Cell>& cells) {
+  for (const Cell& c : cells)
+    if (c.present && (c.digits <= kMissing || c.digits > INT32_MAX || c.scale < 0 || c.scale > 127)) {
+      wide_ = cells;
+      return;
+    }
+  digits_.reserve(cells.size());
+  scales_.reserve(cells.size());
+  for (const Cell& c : cells) {
+    digits_.push_back(c.present ? static_cast<std::int32_t>(c.digits) : kMissing);
+    scales_.push_back(static_cast<std::int8_t>(c.present ? c.scale : 0));
+  }
+}
+
+Cell Cells::operator[](std::size_t i) const {
+  if (digits_.empty()) return wide_[i];
+  const std::int32_t v = digits_[i];
+  if (v == kMissing) return {};
+  return {v, scales_[i], true};
+}
+
+bool Cells::operator==(const Cells& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!((*this)[i] == other[i])) return false;
+  return true;
+}
+
 bool SpectralRow::complete() const {
-  return std::all_of(values.begin(), values.end(), [](const Cell& c) { return c.present; });
+  for (std::size_t b = 0; b < values.size(); ++b)
+    if (!values[b].present) return false;
+  return true;
 }
 
 void StationBuilder::FileOrder::see(std::int64_t minutes) {
@@ -155,16 +185,19 @@ const BandLayout* StationBuilder::layout_of(const std::vector<Decimal>& freqs,
   return kept;
 }
 
-void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row) {
+void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
+                                  const std::vector<Cell>& cells) {
   row.file = &file;
   row.minutes = minutes_of(row.time);
   check_time(file.path, row.line, row.time);
-  if (row.values.empty()) throw DataError(at(row) + "a row without band values");
+  if (cells.empty()) throw DataError(at(row) + "a row without band values");
   const Kind kind = file.kind;
   const bool direction = kind == Kind::Alpha1 || kind == Kind::Alpha2;
   const bool ratio = kind == Kind::R1 || kind == Kind::R2;
-  for (std::size_t b = 0; b < row.values.size(); ++b) {
-    const Cell& cell = row.values[b];
+  bool complete = true;
+  for (std::size_t b = 0; b < cells.size(); ++b) {
+    const Cell& cell = cells[b];
+    complete = complete && cell.present;
     if (!cell.present) continue;
     const Decimal v = cell.value();
     const std::string band = "band " + row.bands->labels[b] + " Hz: ";
@@ -185,7 +218,8 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row) {
     if (v.scale > 0) open_.written_with_point = true;
   }
   open_.order.see(row.minutes);
-  if (kind == Kind::Density && !row.complete()) ++open_.incomplete;
+  if (kind == Kind::Density && !complete) ++open_.incomplete;
+  row.values = Cells(cells);
 
   auto& table = data_.spectral[static_cast<std::size_t>(spectral_index(kind))];
   auto [it, inserted] = table.try_emplace(row.minutes, std::move(row));
@@ -233,19 +267,20 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
       header_bands = layout_of(freqs, labels, printable(path) + ": header: ");
     }
     const std::vector<std::string> no_labels;
+    std::vector<Cell> cells;
     read_rows(in, path, layout, [&](const TableRow& t) {
       SpectralRow row;
       row.time = t.time;
       row.line = t.line;
       row.bands = header_bands != nullptr ? header_bands
                                           : layout_of(t.freqs, no_labels, at(path, t.line));
-      row.values.reserve(t.cells.size());
+      cells.clear();
       for (const std::optional<Decimal>& c : t.cells) {
         Cell cell;
         if (!missing_spectral(c)) cell = {c->digits, c->scale, true};
-        row.values.push_back(cell);
+        cells.push_back(cell);
       }
-      add_spectral(file, std::move(row));
+      add_spectral(file, std::move(row), cells);
     });
     close_spectral(file);
     return;
@@ -258,8 +293,10 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
     for (const MetColumn& m : kMetColumns)
       if (layout.columns[c] == m.name) used.emplace_back(c, m.field);
   FileOrder order;
+  std::vector<Cell> values;
   read_rows(in, path, layout, [&](const TableRow& t) {
     check_time(path, t.line, t.time);
+    values.assign(kMetFields, Cell{});
     MetRow row;
     row.time = t.time;
     row.minutes = minutes_of(t.time);
@@ -274,8 +311,9 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
             at(path, t.line) + printable(layout.columns[column]) + " " + text_of(*cell) +
             " is not " +
             (is_direction(field) ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
-      row.values[static_cast<std::size_t>(field)] = *cell;
+      values[static_cast<std::size_t>(field)] = {cell->digits, cell->scale, true};
     }
+    row.values = Cells(values);
     order.see(row.minutes);
     auto [it, inserted] = data_.met.try_emplace(row.minutes, row);
     if (inserted) return;

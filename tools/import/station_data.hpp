@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,7 +41,7 @@ struct SpectralFile {
   int to_hundredths = 0;
 };
 
-// One band value of a row; `present` is false for a missing code.
+// One value of a row; `present` is false for a missing code.
 struct Cell {
   std::int64_t digits = 0;
   std::int32_t scale = 0;
@@ -52,13 +53,33 @@ struct Cell {
   }
 };
 
+// The values of a row, kept small: the digits of each as a 32-bit integer
+// and its decimal places as a byte, which every value NDBC writes fits; a
+// row with a value that does not fit keeps its values as they are. A year of
+// hourly spectra takes a third of the memory it would otherwise.
+class Cells {
+ public:
+  Cells() = default;
+  explicit Cells(const std::vector<Cell>& cells);
+  std::size_t size() const { return digits_.empty() ? wide_.size() : digits_.size(); }
+  bool empty() const { return size() == 0; }
+  Cell operator[](std::size_t i) const;
+  bool operator==(const Cells& other) const;  // value by value
+
+ private:
+  static constexpr std::int32_t kMissing = INT32_MIN;
+  std::vector<std::int32_t> digits_;  // kMissing where missing
+  std::vector<std::int8_t> scales_;
+  std::vector<Cell> wide_;  // when `digits_` cannot hold them
+};
+
 struct SpectralRow {
   Clock time;
   std::int64_t minutes = 0;
   const SpectralFile* file = nullptr;
   long line = 0;  // 0 where the file has no lines (NetCDF)
   const BandLayout* bands = nullptr;
-  std::vector<Cell> values;  // one per band
+  Cells values;  // one per band
 
   // Every band holds a value.
   bool complete() const;
@@ -84,9 +105,10 @@ struct MetRow {
   std::int64_t minutes = 0;
   const std::string* path = nullptr;
   long line = 0;
-  std::array<std::optional<Decimal>, kMetFields> values;  // nothing: missing
-  const std::optional<Decimal>& operator[](MetField f) const {
-    return values[static_cast<std::size_t>(f)];
+  Cells values;  // kMetFields of them
+  std::optional<Decimal> operator[](MetField f) const {
+    const Cell c = values[static_cast<std::size_t>(f)];
+    return c.present ? std::optional<Decimal>(c.value()) : std::nullopt;
   }
 };
 
@@ -119,8 +141,9 @@ class StationBuilder {
   // starts its messages.
   const BandLayout* layout_of(const std::vector<Decimal>& freqs,
                               const std::vector<std::string>& labels, const std::string& where);
-  // Checks and keeps a row (its time, line, layout and values set).
-  void add_spectral(SpectralFile& file, SpectralRow&& row);
+  // Checks and keeps a row (its time, line and layout set) with the values
+  // `cells`, one per band.
+  void add_spectral(SpectralFile& file, SpectralRow&& row, const std::vector<Cell>& cells);
   void close_spectral(SpectralFile& file);
 
   // The rows gathered, with the notes on repeated rows.
