@@ -72,9 +72,11 @@ NameFacts facts_of_name(std::string_view path) {
   if (ends_with(name, ".gz")) name.resize(name.size() - 3);
   const std::size_t dot = name.find('.');
   const std::string stem = name.substr(0, dot);
+  // A realtime or NetCDF name tells a station only where it is a station
+  // number: "today.data_spec" is a renamed file.
   const bool station_stem =
       stem.size() == 5 && std::all_of(stem.begin(), stem.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c));
+        return std::isdigit(static_cast<unsigned char>(c));
       });
   if (ends_with(name, ".nc")) {
     facts.layout = Layout::NetCdf;

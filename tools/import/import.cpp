@@ -286,9 +286,10 @@ class Importer {
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
       const std::string name = output_name(*station_, month);
-      const std::filesystem::path path = dir / name;
+      const std::filesystem::path path =
+          options_.output_dir == "." ? std::filesystem::path(name) : dir / name;
       MonthReport report;
-      report.shown = options_.output_dir == "." ? name : printable(path.string());
+      report.shown = printable(path.string());
       auto file = std::make_unique<StagedFile>();
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
@@ -333,7 +334,8 @@ class Importer {
       info.latitude_deg = position->latitude;
       info.longitude_deg = position->longitude;
       info.source = position->source;
-      const std::string path = station_file_path(options_.output_dir, settings.station);
+      const std::string path =
+          station_file_path(options_.output_dir == "." ? "" : options_.output_dir, settings.station);
       auto file = std::make_unique<StagedFile>();
       file->create(path, "station file " + printable(path));
       TextSink sink;
@@ -341,9 +343,7 @@ class Importer {
       sink.append(station_file_text(info));
       sink.close();
       staged.push_back(std::move(file));
-      const std::string shown =
-          options_.output_dir == "." ? std::filesystem::path(path).filename().string() : path;
-      reports_.push_back(printable(shown) + ": position " + position_text(*position));
+      reports_.push_back(printable(path) + ": position " + position_text(*position));
     }
 
     std::vector<std::string> placed;

@@ -111,17 +111,17 @@ bool TextInput::next(std::string_view& line) {
           nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - text_.get())
                         : end_;
       ++line_number_;
-      if (stop - pos_ > kMaxLine)
-        fail("line " + std::to_string(line_number_) + ": longer than " +
-             std::to_string(kMaxLine) + " characters, which no NDBC file has");
       std::size_t cut = stop;
       if (cut > pos_ && text_[cut - 1] == '\r') --cut;
+      if (cut - pos_ > kMaxLine)
+        fail("line " + std::to_string(line_number_) + ": longer than " +
+             std::to_string(kMaxLine) + " characters, which no NDBC file has");
       line = std::string_view(text_.get() + pos_, cut - pos_);
       pos_ = nl != nullptr ? stop + 1 : end_;
       return true;
     }
     if (text_eof_) return false;
-    if (end_ - pos_ > kMaxLine)
+    if (end_ - pos_ > kMaxLine + 1)  // the line and a "\r"
       fail("line " + std::to_string(line_number_ + 1) + ": longer than " +
            std::to_string(kMaxLine) + " characters, which no NDBC file has");
     if (pos_ > 0) {

@@ -282,7 +282,7 @@ TEST(ImportFaults, LinksPlantedAtTheNamesWrittenAreNotFollowed) {
   blocked.write("41010.station", "earlier\n");
   ToolResult refused = run_import(blocked, args);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("cannot create archive file ./41010_19.02: Is a directory"),
+  EXPECT_NE(refused.err.find("cannot create archive file 41010_19.02: Is a directory"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(blocked.read("41010.station"), "earlier\n");
