@@ -71,10 +71,6 @@ bool may_be_negative(MetField f) {
   return f == MetField::AirTemp || f == MetField::SeaTemp || f == MetField::DewPoint;
 }
 
-bool same_values(const SpectralRow& a, const SpectralRow& b) {
-  return a.bands->freq_e4 == b.bands->freq_e4 && a.values == b.values;
-}
-
 std::string kind_text(Kind kind) {
   return std::string("'") + letter_of(kind) + "' (" + description_of(kind) + ")";
 }
@@ -106,6 +102,13 @@ bool Cells::operator==(const Cells& other) const {
   if (size() != other.size()) return false;
   for (std::size_t i = 0; i < size(); ++i)
     if (!((*this)[i] == other[i])) return false;
+  return true;
+}
+
+bool Cells::operator==(const std::vector<Cell>& cells) const {
+  if (size() != cells.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!((*this)[i] == cells[i])) return false;
   return true;
 }
 
@@ -219,13 +222,18 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
   }
   open_.order.see(row.minutes);
   if (kind == Kind::Density && !complete) ++open_.incomplete;
-  row.values = Cells(cells);
 
+  // A repeated row is compared, not stored: a file of one row a million
+  // times over allocates nothing per row.
   auto& table = data_.spectral[static_cast<std::size_t>(spectral_index(kind))];
-  auto [it, inserted] = table.try_emplace(row.minutes, std::move(row));
-  if (inserted) return;
+  auto it = table.find(row.minutes);
+  if (it == table.end()) {
+    row.values = Cells(cells);
+    table.emplace(row.minutes, std::move(row));
+    return;
+  }
   const SpectralRow& first = it->second;
-  if (!same_values(first, row))
+  if (first.bands->freq_e4 != row.bands->freq_e4 || !(first.values == cells))
     throw DataError(at(row.file->path, row.line) + "a second " + kind_text(kind) + " row for " +
                     text_of(row.time) + " with other values than " + printable(first.file->path) +
                     (first.line > 0 ? " line " + std::to_string(first.line) : std::string()));
@@ -313,12 +321,15 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
             (is_direction(field) ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
       values[static_cast<std::size_t>(field)] = {cell->digits, cell->scale, true};
     }
-    row.values = Cells(values);
     order.see(row.minutes);
-    auto [it, inserted] = data_.met.try_emplace(row.minutes, row);
-    if (inserted) return;
+    auto it = data_.met.find(row.minutes);
+    if (it == data_.met.end()) {
+      row.values = Cells(values);
+      data_.met.emplace(row.minutes, std::move(row));
+      return;
+    }
     const MetRow& first = it->second;
-    if (first.values != row.values)
+    if (!(first.values == values))
       throw DataError(at(path, t.line) + "a second standard meteorological row for " +
                       text_of(row.time) + " with other values than " + printable(*first.path) +
                       " line " + std::to_string(first.line));

@@ -65,6 +65,7 @@ class Cells {
   bool empty() const { return size() == 0; }
   Cell operator[](std::size_t i) const;
   bool operator==(const Cells& other) const;  // value by value
+  bool operator==(const std::vector<Cell>& cells) const;
 
  private:
   static constexpr std::int32_t kMissing = INT32_MIN;

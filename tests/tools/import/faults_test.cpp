@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -58,6 +59,14 @@ pid_t start_import(const fs::path& cwd, const fs::path& log_dir,
     const int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd1 < 0 || fd2 < 0) ::_exit(126);
+    if (kSanitized) {
+      // The sanitizer keeps freed memory aside (256 MB by default) to catch
+      // uses after free; that is not the program's memory.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string more = std::string(options != nullptr ? options : "") +
+                               ":quarantine_size_mb=8:thread_local_quarantine_size_kb=64";
+      ::setenv("ASAN_OPTIONS", more.c_str(), 1);
+    }
     ::dup2(fd1, 1);
     ::dup2(fd2, 2);
     std::vector<char*> argv;
@@ -318,7 +327,7 @@ std::string gzip_of_repeats(const std::string& head, const std::string& unit, st
 
 TEST(ImportFaults, GzipBombsTakeTheMemoryOfTheHoursKept) {
   const std::size_t megabytes = kSanitized ? 64 : 256;
-  const long limit_kib = kSanitized ? 200 * 1024 : 40 * 1024;
+  const long limit_kib = kSanitized ? 96 * 1024 : 40 * 1024;
   const std::string header = "#YY  MM DD hh mm .0800 .0900 .1000\n";
   struct Bomb {
     const char* name;
