@@ -47,10 +47,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The importer started in `cwd` with its outputs to files in `log_dir`;
-// not waited for.
+// The importer started in `cwd` with its outputs to files in `log_dir`
+// (standard output closed where `close_out`); not waited for.
 pid_t start_import(const fs::path& cwd, const fs::path& log_dir,
-                   const std::vector<std::string>& args) {
+                   const std::vector<std::string>& args, bool close_out = false) {
   const std::string out = (log_dir / "out").string(), err = (log_dir / "err").string();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -69,6 +69,7 @@ pid_t start_import(const fs::path& cwd, const fs::path& log_dir,
     }
     ::dup2(fd1, 1);
     ::dup2(fd2, 2);
+    if (close_out) ::close(1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(BUOYSPEC_IMPORT_EXE));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -295,6 +296,21 @@ TEST(ImportFaults, LinksPlantedAtTheNamesWrittenAreNotFollowed) {
             std::string::npos)
       << refused.err;
   EXPECT_EQ(blocked.read("41010.station"), "earlier\n");
+}
+
+// A closed standard output: an error before anything is written (the
+// number of the closed descriptor must not go to an archive file).
+TEST(ImportFaults, AClosedStandardOutputIsAnError) {
+  Scratch in, logs;
+  copy_samples(in, spectral_41010());
+  const std::map<std::string, std::string> before = directory_snapshot(in.path());
+  const Finished f = wait_for(start_import(in.path(), logs.path(), spectral_41010(), true));
+  EXPECT_EQ(f.status, 1);
+  EXPECT_NE(logs.read("err").find("buoyspec-import: standard output is closed: Bad file "
+                                  "descriptor"),
+            std::string::npos)
+      << logs.read("err");
+  EXPECT_EQ(directory_snapshot(in.path()), before);
 }
 
 // gzip streams of many megabytes of text that hold one hour: the memory
