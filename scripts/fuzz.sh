@@ -5,6 +5,8 @@
 #   scripts/fuzz.sh coverage   line coverage of src/ from replaying a corpus
 #
 # Environment:
+#   FUZZ_TARGET    tool (default): the tool's whole run; import: the readers
+#                  of buoyspec-import (corpus fuzz/import-corpus)
 #   FUZZ_SECONDS   wall-clock length of the campaign (default 600)
 #   FUZZ_JOBS      parallel fuzzing processes (default: cores - 1)
 #   FUZZ_BUILD     build directory of the fuzz target (default build-fuzz)
@@ -72,16 +74,29 @@ if [ "$mode" = coverage ]; then
   exit 0
 fi
 
+target=${FUZZ_TARGET:-tool}
+case "$target" in
+  tool) fuzzer=buoyspec_fuzz; saved=fuzz/corpus ;;
+  import)
+    fuzzer=buoyspec_import_fuzz; saved=fuzz/import-corpus
+    work=$(realpath -m "${FUZZ_WORK:-$build/work-import}")
+    ;;
+  *) echo "fuzz.sh: FUZZ_TARGET is tool or import, not $target" >&2; exit 1 ;;
+esac
 configure "$build" -DBUOYSPEC_SANITIZE=ON -DBUOYSPEC_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-cmake --build "$build" --target buoyspec_fuzz
+cmake --build "$build" --target "$fuzzer"
 mkdir -p "$work/corpus" "$work/artifacts"
-make_seeds "$work/seeds"
+if [ "$target" = import ]; then
+  rm -rf "$work/seeds" && mkdir -p "$work/seeds" && cp fuzz/import-corpus/* "$work/seeds/"
+else
+  make_seeds "$work/seeds"
+fi
 
 # All paths absolute: the target works in its own scratch directory. Inputs
 # of up to 16 KB hold a few hours of archive; a run that takes 10 s is a hang.
 echo "fuzzing for $seconds s with $jobs processes; log in $work/fuzz.log"
 set +e
-"$build/buoyspec_fuzz" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
+"$build/$fuzzer" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
   -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>&1 | tee "$work/fuzz.log" |
   grep -E '^#[0-9]+: |INFO: fuzzed for|==ERROR|deadly signal|Test unit written|timeout'
@@ -91,9 +106,9 @@ set -e
 # directory for the next campaign; the corpus kept in the repository is the
 # smallest set found that still reaches every edge (greedy set cover).
 for kind in merged repo; do rm -rf "${work:?}/$kind"; mkdir -p "$work/$kind"; done
-"$build/buoyspec_fuzz" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
+"$build/$fuzzer" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
   "$work/corpus" >"$work/merge.log" 2>&1 || true
-"$build/buoyspec_fuzz" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
+"$build/$fuzzer" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
   "$work/repo" "$work/merged" >"$work/set_cover.log" 2>&1 || true
 rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
 echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:" \
@@ -101,8 +116,8 @@ echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:"
 crashes=$(find "$work/artifacts" -type f | wc -l)
 echo "crash, timeout and leak inputs: $crashes (in $work/artifacts)"
 if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
-  rm -f fuzz/corpus/*
-  cp "$work/repo"/* fuzz/corpus/
-  echo "fuzz/corpus replaced by the edge-covering corpus"
+  rm -f "$saved"/*
+  cp "$work/repo"/* "$saved"/
+  echo "$saved replaced by the edge-covering corpus"
 fi
 [ "$crashes" -eq 0 ]
