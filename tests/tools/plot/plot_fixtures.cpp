@@ -9,6 +9,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "colour_map.hpp"
 #include "fields/field_reader.hpp"
 #include "formats/angles.hpp"
 #include "formats/output_files.hpp"
@@ -213,9 +214,15 @@ PolarFrame parse_polar_frame(const std::string& out) {
   return f;
 }
 
+Pixel map_pixel(double position) {
+  const buoyspec::plot::Rgb c = buoyspec::plot::colour_at(position);
+  return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+          static_cast<int>(std::lround(c.b * 255))};
+}
+
 Brightest brightest(const Png& png, const PolarFrame& frame) {
-  // The top of the colour map, a strong yellow.
-  const Pixel top{253, 231, 37};
+  // The top of the colour map, its darkest colour.
+  const Pixel top = map_pixel(1.0);
   Brightest b;
   double sx = 0, sy = 0;
   for (int y = 0; y < png.height(); ++y)

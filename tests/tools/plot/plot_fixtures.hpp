@@ -98,6 +98,9 @@ struct PolarFrame {
 };
 PolarFrame parse_polar_frame(const std::string& out);
 
+// The colour of the map at a position 0..1, as a PNG pixel holds it.
+Pixel map_pixel(double position);
+
 // Where the pixels of the top colour of the map lie, as a compass direction
 // and a frequency, from their centroid; `count` 0 when there are none.
 struct Brightest {
