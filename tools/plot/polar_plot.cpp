@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <vector>
 
@@ -107,55 +108,103 @@ Rows frequency_rows(const std::vector<double>& freq) {
   return rows;
 }
 
-// The colour-map position of the cells under any point of the disc, so that
-// labels can keep off the data.
+// Screen angle (cairo's, from +x toward +y with y down) of a compass
+// direction.
+double screen_angle(double from_compass) { return (from_compass - 90.0) * kDeg; }
+
+// One cell: the ring between radii r0 and r1 about (cx, cy) over the
+// compass sector a0..a1 (degrees, clockwise).
+void cell_path(cairo_t* cr, double cx, double cy, double r0, double r1, double a0, double a1) {
+  cairo_new_path(cr);
+  cairo_arc(cr, cx, cy, r1, screen_angle(a0), screen_angle(a1));
+  if (r0 > 0.5)
+    cairo_arc_negative(cr, cx, cy, r0, screen_angle(a1), screen_angle(a0));
+  else
+    cairo_line_to(cr, cx, cy);
+  cairo_close_path(cr);
+}
+
+// Calls `cell(i, k, r0, r1, a0, a1)` for every cell of the set inside the
+// radius, with its radii in pixels and its sector; cells overlap their
+// neighbours by a hair, so that no seam of background shows between them.
+template <typename Cell>
+void for_each_cell(const PolarSpectrum& s, double fmax, double radius, Cell cell) {
+  const Rows rows = frequency_rows(s.freq);
+  const double half = s.bin_width / 2 + std::min(0.25, s.bin_width * 0.08);
+  for (std::size_t i = 0; i < s.freq.size(); ++i) {
+    if (rows.lo[i] >= fmax) continue;
+    const double r0 = rows.lo[i] / fmax * radius, r1 = std::min(rows.hi[i] / fmax * radius + 0.4, radius + 1);
+    for (std::size_t k = 0; k < s.from_compass.size(); ++k)
+      cell(i, k, std::max(0.0, r0 - 0.4), r1, s.from_compass[k] - half, s.from_compass[k] + half);
+  }
+}
+
+// Where the disc holds cells at kLabelClearPosition of the map or above,
+// so that labels can keep off the data: those cells are filled into a mask
+// of the disc's square (any pixel they touch counts), and the mask is
+// summed so that a box is looked up at once.
 class DataProbe {
  public:
   DataProbe(const PolarSpectrum& s, const ColourScale& scale, const Layout& l, double fmax)
-      : s_(s), scale_(scale), l_(l), fmax_(fmax), rows_(frequency_rows(s.freq)),
-        column_(kBins, -1) {
-    if (!s.has_spectrum) return;
-    for (std::size_t k = 0; k < s.from_compass.size(); ++k)
-      for (int b = 0; b < kBins; ++b)
-        if (angle_gap((b + 0.5) * 360.0 / kBins, s.from_compass[k]) <= s.bin_width / 2 + 0.25)
-          column_[static_cast<std::size_t>(b)] = static_cast<int>(k);
-  }
+      : s_(s), scale_(scale), l_(l), fmax_(fmax) {}
 
-  // The highest position of the cells under a point; -1 where none is drawn.
-  double at(double x, double y) const {
-    const double dx = x - l_.cx, dy = y - l_.cy;
-    const double radius = std::hypot(dx, dy);
-    if (radius > l_.r || !s_.has_spectrum || s_.freq.empty()) return -1;
-    const double f = radius / l_.r * fmax_;
-    const auto row = static_cast<std::size_t>(
-        std::upper_bound(rows_.lo.begin(), rows_.lo.end(), f) - rows_.lo.begin());
-    if (row == 0 || f > rows_.hi[row - 1]) return -1;
-    const double from = wrap_degrees(std::atan2(dx, -dy) / kDeg);
-    const int bin = std::min(kBins - 1, static_cast<int>(from / 360.0 * kBins));
-    const int col = column_[static_cast<std::size_t>(bin)];
-    if (col < 0) return -1;
-    return scale_.position(s_.at(row - 1, static_cast<std::size_t>(col)));
-  }
-
-  // The highest position under a box, sampled every two pixels.
-  double under(const Box& b) const {
-    double top = -1;
-    const int nx = std::max(2, static_cast<int>(std::ceil(b.width() / 2)) + 1);
-    const int ny = std::max(2, static_cast<int>(std::ceil(b.height() / 2)) + 1);
-    for (int i = 0; i < nx; ++i)
-      for (int j = 0; j < ny; ++j)
-        top = std::max(top, at(b.x0 + b.width() * i / (nx - 1), b.y0 + b.height() * j / (ny - 1)));
-    return top;
+  // Whether the box covers no pixel of such a cell.
+  bool clear(const Box& b) const {
+    if (!s_.has_spectrum || s_.freq.empty()) return true;
+    if (hot_.empty()) count_hot_pixels();
+    auto index = [&](double v, double origin) {
+      return std::clamp(static_cast<long>(std::floor(v - origin)), 0L, side_);
+    };
+    const long x0 = index(b.x0, left_), x1 = index(b.x1 + 1, left_);
+    const long y0 = index(b.y0, top_), y1 = index(b.y1 + 1, top_);
+    auto sum = [&](long x, long y) { return hot_[static_cast<std::size_t>(y * (side_ + 1) + x)]; };
+    return sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) == 0;
   }
 
  private:
-  static constexpr int kBins = 1440;
+  // hot_[(y + 1) * (side + 1) + x + 1]: the covered pixels in the rows up
+  // to y and the columns up to x of the disc's square.
+  void count_hot_pixels() const {
+    left_ = std::floor(l_.cx - l_.r) - 2;
+    top_ = std::floor(l_.cy - l_.r) - 2;
+    side_ = static_cast<long>(std::ceil(2 * l_.r)) + 5;
+    cairo_surface_t* mask =
+        cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(side_), static_cast<int>(side_));
+    cairo_t* cr = cairo_create(mask);
+    cairo_translate(cr, -left_, -top_);
+    cairo_new_path(cr);
+    cairo_arc(cr, l_.cx, l_.cy, l_.r, 0, 2 * kPi);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    for_each_cell(s_, fmax_, l_.r, [&](std::size_t i, std::size_t k, double r0, double r1, double a0, double a1) {
+      if (scale_.position(s_.at(i, k)) < kLabelClearPosition) return;
+      cell_path(cr, l_.cx, l_.cy, r0, r1, a0, a1);
+      cairo_fill(cr);
+    });
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const auto n = static_cast<std::size_t>(side_ + 1);
+    hot_.assign(n * n, 0);
+    for (long y = 0; y < side_; ++y) {
+      long row = 0;
+      for (long x = 0; x < side_; ++x) {
+        row += data[y * stride + x] != 0 ? 1 : 0;
+        hot_[static_cast<std::size_t>((y + 1) * (side_ + 1) + x + 1)] =
+            hot_[static_cast<std::size_t>(y * (side_ + 1) + x + 1)] + row;
+      }
+    }
+    cairo_surface_destroy(mask);
+  }
+
   const PolarSpectrum& s_;
   const ColourScale& scale_;
   const Layout& l_;
   double fmax_;
-  Rows rows_;
-  std::vector<int> column_;
+  mutable std::vector<long> hot_;
+  mutable double left_ = 0, top_ = 0;
+  mutable long side_ = 0;
 };
 
 class PolarPainter {
@@ -403,7 +452,6 @@ class PolarPainter {
     x = l_.cx + radius * std::sin(from_compass * kDeg);
     y = l_.cy - radius * std::cos(from_compass * kDeg);
   }
-  static double screen_angle(double from_compass) { return (from_compass - 90.0) * kDeg; }
   double radius_of(double f) const { return f / fmax_ * l_.r; }
 
   // Rings and spokes go beneath the cells, so that no line hides a density.
@@ -427,38 +475,19 @@ class PolarPainter {
     cairo_restore(cr);
   }
 
-  void cell_path(double r0, double r1, double a0, double a1) {
-    cairo_t* cr = c_->cr();
-    cairo_new_path(cr);
-    cairo_arc(cr, l_.cx, l_.cy, r1, screen_angle(a0), screen_angle(a1));
-    if (r0 > 0.5)
-      cairo_arc_negative(cr, l_.cx, l_.cy, r0, screen_angle(a1), screen_angle(a0));
-    else
-      cairo_line_to(cr, l_.cx, l_.cy);
-    cairo_close_path(cr);
-  }
-
   void draw_cells() {
     cairo_t* cr = c_->cr();
-    const Rows rows = frequency_rows(s_.freq);
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_arc(cr, l_.cx, l_.cy, l_.r, 0, 2 * kPi);
     cairo_clip(cr);
-    // Cells overlap their neighbours by a hair, so that no seam of background
-    // shows between them.
-    const double half = s_.bin_width / 2 + std::min(0.25, s_.bin_width * 0.08);
-    for (std::size_t i = 0; i < s_.freq.size(); ++i) {
-      if (rows.lo[i] >= fmax_) continue;
-      const double r0 = radius_of(rows.lo[i]), r1 = std::min(radius_of(rows.hi[i]) + 0.4, l_.r + 1);
-      for (std::size_t k = 0; k < s_.from_compass.size(); ++k) {
-        const double t = scale_.position(s_.at(i, k));
-        if (t < 0) continue;
-        set_colour(cr, colour_at(t));
-        cell_path(std::max(0.0, r0 - 0.4), r1, s_.from_compass[k] - half, s_.from_compass[k] + half);
-        cairo_fill(cr);
-      }
-    }
+    for_each_cell(s_, fmax_, l_.r, [&](std::size_t i, std::size_t k, double r0, double r1, double a0, double a1) {
+      const double t = scale_.position(s_.at(i, k));
+      if (t < 0) return;
+      set_colour(cr, colour_at(t));
+      cell_path(cr, l_.cx, l_.cy, r0, r1, a0, a1);
+      cairo_fill(cr);
+    });
     cairo_restore(cr);
   }
 
@@ -718,7 +747,7 @@ class PolarPainter {
         const Box below = c_->measure(x, y2, "no waves come from here", Align::Centre, true);
         const Box both{std::min(top.x0, below.x0), top.y0, std::max(top.x1, below.x1), below.y1};
         if (!on_land(both) || !taken_.free(both.grown(2)) ||
-            probe_->under(both) >= kLabelClearPosition)
+            !probe_->clear(both))
           continue;
         set_colour(cr, kLand);
         c_->font(big, true);
@@ -738,7 +767,10 @@ class PolarPainter {
   // The box of a ring's label, centred where the ring crosses the direction
   // `a` (the ring runs through the label's halo).
   Box ring_label_box(double f, double a, const std::string& text) const {
-    const Box size = c_->measure(0, 0, text, Align::Centre, true).grown(1.5);
+    auto known = ring_sizes_.find(text);
+    if (known == ring_sizes_.end())
+      known = ring_sizes_.emplace(text, c_->measure(0, 0, text, Align::Centre, true).grown(1.5)).first;
+    const Box& size = known->second;
     double x, y;
     point(a, radius_of(f), x, y);
     return Box::centred(x, y, size.width(), size.height());
@@ -747,7 +779,7 @@ class PolarPainter {
   bool ring_label_fits(double f, double a, const std::string& text) const {
     const Box b = ring_label_box(f, a, text);
     // Clear of every other label and mark, and of the data.
-    return taken_.free(b) && probe_->under(b) < kLabelClearPosition;
+    return taken_.free(b) && probe_->clear(b);
   }
 
   // The ring labels go along one spoke clear of the data and of the other
@@ -873,6 +905,7 @@ class PolarPainter {
   Canvas* c_ = nullptr;
   const DataProbe* probe_ = nullptr;
   Occupancy taken_;
+  mutable std::map<std::string, Box> ring_sizes_;
 };
 
 }  // namespace
