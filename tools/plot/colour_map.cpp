@@ -46,25 +46,57 @@ constexpr std::size_t kTable = 256;  // colours at equal steps along the map
 // The map is a path in CIELAB: lightness from the background's down to 16,
 // the hue turning from yellow (100 degrees) to violet (310), the chroma
 // rising quickly from 0 (so that zero is the background itself) and easing
-// off toward the dark end; where a colour falls outside sRGB its chroma is
-// reduced until it fits. The path is then sampled at equal distances along
-// it, which makes the map perceptually even.
+// off toward the dark end, held inside sRGB. The path is then sampled at
+// equal distances along it, which makes the map perceptually even.
 std::array<Rgb, kTable> build_table() {
   constexpr int kSamples = 2048;
   const double l0 = lab_of(kBackground).l;
+  auto lightness = [&](int i) { return l0 - (l0 - 16.0) * i / kSamples; };
+  auto hue = [](int i) { return (100.0 + 210.0 * i / kSamples) * std::numbers::pi / 180.0; };
+  // The chroma asked for, cut to what sRGB holds at each sample (found by
+  // bisection), then eased so that the cut leaves no corner in the path.
+  std::vector<double> chroma(kSamples + 1);
+  for (int i = 0; i <= kSamples; ++i) {
+    const double s = static_cast<double>(i) / kSamples;
+    const double wanted = 44.0 * (1 - std::exp(-s / 0.07)) * (1 - 0.3 * s);
+    double lo = 0, hi = wanted;
+    Rgb c;
+    if (!rgb_of(lightness(i), wanted * std::cos(hue(i)), wanted * std::sin(hue(i)), c)) {
+      for (int step = 0; step < 40; ++step) {
+        const double mid = (lo + hi) / 2;
+        (rgb_of(lightness(i), mid * std::cos(hue(i)), mid * std::sin(hue(i)), c) ? lo : hi) = mid;
+      }
+      chroma[static_cast<std::size_t>(i)] = lo;
+    } else {
+      chroma[static_cast<std::size_t>(i)] = wanted;
+    }
+  }
+  // Eased: each sample no more than the least of its neighbourhood, then a
+  // running mean, which stays within the gamut because it never exceeds the
+  // neighbourhood's least.
+  constexpr int kReach = 48;
+  std::vector<double> least(chroma.size()), eased(chroma.size());
+  for (int i = 0; i <= kSamples; ++i) {
+    double m = chroma[static_cast<std::size_t>(i)];
+    for (int j = std::max(0, i - kReach); j <= std::min(kSamples, i + kReach); ++j)
+      m = std::min(m, chroma[static_cast<std::size_t>(j)]);
+    least[static_cast<std::size_t>(i)] = m;
+  }
+  for (int i = 0; i <= kSamples; ++i) {
+    double sum = 0;
+    int n = 0;
+    for (int j = std::max(0, i - kReach); j <= std::min(kSamples, i + kReach); ++j, ++n)
+      sum += least[static_cast<std::size_t>(j)];
+    eased[static_cast<std::size_t>(i)] = std::min(chroma[static_cast<std::size_t>(i)], sum / n);
+  }
   std::vector<Lab> lab(kSamples + 1);
   std::vector<Rgb> rgb(kSamples + 1);
   for (int i = 0; i <= kSamples; ++i) {
-    const double s = static_cast<double>(i) / kSamples;
-    const double l = l0 - (l0 - 16.0) * s;
-    double chroma = 48.0 * (1 - std::exp(-s / 0.07)) * (1 - 0.3 * s);
-    const double hue = (100.0 + 210.0 * s) * std::numbers::pi / 180.0;
-    Rgb c;
-    while (!rgb_of(l, chroma * std::cos(hue), chroma * std::sin(hue), c) && chroma > 0.01)
-      chroma *= 0.98;
-    if (i == 0) c = kBackground;
-    rgb[static_cast<std::size_t>(i)] = c;
-    lab[static_cast<std::size_t>(i)] = lab_of(c);
+    const double c = i == 0 ? 0.0 : eased[static_cast<std::size_t>(i)];
+    Rgb colour = kBackground;
+    if (i > 0) rgb_of(lightness(i), c * std::cos(hue(i)), c * std::sin(hue(i)), colour);
+    rgb[static_cast<std::size_t>(i)] = colour;
+    lab[static_cast<std::size_t>(i)] = lab_of(colour);
   }
   std::vector<double> along(kSamples + 1, 0.0);
   for (std::size_t i = 1; i < along.size(); ++i) {

@@ -767,13 +767,13 @@ class PolarPainter {
   // The box of a ring's label, centred where the ring crosses the direction
   // `a` (the ring runs through the label's halo).
   Box ring_label_box(double f, double a, const std::string& text) const {
+    double x, y;
+    point(a, radius_of(f), x, y);
     auto known = ring_sizes_.find(text);
     if (known == ring_sizes_.end())
       known = ring_sizes_.emplace(text, c_->measure(0, 0, text, Align::Centre, true).grown(1.5)).first;
-    const Box& size = known->second;
-    double x, y;
-    point(a, radius_of(f), x, y);
-    return Box::centred(x, y, size.width(), size.height());
+    const Box& b = known->second;
+    return {b.x0 + x, b.y0 + y, b.x1 + x, b.y1 + y};
   }
 
   bool ring_label_fits(double f, double a, const std::string& text) const {
@@ -804,10 +804,10 @@ class PolarPainter {
       if (std::find(order.begin(), order.end(), a) == order.end()) order.push_back(a);
 
     auto draw_label = [&](double f, double a) {
-      const std::string text = ring_label(f, step);
-      const Box b = ring_label_box(f, a, text);
+      double x, y;
+      point(a, radius_of(f), x, y);
       set_colour(cr, kInk);
-      taken_.take(c_->text("ring", (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, text, Align::Centre, true, true));
+      taken_.take(c_->text("ring", x, y, ring_label(f, step), Align::Centre, true, true));
     };
     // The spoke that takes the most labels, the first of the order among
     // equals.
