@@ -129,9 +129,11 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
                        printable(o.all_dir) + ", " + stamp_text(r.first) + " to " +
                        stamp_text(r.last) + ", in " + duration_text(r.seconds);
     if (r.outside_window > 0)
-      line += "; " + std::to_string(r.outside_window) + " sets outside --from/--to passed over";
+      line += "; " + std::to_string(r.outside_window) +
+              (r.outside_window == 1 ? " set" : " sets") + " outside --from/--to passed over";
     if (r.without_spectrum > 0)
-      line += "; " + std::to_string(r.without_spectrum) + " hours without a spectrum passed over";
+      line += "; " + std::to_string(r.without_spectrum) +
+              (r.without_spectrum == 1 ? " hour" : " hours") + " without a spectrum passed over";
     if (o.jobs > 0 && r.threads < static_cast<unsigned>(o.jobs))
       line += "; " + std::to_string(r.threads) + " drawn at a time (--jobs " +
               std::to_string(o.jobs) + ": the processors and the memory allow no more)";
