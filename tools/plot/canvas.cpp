@@ -79,7 +79,7 @@ Canvas::~Canvas() {
 
 cairo_status_t Canvas::write_chunk(void* closure, const unsigned char* data, unsigned int length) {
   auto* canvas = static_cast<Canvas*>(closure);
-  if (!canvas->staged_.is_open()) return CAIRO_STATUS_WRITE_ERROR;
+  if (!canvas->staged_.is_open() || interrupted()) return CAIRO_STATUS_WRITE_ERROR;
   while (length > 0) {
     const ssize_t n = ::write(canvas->staged_.fd(), data, length);
     if (n < 0) {
@@ -110,6 +110,7 @@ void Canvas::finish() {
         write_errno_ != 0 ? std::strerror(write_errno_) : cairo_status_to_string(status);
     throw RunError("cannot write " + what + ": " + why);
   }
+  if (interrupted()) throw RunError("interrupted");
   const int fd = staged_.release_fd();
   if (fd >= 0 && ::close(fd) != 0) {
     const int err = errno;

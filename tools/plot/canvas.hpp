@@ -14,6 +14,7 @@
 
 #include "colour_map.hpp"
 #include "fields/staged_file.hpp"
+#include "interrupt.hpp"
 #include "placement.hpp"
 
 namespace buoyspec::plot {
@@ -90,6 +91,7 @@ class Canvas {
   ImageFormat format_;
   std::string path_;
   int width_ = 0, height_ = 0;
+  StagingHold hold_;  // released after the temporary file is in place or gone
   StagedFile staged_;
   int write_errno_ = 0;
   cairo_surface_t* surface_ = nullptr;

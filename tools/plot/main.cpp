@@ -16,6 +16,7 @@
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "file_kind.hpp"
+#include "interrupt.hpp"
 #include "netcdf_spectra.hpp"
 #include "options.hpp"
 #include "polar_plot.hpp"
@@ -206,9 +207,11 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   using namespace buoyspec::plot;
-  // A signal removes the pictures half written; a file size limit is a
-  // write error with a message, not the end of the process.
+  // A signal removes the pictures half written (the threads that draw them
+  // are waited for, interrupt.hpp); a closed pipe and a file size limit are
+  // write errors with a message, not the end of the process.
   buoyspec::install_staging_cleanup();
+  watch_for_interrupts();
   std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   try {
