@@ -4,7 +4,7 @@
 # command that does and stops.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config)
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev libnetcdf-dev pkg-config)
 missing=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -16,6 +16,7 @@ have_cmd ninja || missing+=(ninja-build)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 [ -f /usr/include/cairo/cairo.h ] || missing+=(libcairo2-dev)
+[ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
 have_cmd pkg-config || missing+=(pkg-config)
 if have_cmd dpkg-query; then
   for p in "${packages[@]}"; do
