@@ -353,7 +353,7 @@ class PolarPainter {
     l.k = l.w / 1000.0;
     const double k = l.k;
     l.margin = std::max(10.0, 28 * k);
-    l.title_px = text_px(20, k) < 13 ? 13 : text_px(20, k);
+    l.title_px = std::max(13.0, text_px(20, k));
     l.sub_px = std::max(11.0, text_px(15, k));
     l.note_px = text_px(12.5, k);
     l.compass_px = std::max(12.0, text_px(17, k));
@@ -874,7 +874,7 @@ class PolarPainter {
         case LegendEntry::MeanArrow: legend_arrow(x, y, std::max(3.0, 4.5 * l_.k), kWave); break;
         case LegendEntry::WindArrow: legend_arrow(x, y, std::max(1.8, 2.5 * l_.k), kWind); break;
         case LegendEntry::Marker: {
-          const double s = std::min(8.0, unit * 0.2);
+          const double s = std::min(4 + 8 * l_.k, unit * 0.22);
           cairo_move_to(cr, x + unit * 0.35, y + s);
           cairo_line_to(cr, x + unit * 0.35 - s * 0.75, y - s);
           cairo_line_to(cr, x + unit * 0.35 + s * 0.75, y - s);

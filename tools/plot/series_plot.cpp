@@ -591,11 +591,17 @@ class SeriesPainter {
     for (const SeriesFile& f : files_) rows += f.series.rows.size();
     const double line = rows > 3000 ? 1.0 : std::max(1.3, 1.8 * k_);
     const double dot = rows > 3000 ? 1.0 : rows > 500 ? 1.6 : std::max(1.8, 2.6 * k_);
+    // Where files agree their curves coincide: each file is drawn wider
+    // than the ones after it, so that it still shows beneath them.
     for (const Curve& c : spec.curves) {
+      const auto index = static_cast<double>(c.file - files_.data());
+      const double wider = many_ ? 1 + 0.9 * (static_cast<double>(files_.size()) - 1 - index) /
+                                           (static_cast<double>(files_.size()) - 1)
+                                 : 1;
       if (c.dots)
-        dots(p, c, dot);
+        dots(p, c, dot * (1 + 0.6 * (wider - 1)));
       else
-        gapped_line(p, c, line);
+        gapped_line(p, c, line * wider);
     }
 
     // Above the panel: its title and the quantities without data at the

@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string bytes = d.read("bad");
                      d.write("bad", bytes.substr(0, bytes.size() / 2));
                    },
-                   {}, 1, "bad"}),
+                   {}, 1, "cannot read bad as NetCDF: NetCDF: "}),
     [](const ::testing::TestParamInfo<AbsurdCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name)

@@ -221,6 +221,30 @@ TEST(SeriesFiles, SeveralFilesShareOneTimeAxis) {
   }
 }
 
+// --from and --to keep the rows of the window, both ends drawn.
+TEST(SeriesFiles, AWindowOfTime) {
+  std::vector<std::string> lines;
+  for (const RowFixture& r : day_of_rows()) lines.push_back(write_row(r));
+  Scratch dir;
+  dir.write("rows", join(lines));
+  ToolResult r = run_program(
+      kPlot, {"--series", "rows", "-o", "s.png", "--verbose", "--from", "95110206", "--to", "95110212"},
+      dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, "hs");
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->t0, november_1995(2, 6) - 0.5);
+  EXPECT_DOUBLE_EQ(p->t1, november_1995(2, 12) + 0.5);
+  const Drawing d = parse_drawing(r.out);
+  ASSERT_FALSE(d.with_role("note").empty());
+  EXPECT_EQ(d.with_role("note").front()->text.rfind("7 rows, every 1 h", 0), 0u);
+  ToolResult none = run_program(kPlot, {"--series", "rows", "-o", "t.png", "--from", "95110300"}, dir, "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no rows between 95110300 and the end in rows"), std::string::npos) << none.err;
+  EXPECT_FALSE(dir.exists("t.png"));
+}
+
 struct NoDataCase {
   const char* what;
   std::vector<std::pair<RowValue, const char*>> blanks;  // fields written missing in every row
