@@ -188,7 +188,7 @@ class DataProbe {
     const auto n = static_cast<std::size_t>(side_ + 1);
     hot_.assign(n * n, 0);
     for (long y = 0; y < side_; ++y) {
-      long row = 0;
+      std::int32_t row = 0;
       for (long x = 0; x < side_; ++x) {
         row += data[y * stride + x] != 0 ? 1 : 0;
         hot_[static_cast<std::size_t>((y + 1) * (side_ + 1) + x + 1)] =
@@ -202,7 +202,7 @@ class DataProbe {
   const ColourScale& scale_;
   const Layout& l_;
   double fmax_;
-  mutable std::vector<long> hot_;
+  mutable std::vector<std::int32_t> hot_;
   mutable double left_ = 0, top_ = 0;
   mutable long side_ = 0;
 };
