@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <shared_mutex>
 #include <thread>
@@ -51,6 +52,10 @@ void watch_for_interrupts() {
 }
 
 bool interrupted() { return g_interrupted.load(); }
+
+void await_the_end() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
 
 StagingHold::StagingHold() {
   g_staging.lock_shared();

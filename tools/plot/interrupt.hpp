@@ -16,6 +16,11 @@ void watch_for_interrupts();
 
 bool interrupted();
 
+// For the main thread once the run has been interrupted: waits for the
+// watcher to end the process, so that the run ends as the signal would and
+// not with a message about the writes the interrupt stopped.
+[[noreturn]] void await_the_end();
+
 // Held by a picture from the creation of its temporary file until it has
 // been put in place or removed: the interrupt waits for every one.
 class StagingHold {

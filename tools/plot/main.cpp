@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "buoyspec-plot: %s\nTry 'buoyspec-plot --help' for more.\n", e.what());
     status = 2;
   } catch (const std::exception& e) {
+    if (interrupted()) await_the_end();
     std::fprintf(stderr, "buoyspec-plot: %s\n", e.what());
     status = 1;
   }
