@@ -1,6 +1,5 @@
 #include "output/netcdf_export.hpp"
 
-#include <netcdf.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -14,6 +13,7 @@
 
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
+#include "output/netcdf_library.hpp"
 
 namespace buoyspec {
 namespace {
@@ -102,7 +102,7 @@ class NetcdfFile {
     if (h.efth != nullptr && h.band_count > 0) {
       const std::size_t start[3] = {hours_, 0, 0};
       const std::size_t count[3] = {1, static_cast<std::size_t>(h.band_count), kDirections};
-      check(nc_put_vara_float(ncid_, efth_, start, count, h.efth), "efth");
+      check(netcdf_library().put_vara_float(ncid_, efth_, start, count, h.efth), "efth");
     }
     ++hours_;
     if (hours_ - block_start_ == kBlockHours) write_block();
@@ -111,22 +111,22 @@ class NetcdfFile {
   void finish() {
     if (ncid_ < 0) define(nullptr, nullptr);
     write_block();
-    check(nc_redef(ncid_), "define mode");
+    check(netcdf_library().redef(ncid_), "define mode");
     if (!anemometer_heights_.empty())
-      check(nc_put_att_float(ncid_, NC_GLOBAL, "anemometer_height_m", NC_FLOAT,
+      check(netcdf_library().put_att_float(ncid_, NC_GLOBAL, "anemometer_height_m", NC_FLOAT,
                              anemometer_heights_.size(), anemometer_heights_.data()),
             "anemometer_height_m");
-    check(nc_enddef(ncid_), "header");
+    check(netcdf_library().enddef(ncid_), "header");
     const int ncid = ncid_;
     ncid_ = -1;
-    check(nc_close(ncid), "close");
+    check(netcdf_library().close(ncid), "close");
   }
 
   void commit() { staged_.commit(); }
 
   void abandon() noexcept {
     if (ncid_ >= 0) {
-      nc_abort(ncid_);
+      netcdf_library().abort(ncid_);
       ncid_ = -1;
     }
     staged_.abandon();
@@ -137,16 +137,16 @@ class NetcdfFile {
 
   void check(int status, const char* step) const {
     if (status != NC_NOERR)
-      throw RunError("cannot write " + what() + ": " + step + ": " + nc_strerror(status));
+      throw RunError("cannot write " + what() + ": " + step + ": " + netcdf_library().strerror(status));
   }
 
   void text_att(int var, const char* name, const std::string& value) const {
-    check(nc_put_att_text(ncid_, var, name, value.size(), value.data()), name);
+    check(netcdf_library().put_att_text(ncid_, var, name, value.size(), value.data()), name);
   }
 
   int define_var(const char* name, nc_type type, int ndims, const int* dims) const {
     int var = -1;
-    check(nc_def_var(ncid_, name, type, ndims, dims, &var), name);
+    check(netcdf_library().def_var(ncid_, name, type, ndims, dims, &var), name);
     return var;
   }
 
@@ -156,25 +156,25 @@ class NetcdfFile {
     text_att(var, "long_name", long_name);
   }
 
-  void fill_float(int var) const { check(nc_def_var_fill(ncid_, var, NC_FILL, &kFill), "_FillValue"); }
+  void fill_float(int var) const { check(netcdf_library().def_var_fill(ncid_, var, NC_FILL, &kFill), "_FillValue"); }
 
   void compress(int var, const std::size_t* chunks) const {
-    check(nc_def_var_chunking(ncid_, var, NC_CHUNKED, chunks), "chunking");
-    check(nc_def_var_deflate(ncid_, var, 1, 1, kDeflateLevel), "deflate");
-    check(nc_set_var_chunk_cache(ncid_, var, kChunkCacheBytes, 31, 1.0f), "chunk cache");
+    check(netcdf_library().def_var_chunking(ncid_, var, NC_CHUNKED, chunks), "chunking");
+    check(netcdf_library().def_var_deflate(ncid_, var, 1, 1, kDeflateLevel), "deflate");
+    check(netcdf_library().set_var_chunk_cache(ncid_, var, kChunkCacheBytes, 31, 1.0f), "chunk cache");
   }
 
   // The file's header, from its first hour (`station` null: the file has no
   // hour).
   void define(const BandLayout* layout, const std::int32_t* station) {
-    check(nc_create(staged_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "create");
+    check(netcdf_library().create(staged_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "create");
     const std::size_t bands = layout ? static_cast<std::size_t>(layout->band_count) : 0;
     int time_dim = -1, freq_dim = -1, dir_dim = -1;
-    check(nc_def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
+    check(netcdf_library().def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
     // A length of 0 would make a fixed dimension unlimited: a run without
     // sets says so by an unlimited, empty freq.
-    check(nc_def_dim(ncid_, "freq", bands, &freq_dim), "freq");
-    check(nc_def_dim(ncid_, "dir", kDirections, &dir_dim), "dir");
+    check(netcdf_library().def_dim(ncid_, "freq", bands, &freq_dim), "freq");
+    check(netcdf_library().def_dim(ncid_, "dir", kDirections, &dir_dim), "dir");
 
     time_ = define_var("time", NC_DOUBLE, 1, &time_dim);
     describe(time_, "seconds since 1970-01-01 00:00:00", "time", "time of the hour, UTC");
@@ -236,31 +236,31 @@ class NetcdfFile {
              "dir is where the waves come from, clockwise from north; efth(dir) is the "
              "estimate's density at the circle angle 270 - dir (where the waves travel, "
              "counter-clockwise from east), divided by 180/pi");
-    check(nc_enddef(ncid_), "header");
+    check(netcdf_library().enddef(ncid_), "header");
 
     if (bands > 0) {
       const std::size_t start = 0, count = bands;
-      check(nc_put_vara_float(ncid_, freq_, &start, &count, layout->freq_hz.data()), "freq");
+      check(netcdf_library().put_vara_float(ncid_, freq_, &start, &count, layout->freq_hz.data()), "freq");
     }
     std::array<float, kDirections> dirs{};
     for (int k = 0; k < kDirections; ++k) dirs[static_cast<std::size_t>(k)] = export_direction_deg(k);
-    check(nc_put_var_float(ncid_, dir_, dirs.data()), "dir");
+    check(netcdf_library().put_var_float(ncid_, dir_, dirs.data()), "dir");
     if (settings_.position) {
       const float lat = static_cast<float>(settings_.position->latitude_deg);
       const float lon = static_cast<float>(settings_.position->longitude_deg);
-      check(nc_put_var_float(ncid_, lat_, &lat), "lat");
-      check(nc_put_var_float(ncid_, lon_, &lon), "lon");
+      check(netcdf_library().put_var_float(ncid_, lat_, &lat), "lat");
+      check(netcdf_library().put_var_float(ncid_, lon_, &lon), "lon");
     }
-    if (settings_.depth_m) check(nc_put_var_float(ncid_, dpt_, &*settings_.depth_m), "dpt");
+    if (settings_.depth_m) check(netcdf_library().put_var_float(ncid_, dpt_, &*settings_.depth_m), "dpt");
   }
 
   void write_block() {
     const std::size_t n = hours_ - block_start_;
     if (n == 0) return;
     const std::size_t start = block_start_;
-    check(nc_put_vara_double(ncid_, time_, &start, &n, times_.data()), "time");
+    check(netcdf_library().put_vara_double(ncid_, time_, &start, &n, times_.data()), "time");
     for (int s = 0; s < kSeriesCount; ++s)
-      check(nc_put_vara_float(ncid_, series_vars_[static_cast<std::size_t>(s)], &start, &n,
+      check(netcdf_library().put_vara_float(ncid_, series_vars_[static_cast<std::size_t>(s)], &start, &n,
                               series_[static_cast<std::size_t>(s)].data()),
             kSeries[static_cast<std::size_t>(s)].name);
     block_start_ = hours_;
