@@ -1,9 +1,11 @@
 // Whole-run benchmark: generates archives with the sample generator, runs
 // the tool on each with output options 0, 1 and 2, and prints per run the
 // median wall time of five runs after a warm-up, archive hours per second,
-// input and output MB/s and the peak resident memory of the tool. Then a
-// batch: twelve monthly archives through option 1 in one command line, one
-// archive at a time (-j 1) and with as many at a time as there are
+// input and output MB/s and the peak resident memory of the tool. Then the
+// exports: the one-year 47-band archive with option 0 and each export format
+// alone, against their budget (0.5 s and 50 MB for NetCDF and for SWAN).
+// Last a batch: twelve monthly archives through option 1 in one command
+// line, one archive at a time (-j 1) and with as many at a time as there are
 // processors, and how much faster the second is.
 //
 //   bench_runs BUILD_DIR WORK_DIR
@@ -158,6 +160,62 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+
+  // The exports, on the command line: option 0 with one format at a time.
+  struct Export {
+    const char* label;
+    std::vector<std::string> flags;
+    const char* file;
+    double budget_s, budget_mb;  // 0: none
+  };
+  const Export exports[] = {
+      {"option 0", {}, nullptr, 0, 0},
+      {"+ NetCDF", {"--netcdf", "run.nc"}, "run.nc", 0.5, 50},
+      {"+ SWAN", {"--swan", "run.sp2", "--lat", "28.9", "--lon", "-78.5"}, "run.sp2", 0.5, 50},
+      {"+ CSV", {"--csv", "run.csv"}, "run.csv", 0, 0},
+  };
+  const Archive& year = archives[2];
+  std::printf("\nexports of %s (option 0, every hour; the tool's whole run)\n", year.label);
+  std::printf("%-18s %9s %11s %9s %9s %9s  %s\n", "run", "wall s", "hours/s", "out MB", "out MB/s",
+              "peak MB", "budget");
+  const fs::path empty = work / "empty";
+  std::ofstream(empty).close();
+  double baseline = 0;
+  for (const Export& e : exports) {
+    std::vector<std::string> args = {tool.string(), "-q", "--option", "0", "-o", "run.out"};
+    args.insert(args.end(), e.flags.begin(), e.flags.end());
+    args.push_back(year.name);
+    std::vector<Sample> samples;
+    std::uintmax_t out_bytes = 0;
+    for (int i = 0; i < 6; ++i) {
+      Sample s = run(args, work, empty);
+      if (i > 0) samples.push_back(s);
+      out_bytes = e.file ? fs::file_size(work / e.file) : 0;
+    }
+    for (const char* f : {"run.out", "run.nc", "run.sp2", "run.csv"}) fs::remove(work / f);
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
+    const Sample& median = samples[samples.size() / 2];
+    long peak = 0;
+    for (const Sample& s : samples) peak = std::max(peak, s.max_rss_kb);
+    const double peak_mb = static_cast<double>(peak) / 1024.0;
+    if (e.file == nullptr) baseline = median.seconds;
+    std::string verdict;
+    if (e.budget_s > 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s (%.1f s, %.0f MB); the export adds %.3f s to option 0",
+                    median.seconds <= e.budget_s && peak_mb <= e.budget_mb ? "within" : "OVER",
+                    e.budget_s, e.budget_mb, median.seconds - baseline);
+      verdict = text;
+    }
+    std::printf("%-18s %9.3f %11.0f %9.1f %9.1f %9.1f  %s\n", e.label, median.seconds,
+                year.hours / median.seconds, megabytes(out_bytes),
+                megabytes(out_bytes) / median.seconds, peak_mb, verdict.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("(the exports of NetCDF and SWAN make option 0 estimate every set's directional\n"
+              " distribution; bench_exports times the writers alone)\n");
+
   // The batch: the months of 1995, 38 bands each.
   std::printf("\nbatch of 12 monthly archives, option 1, --output-dir:\n");
   std::vector<std::string> months;

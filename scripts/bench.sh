@@ -6,7 +6,7 @@
 # than this machine's disk; BENCH_WORK=build/bench-work measures with the disk.
 set -euo pipefail
 build=${1:-build}
-cmake --build "$build" --target bench_runs buoyspec buoyspec-gen >/dev/null
+cmake --build "$build" --target bench_runs bench_exports buoyspec buoyspec-gen >/dev/null
 if [ -z "${BENCH_WORK:-}" ]; then
   if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     BENCH_WORK=$(mktemp -d /dev/shm/buoyspec-bench.XXXXXX)
@@ -16,6 +16,7 @@ if [ -z "${BENCH_WORK:-}" ]; then
 fi
 echo "work folder: $BENCH_WORK"
 "$build/bench_runs" "$build" "$BENCH_WORK"
+"$build/bench_exports" "$BENCH_WORK/y47_95.01" "$BENCH_WORK"
 rm -rf "$BENCH_WORK"
 if cmake --build "$build" --target bench_micro >/dev/null 2>&1; then
   echo

@@ -4,7 +4,11 @@
 # command that does and stops.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config)
+# libnetcdf-dev for the NetCDF export; netcdf-bin (ncdump), python3-xarray
+# and python3-netcdf4 for the tests that read the exports back (with
+# Debian's /usr/bin/python3).
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config
+          libnetcdf-dev netcdf-bin python3-xarray python3-netcdf4)
 missing=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -16,7 +20,16 @@ have_cmd ninja || missing+=(ninja-build)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 [ -f /usr/include/cairo/cairo.h ] || missing+=(libcairo2-dev)
+[ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
 have_cmd pkg-config || missing+=(pkg-config)
+[ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
+have_cmd ncdump || missing+=(netcdf-bin)
+if [ -x /usr/bin/python3 ]; then
+  /usr/bin/python3 -c 'import xarray' >/dev/null 2>&1 || missing+=(python3-xarray)
+  /usr/bin/python3 -c 'import netCDF4' >/dev/null 2>&1 || missing+=(python3-netcdf4)
+else
+  missing+=(python3-xarray python3-netcdf4)
+fi
 if have_cmd dpkg-query; then
   for p in "${packages[@]}"; do
     have_pkg "$p" || { [[ " ${missing[*]-} " == *" $p "* ]] || missing+=("$p"); }

@@ -2,6 +2,10 @@
 # A fuzzing campaign on the whole tool with libFuzzer (see fuzz/README.md).
 #
 #   scripts/fuzz.sh [fuzz]     build, fuzz for FUZZ_SECONDS, merge the corpus
+#   scripts/fuzz.sh plot       the same for the plotter's readers and pictures
+#                              (fuzz/plot_readers.cpp, corpus fuzz/plot_corpus)
+#   scripts/fuzz.sh import     the same for the readers of buoyspec-import
+#                              (fuzz/import_one_input.cpp, corpus fuzz/import-corpus)
 #   scripts/fuzz.sh coverage   line coverage of src/ from replaying a corpus
 #
 # Environment:
@@ -9,19 +13,31 @@
 #   FUZZ_JOBS      parallel fuzzing processes (default: cores - 1)
 #   FUZZ_BUILD     build directory of the fuzz target (default build-fuzz)
 #   FUZZ_WORK      campaign directory: corpus, crashes, logs (default FUZZ_BUILD/work)
-#   FUZZ_UPDATE_CORPUS=1   replace fuzz/corpus by the smallest corpus found that
-#                  reaches every edge the campaign reached
+#   FUZZ_TARGET    tool, plot or import: the same as the mode of that name
+#   FUZZ_UPDATE_CORPUS=1   replace the target's saved corpus by the smallest
+#                  corpus found that reaches every edge the campaign reached
 #   FUZZ_CORPUS    corpus to measure in coverage mode (default fuzz/corpus)
 #
 # Needs clang++ 14 with libFuzzer (Debian: clang-14, libclang-rt-14-dev).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-mode=${1:-fuzz}
+mode=${1:-${FUZZ_TARGET:-fuzz}}
+[ "$mode" = tool ] && mode=fuzz
 seconds=${FUZZ_SECONDS:-600}
 jobs=${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
-work=$(realpath -m "${FUZZ_WORK:-$build/work}")
+# The target, its saved corpus and regressions, by mode.
+if [ "$mode" = plot ]; then
+  target=buoyspec_plot_fuzz corpus_dir=fuzz/plot_corpus regressions_dir=fuzz/plot_regressions
+  work=$(realpath -m "${FUZZ_WORK:-$build/work-plot}")
+elif [ "$mode" = import ]; then
+  target=buoyspec_import_fuzz corpus_dir=fuzz/import-corpus regressions_dir=fuzz/import-regressions
+  work=$(realpath -m "${FUZZ_WORK:-$build/work-import}")
+else
+  target=buoyspec_fuzz corpus_dir=fuzz/corpus regressions_dir=fuzz/regressions
+  work=$(realpath -m "${FUZZ_WORK:-$build/work}")
+fi
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$cxx" ]; then
@@ -48,7 +64,11 @@ make_seeds() {
   local seeds=$1 answers
   rm -rf "$seeds"
   mkdir -p "$seeds"
-  cp fuzz/corpus/* fuzz/regressions/* "$seeds/"
+  cp "$corpus_dir"/* "$seeds/"
+  cp "$regressions_dir"/* "$seeds/" 2>/dev/null || true
+  # The plotter's and the importer's corpora hold their seeds already: small
+  # files of every kind they read, and damaged ones.
+  [ "$mode" = plot ] || [ "$mode" = import ] && return
   for answers in examples/*.answers; do
     { sed '1s/.*/arch/' "$answers"
       echo '%%'
@@ -73,7 +93,7 @@ if [ "$mode" = coverage ]; then
 fi
 
 configure "$build" -DBUOYSPEC_SANITIZE=ON -DBUOYSPEC_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-cmake --build "$build" --target buoyspec_fuzz
+cmake --build "$build" --target "$target"
 mkdir -p "$work/corpus" "$work/artifacts"
 make_seeds "$work/seeds"
 
@@ -81,7 +101,7 @@ make_seeds "$work/seeds"
 # of up to 16 KB hold a few hours of archive; a run that takes 10 s is a hang.
 echo "fuzzing for $seconds s with $jobs processes; log in $work/fuzz.log"
 set +e
-"$build/buoyspec_fuzz" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
+"$build/$target" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
   -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>&1 | tee "$work/fuzz.log" |
   grep -E '^#[0-9]+: |INFO: fuzzed for|==ERROR|deadly signal|Test unit written|timeout'
@@ -91,9 +111,9 @@ set -e
 # directory for the next campaign; the corpus kept in the repository is the
 # smallest set found that still reaches every edge (greedy set cover).
 for kind in merged repo; do rm -rf "${work:?}/$kind"; mkdir -p "$work/$kind"; done
-"$build/buoyspec_fuzz" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
+"$build/$target" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
   "$work/corpus" >"$work/merge.log" 2>&1 || true
-"$build/buoyspec_fuzz" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
+"$build/$target" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
   "$work/repo" "$work/merged" >"$work/set_cover.log" 2>&1 || true
 rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
 echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:" \
@@ -101,8 +121,8 @@ echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:"
 crashes=$(find "$work/artifacts" -type f | wc -l)
 echo "crash, timeout and leak inputs: $crashes (in $work/artifacts)"
 if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
-  rm -f fuzz/corpus/*
-  cp "$work/repo"/* fuzz/corpus/
-  echo "fuzz/corpus replaced by the edge-covering corpus"
+  rm -f "$corpus_dir"/*
+  cp "$work/repo"/* "$corpus_dir"/
+  echo "$corpus_dir replaced by the edge-covering corpus"
 fi
 [ "$crashes" -eq 0 ]

@@ -1,9 +1,11 @@
 #include "driver/command_line.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "fields/console.hpp"
@@ -56,7 +58,60 @@ float real_value(const std::string& flag, const std::string& value, float lowest
 // The flags that take a value, and the option-2 flags.
 const std::set<std::string> kValueFlags = {
     "--start", "--end", "--interval", "--option", "-o", "--output", "--shore", "--buoy-depth",
-    "--grid-depth", "--frequencies", "--output-dir", "-j", "--jobs"};
+    "--grid-depth", "--frequencies", "--output-dir", "-j", "--jobs", "--netcdf", "--swan",
+    "--csv", "--export", "--lat", "--lon", "--estimator"};
+
+// The export formats: their flag, the name --export knows them by, and the
+// extension of the names --export gives.
+struct ExportFormat {
+  const char* flag;
+  const char* name;
+  const char* extension;
+};
+constexpr ExportFormat kExportFormats[] = {
+    {"--netcdf", "netcdf", ".nc"}, {"--swan", "swan", ".sp2"}, {"--csv", "csv", ".csv"}};
+
+std::string* export_path(Settings& s, std::string_view name) {
+  if (name == "netcdf") return &s.netcdf_path;
+  if (name == "swan") return &s.swan_path;
+  return &s.csv_path;
+}
+
+double degrees_value(const std::string& flag, const std::string& value, double lowest,
+                     double highest, const std::string& accepted) {
+  double v = 0;
+  const char* first = value.data();
+  const char* last = value.data() + value.size();
+  if (!value.empty() && *first == '+') ++first;
+  const auto result = std::from_chars(first, last, v);
+  if (value.empty() || result.ec != std::errc() || result.ptr != last || !std::isfinite(v) ||
+      v < lowest || v > highest)
+    bad_value(flag, value, accepted);
+  return v;
+}
+
+// The command line as a shell would take it back: words of other
+// characters than these in single quotes.
+std::string command_text(const std::vector<std::string>& args) {
+  std::string text = "buoyspec";
+  for (const std::string& arg : args) {
+    const std::string shown = printable(arg);
+    bool plain = !shown.empty();
+    for (char c : shown)
+      if (!std::isalnum(static_cast<unsigned char>(c)) &&
+          std::string_view("_./:=,+-@%").find(c) == std::string_view::npos)
+        plain = false;
+    text += ' ';
+    if (plain) {
+      text += shown;
+      continue;
+    }
+    text += '\'';
+    for (char c : shown) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    text += '\'';
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -121,6 +176,27 @@ std::string usage_text() {
          "                     0.04-0.33 Hz, 2: 40 of 0.06-0.45 Hz, 3: 42 of 0.04-0.45 Hz)\n"
          "  --output-dir DIR   outputs named after each archive, in DIR (ARCHIVE.out,\n"
          "                     ARCHIVE.2d, ARCHIVE.txt, ARCHIVE.eng, ARCHIVE.dat)\n"
+         "\n"
+         "Exports, in any option: every kept hour's directional spectrum at the buoy\n"
+         "(m2/Hz/degree on the directions the waves come from, 0 to 357.5 by 2.5),\n"
+         "its wind and its parameters:\n"
+         "  --netcdf FILE      NetCDF-4 (CF-1.8): efth(time, freq, dir), one archive only\n"
+         "  --swan FILE        SWAN spectral file of 2-D spectra, one archive only\n"
+         "  --csv FILE         one row per hour: Hs, Tp, Tm01, Tm02, directions, spread,\n"
+         "                     wind (option 2: also the *.dat values), one archive only\n"
+         "  --export LIST      netcdf,swan,csv named like the *.out file (run1.nc,\n"
+         "                     run1.sp2, run1.csv), or ARCHIVE.nc, .sp2, .csv with\n"
+         "                     --output-dir\n"
+         "  --lat DEG --lon DEG  the buoy's position for the exports (-90 to 90, -180\n"
+         "                     to 360); without them the station file STATION.station\n"
+         "                     beside the archive, if there is one\n"
+         "                     A change of band layout starts new NetCDF and SWAN\n"
+         "                     files: FILE-2.nc, FILE-3.nc, ...\n"
+         "\n"
+         "  --estimator NAME   the directional estimate of every band: closed-form (the\n"
+         "                     default, the dialogue's), exact (the maximum-entropy\n"
+         "                     distribution that keeps the band's moments) or\n"
+         "                     lygre-krogstad\n"
          "  -j, --jobs N       archives run at the same time (default: the processors)\n"
          "  -q, --quiet        nothing on standard output but errors and warnings\n"
          "  -h, --help         this text\n"
@@ -246,6 +322,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
   if (values.count("--jobs"))
     line.jobs = int_value("--jobs", values["--jobs"], 1, kMostJobs, "accepted: 1 to 1024");
+  if (values.count("--estimator")) {
+    const std::optional<Estimator> e = parse_estimator(values["--estimator"]);
+    if (!e) bad_value("--estimator", values["--estimator"], "accepted: closed-form, exact or lygre-krogstad");
+    s.estimator = *e;
+  }
   if (line.archives.empty()) throw UsageError("no archive file given");
   const bool has_output = values.count("--output") != 0;
   const bool has_dir = values.count("--output-dir") != 0;
@@ -277,13 +358,62 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                          " would write the same files in " + printable(line.output_dir));
     }
   }
+
+  // The exports.
+  for (const ExportFormat& f : kExportFormats) {
+    if (!values.count(f.flag)) continue;
+    const std::string& name = values[f.flag];
+    if (line.archives.size() > 1)
+      throw UsageError(std::string(f.flag) + " names the export of one archive; " +
+                       std::to_string(line.archives.size()) + " are given: use --export " +
+                       f.name + " with --output-dir DIR");
+    if (name.empty() || name.back() == '/')
+      throw UsageError(std::string(f.flag) + " " + printable(name) + ": a file name is needed");
+    if (name.find('\0') != std::string::npos)
+      throw UsageError(std::string(f.flag) + ": the name holds a NUL byte");
+    *export_path(s, f.name) = name;
+  }
+  if (values.count("--export")) {
+    const std::string& list = values["--export"];
+    const std::string accepted = "accepted: netcdf, swan and csv, separated by commas";
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = list.find(',', start);
+      const std::string name =
+          list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      const ExportFormat* format = nullptr;
+      for (const ExportFormat& f : kExportFormats)
+        if (name == f.name) format = &f;
+      if (format == nullptr) bad_value("--export", list, accepted);
+      for (const std::string& n : line.export_formats)
+        if (n == name) throw UsageError("--export " + printable(list) + ": " + name + " is named twice");
+      if (values.count(format->flag))
+        throw UsageError(std::string(format->flag) + " and --export " + name + ": give one of them");
+      line.export_formats.push_back(name);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  const bool has_lat = values.count("--lat") != 0, has_lon = values.count("--lon") != 0;
+  if (has_lat || has_lon) {
+    if (!s.exports_anything() && line.export_formats.empty())
+      throw UsageError("--lat and --lon give the position of the exports: add --netcdf, --swan, "
+                       "--csv or --export");
+    if (has_lat != has_lon)
+      throw UsageError(std::string(has_lat ? "--lat" : "--lon") +
+                       " needs its partner: give --lat and --lon together");
+    s.position = GeoPosition{
+        degrees_value("--lat", values["--lat"], -90, 90, "accepted: -90 to 90 degrees north"),
+        degrees_value("--lon", values["--lon"], -180, 360, "accepted: -180 to 360 degrees east")};
+  }
+  s.command_text = command_text(args);
   return line;
 }
 
-Settings settings_for(const CommandLine& line, const std::string& archive) {
-  Settings s = line.answers;
-  s.archive_path = archive;
-  std::string named;
+namespace {
+
+// The names of the option's files.
+void name_outputs(const CommandLine& line, const std::string& archive, Settings& s) {
   if (!line.output_dir.empty()) {
     const std::filesystem::path dir(line.output_dir);
     const std::string base = (dir / std::filesystem::path(archive).filename()).string();
@@ -294,17 +424,37 @@ Settings settings_for(const CommandLine& line, const std::string& archive) {
       s.spectrum_path = base + ".eng";
       s.half_plane_path = base + ".dat";
     }
-    return s;
+    return;
   }
   if (s.option == OutputOption::WaveParameters) {
     s.wave_path = line.output_name;
-    return s;
+    return;
   }
   s.spectrum_path = line.output_name;
   const DerivedPaths derived = derive_paths(line.output_name);
   s.table_path = derived.table;
   s.half_plane_path = derived.half_plane;
   s.wave_path = derived.wave;
+}
+
+}  // namespace
+
+Settings settings_for(const CommandLine& line, const std::string& archive) {
+  Settings s = line.answers;
+  s.archive_path = archive;
+  name_outputs(line, archive, s);
+  for (const std::string& name : line.export_formats) {
+    const char* extension = "";
+    for (const ExportFormat& f : kExportFormats)
+      if (name == f.name) extension = f.extension;
+    std::filesystem::path path;
+    if (!line.output_dir.empty())
+      path = (std::filesystem::path(line.output_dir) / std::filesystem::path(archive).filename())
+                 .string() + extension;
+    else
+      path = std::filesystem::path(s.wave_path).replace_extension(extension);
+    *export_path(s, name) = path.string();
+  }
   return s;
 }
 

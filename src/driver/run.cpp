@@ -7,14 +7,17 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "archive/line_decoder.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dialogue.hpp"
 #include "driver/engine.hpp"
@@ -22,6 +25,8 @@
 #include "fields/console.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
+#include "formats/station_file.hpp"
+#include "output/exports.hpp"
 
 #ifndef BUOYSPEC_VERSION
 #define BUOYSPEC_VERSION "unknown"
@@ -39,7 +44,7 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
+std::unique_ptr<OutputSet> option_output_set(const Settings& s) {
   switch (s.option) {
     case OutputOption::FullPlane: return make_full_plane_output();
     case OutputOption::Boundary: return make_boundary_output(s.boundary());
@@ -47,6 +52,65 @@ std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
     case OutputOption::Other: break;
   }
   return make_wave_parameter_output();
+}
+
+// The option's output set, wrapped by the exports when the run has any.
+std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
+  std::unique_ptr<OutputSet> outputs = option_output_set(s);
+  if (!s.exports_anything()) return outputs;
+  return make_export_output(std::move(outputs), s.exports());
+}
+
+// The station of an archive for its station file: that of its first line,
+// or the number its name NNNNN_YY.MM begins with; 0 when neither has one.
+std::int32_t station_of_archive(const std::string& path) {
+  LineSource source;
+  try {
+    RunFiles().open_archive(source, path);
+    std::string_view line;
+    if (source.next(line)) {
+      const EnvelopeRecord e = LineDecoder().envelope(line, {source.name(), 1, 1});
+      source.close();
+      if (e.station > 0) return e.station;
+    }
+  } catch (const RunError&) {
+    // The run itself will say what is wrong with the archive.
+  }
+  source.close();
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() >= 6 && name[5] == '_' &&
+      std::all_of(name.begin(), name.begin() + 5, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::stoi(name.substr(0, 5));
+  return 0;
+}
+
+// The buoy's position for the exports, when the command line gave none:
+// the station file beside the archive.
+void find_position(Settings& s) {
+  if (!s.exports_anything() || s.position) return;
+  const std::int32_t station = station_of_archive(s.archive_path);
+  if (station == 0) return;
+  const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();
+  const std::string path = station_file_path(dir, station);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return;
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::string error;
+  const std::optional<StationInfo> info = parse_station_file(text.str(), error);
+  if (!info) {
+    s.position_note = "the station file " + printable(path) + " does not read (" + error +
+                      "): the exports carry no position";
+  } else if (info->station != 0 && info->station != station) {
+    s.position_note = "the station file " + printable(path) + " is of station " +
+                      std::to_string(info->station) + ", not " + std::to_string(station) +
+                      ": the exports carry no position";
+  } else if (!info->latitude_deg || !info->longitude_deg) {
+    s.position_note = "the station file " + printable(path) +
+                      " holds no latitude and longitude: the exports carry no position";
+  } else {
+    s.position = GeoPosition{*info->latitude_deg, *info->longitude_deg};
+  }
 }
 
 void end_of_run(const RunSummary& summary, TextSink& console) {
@@ -78,6 +142,7 @@ struct ArchiveRun {
     archive.close();
     outputs->finish();
     files.commit_outputs();
+    outputs->commit();
     end_of_run(summary, console);
     completed = true;
   }
@@ -123,13 +188,17 @@ struct JobOutcome {
 
 // One archive without prompts: its files opened in the dialogue's order and
 // with its checks, then the same run.
-JobOutcome run_job(const Settings& settings, TextSink& console) {
+JobOutcome run_job(const Settings& given, TextSink& console) {
   JobOutcome outcome;
   auto run = std::make_unique<ArchiveRun>();
+  Settings settings = given;
+  find_position(settings);
   try {
     run->files.open_archive(run->archive, settings.archive_path);
     const std::vector<NamedOutput> outputs = settings.outputs();
-    run->files.refuse_shared(settings.archive_path, outputs);
+    std::vector<NamedOutput> every_file = outputs;
+    for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
+    run->files.refuse_shared(settings.archive_path, every_file);
     for (const NamedOutput& o : outputs) run->files.open_output(o);
     run->execute(settings, console);
   } catch (const RunError& e) {

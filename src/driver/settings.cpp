@@ -5,6 +5,10 @@
 
 #include "formats/angles.hpp"
 
+#ifndef BUOYSPEC_VERSION
+#define BUOYSPEC_VERSION "unknown"
+#endif
+
 namespace buoyspec {
 
 OutputOption output_option_of(std::int32_t answer) {
@@ -29,6 +33,30 @@ BoundarySettings Settings::boundary() const {
   b.grid_depth_m = grid_depth_m;
   b.include_wind = wind_answer != 0;
   return b;
+}
+
+ExportSettings Settings::exports() const {
+  ExportSettings e;
+  e.netcdf_path = netcdf_path;
+  e.swan_path = swan_path;
+  e.csv_path = csv_path;
+  e.position = position;
+  if (option == OutputOption::Boundary) e.depth_m = buoy_depth_m;
+  e.boundary_columns = option == OutputOption::Boundary;
+  e.archive_path = archive_path;
+  e.estimator = std::string(estimator_name(estimator));
+  e.command_line = command_text;
+  e.tool_version = BUOYSPEC_VERSION;
+  return e;
+}
+
+std::vector<NamedOutput> Settings::export_outputs() const {
+  // The role is not used: these files are staged by the exports.
+  std::vector<NamedOutput> files;
+  if (!netcdf_path.empty()) files.push_back({FileRole::Spectrum, netcdf_path, "netcdf"});
+  if (!swan_path.empty()) files.push_back({FileRole::Spectrum, swan_path, "swan"});
+  if (!csv_path.empty()) files.push_back({FileRole::Spectrum, csv_path, "csv"});
+  return files;
 }
 
 std::vector<NamedOutput> Settings::outputs() const {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/set_assembler.hpp"
 #include "driver/run_files.hpp"
+#include "output/exports.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/estimators.hpp"
 
@@ -40,7 +42,23 @@ struct Settings {
   std::int32_t wind_answer = 0;         // iwind: 0 leaves the wind out
   std::int32_t frequency_answer = 0;    // ifreq
 
+  // The exports (command line only; empty paths are not written).
+  std::string netcdf_path;
+  std::string swan_path;
+  std::string csv_path;
+  // The buoy's position: --lat and --lon, or the station file beside the
+  // archive (found before the run), or none.
+  std::optional<GeoPosition> position;
+  std::string position_note;  // why a station file gave no position
+  std::string command_text;  // the command line, for the exports' descriptions
+
   BoundarySettings boundary() const;
+  bool exports_anything() const {
+    return !netcdf_path.empty() || !swan_path.empty() || !csv_path.empty();
+  }
+  ExportSettings exports() const;
+  // The export files, for the test that no output overwrites another.
+  std::vector<NamedOutput> export_outputs() const;
   // The output files of the option, in the order they are opened: *.out,
   // then the 2-D file (option 1) or *.txt, *.eng and *.dat (option 2).
   std::vector<NamedOutput> outputs() const;

@@ -74,6 +74,7 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
                   printable(seen.first_line.substr(0, 24)) +
                   "\"): turn NDBC's files into an archive station file with buoyspec-import "
                   "first");
+  if (!s.position_note.empty()) out.push_back(s.position_note);
   if (!completed) return out;
 
   const bool outside = !empty_window && seen.met_lines > 0 &&
@@ -103,6 +104,23 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
       out.push_back("wind data are included in the model files, but the archive has no wind: "
                     "they carry the speed 99 and the rotated direction 999");
   }
+  if (findings.swan_without_position)
+    out.push_back("the SWAN file " + printable(s.swan_path) +
+                  " has no position and gives LOCATIONS 0 0: give --lat and --lon, or put a "
+                  "station file STATION.station beside the archive");
+  for (const LayoutSplit& split : findings.layout_splits) {
+    std::string files;
+    for (std::size_t i = 0; i < split.files.size(); ++i)
+      files += (i == 0 ? "" : i + 1 == split.files.size() ? " and " : ", ") +
+               printable(split.files[i]);
+    out.push_back("the band layout changes at " + stamp_text(split.stamp) + " from " +
+                  std::to_string(split.from_bands) + " to " + std::to_string(split.to_bands) +
+                  " bands: the hours of the new layout go to " + files +
+                  ", so that every file has one frequency axis");
+  }
+  if (findings.layout_changes > static_cast<long>(findings.layout_splits.size()))
+    out.push_back("the band layout changed " + std::to_string(findings.layout_changes) +
+                  " times in all; the hours of each layout go to that layout's files");
   long fallbacks = 0;
   for (long n : seen.fallbacks) fallbacks += n;
   if (fallbacks > 0) {

@@ -21,6 +21,9 @@ namespace {
 // staged now (the StagedFile owns the string).
 constexpr int kSlots = 4096;
 std::array<std::atomic<const char*>, kSlots> g_staged{};
+// Set by the signal handler before it removes the files: a thread that
+// creates one after that removes it itself.
+std::atomic<bool> g_ending{false};
 
 int claim_slot(const char* path) {
   for (int i = 0; i < kSlots; ++i) {
@@ -35,6 +38,7 @@ void free_slot(int slot) {
 }
 
 extern "C" void remove_staged_and_end(int sig) {
+  g_ending.store(true);
   for (auto& slot : g_staged) {
     const char* path = slot.load();
     if (path != nullptr) ::unlink(path);
@@ -81,16 +85,26 @@ void StagedFile::create(const std::string& target, const std::string& what) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long salt = (static_cast<unsigned long>(random()) << 8) ^ counter++;
-    std::string temp = temporary_name(target, salt);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
-                                            O_NOCTTY, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      fail("cannot create", what, errno);
-    }
-    temp_ = std::move(temp);
-    fd_ = fd;
+    // The name is in the signal handlers' table before the file exists, so
+    // that no signal can come between the two.
+    temp_ = temporary_name(target, salt);
     slot_ = claim_slot(temp_.c_str());
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                                             O_NOCTTY, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      free_slot(slot_);
+      slot_ = -1;
+      temp_.clear();
+      if (err == EEXIST) continue;
+      fail("cannot create", what, err);
+    }
+    fd_ = fd;
+    if (g_ending.load()) {
+      // A signal handler has removed the others and is ending the process.
+      ::unlink(temp_.c_str());
+      for (;;) ::pause();
+    }
     return;
   }
   fail("cannot create", what, EEXIST);

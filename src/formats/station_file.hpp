@@ -5,8 +5,8 @@
 //
 //     # buoyspec station file
 //     station 42098
-//     latitude 28.508
-//     longitude -84.517
+//     latitude 27.59
+//     longitude -82.931
 //     source 42098w9999.nc
 //
 // One "key value" per line; blank lines and lines starting with "#" are

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fields/text_sink.hpp"
 #include "formats/records.hpp"
@@ -47,12 +49,26 @@ inline constexpr std::array<FileRole, 4> kFileRoles = {
     FileRole::WaveParameters, FileRole::SpectralTable, FileRole::Spectrum,
     FileRole::HalfPlaneParameters};
 
+// A band layout that took the exports' spectra away from the layout
+// before it: its hours go to files of their own.
+struct LayoutSplit {
+  std::int32_t stamp = 0;  // the first set of the new layout
+  int from_bands = 0;      // the band count of the layout before
+  int to_bands = 0;
+  std::vector<std::string> files;  // the export files of the new layout
+};
+
 // What an output set noticed over the run, for the warnings at its end.
 struct OutputFindings {
   // Option 2: the share of the band energy (density times band width)
   // whose mean direction comes from the land side of the grid, that is
   // travels away from the coast; negative when no set had energy.
   double land_side_share = -1;
+  // Exports: each band layout after the first, when it first appeared.
+  std::vector<LayoutSplit> layout_splits;
+  long layout_changes = 0;  // every change of layout between sets, returns included
+  // A SWAN file was written without a position (LOCATIONS 0 0).
+  bool swan_without_position = false;
 };
 
 class OutputSet {
@@ -78,9 +94,13 @@ class OutputSet {
 
   // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
   // a failure throws RunError naming the file.
-  void finish();
-  // Closes what is open without reporting anything, after a failure.
-  void abandon() noexcept;
+  virtual void finish();
+  // Puts in place the files the set staged itself (the exports), after
+  // finish() and the run's staged files; a failure throws RunError.
+  virtual void commit() {}
+  // Closes what is open without reporting anything, after a failure, and
+  // removes the files the set staged itself.
+  virtual void abandon() noexcept;
 };
 
 // Option 0, and any option but 1 and 2: the *.out file alone.

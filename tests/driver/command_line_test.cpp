@@ -82,6 +82,8 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
        "--start 1999-12-01T00 and --end 2000-01-31T23 span the turn of the century, which the "
        "archive's two-digit stamps cannot order; run the years before and after 2000 apart"},
       {"a.11 --option 0 -o x.out -j 0", "--jobs 0: accepted: 1 to 1024"},
+      {"a.11 --option 1 -o x.eng --estimator mem",
+       "--estimator mem: accepted: closed-form, exact or lygre-krogstad"},
       {"--option 0 -o x.out", "no archive file given"},
       {"a.11 --option 0", "-o NAME (one archive) or --output-dir DIR is needed for the output names"},
       {"a.11 --option 0 -o x.out --output-dir d", "-o and --output-dir: give one of them"},
@@ -123,8 +125,18 @@ TEST(CommandLine, FlagsBecomeTheDialoguesAnswers) {
   EXPECT_EQ(s.half_plane_path, "runs/run1.dat");
   EXPECT_EQ(s.wave_path, "runs/run1.out");
 
+  for (const auto& [name, estimator] :
+       {std::pair{"closed-form", Estimator::ClosedForm}, {"exact", Estimator::Exact},
+        {"lygre-krogstad", Estimator::LygreKrogstad}})
+    EXPECT_EQ(settings_for(parse_command_line(words(std::string("a.11 --option 1 -o x.eng --estimator ") + name)),
+                           "a.11")
+                  .estimator,
+              estimator)
+        << name;
+
   const CommandLine defaults = parse_command_line(words("a.11 --option 0 -o x.out"));
   const Settings d = settings_for(defaults, "a.11");
+  EXPECT_EQ(d.estimator, Estimator::ClosedForm);
   EXPECT_EQ(d.window.first_stamp, 0);
   EXPECT_EQ(d.window.last_stamp, 99999999);
   EXPECT_EQ(d.window.interval_hours, 1);

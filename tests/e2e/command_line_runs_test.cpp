@@ -103,6 +103,44 @@ TEST(CommandLineRuns, FlagsWriteTheFilesTheDialogueWrites) {
   }
 }
 
+// The estimator applies to every spectral output; the closed form, named or
+// not, is the dialogue's to the byte.
+TEST(CommandLineRuns, TheEstimatorAppliesToEverySpectralOutput) {
+  Scratch dir;
+  generate(dir, "arch", {"--hours", "30", "--bands", "47", "--seed", "11"});
+  const std::vector<std::string> option2 = {"--option", "2", "--shore", "0", "--buoy-depth", "30",
+                                            "--grid-depth", "20", "--wind", "--frequencies", "3"};
+  auto run = [&](const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--option", "1", "-o", name + ".2d"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("arch");
+    const ToolResult a = run_flags(dir, args);
+    EXPECT_EQ(a.status, 0) << a.err;
+    args = option2;
+    args.push_back("-o");
+    args.push_back(name + ".eng");
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("arch");
+    const ToolResult b = run_flags(dir, args);
+    EXPECT_EQ(b.status, 0) << b.err;
+  };
+  run("plain", {});
+  run("closed", {"--estimator", "closed-form"});
+  run("exact", {"--estimator", "exact"});
+  run("lk", {"--estimator", "lygre-krogstad"});
+  for (const char* ext : {".2d", ".out", ".eng", ".txt", ".dat"}) {
+    SCOPED_TRACE(ext);
+    EXPECT_EQ(dir.read(std::string("closed") + ext), dir.read(std::string("plain") + ext));
+  }
+  for (const char* name : {"exact", "lk"}) {
+    SCOPED_TRACE(name);
+    // The spectra change, the buoy's own *.out rows do not.
+    for (const char* ext : {".2d", ".eng", ".txt", ".dat"})
+      EXPECT_NE(dir.read(std::string(name) + ext), dir.read(std::string("plain") + ext)) << ext;
+    EXPECT_EQ(dir.read(std::string(name) + ".out"), dir.read("plain.out"));
+  }
+}
+
 TEST(CommandLineRuns, NamesAreNotCutInFlagMode) {
   Scratch dir;
   generate(dir, "arch", {"--hours", "4"});

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/archive_line_writer.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/records.hpp"
@@ -45,7 +46,7 @@ struct Origin {
 
 [[noreturn]] void too_wide(const Origin& o, const std::string& what, const std::string& value,
                            const std::string& field) {
-  throw DataError(o.path + ": " + text_of(o.time) + ": " + what + " " + value +
+  throw DataError(printable(o.path) + ": " + text_of(o.time) + ": " + what + " " + value +
                   " does not fit the archive's " + field);
 }
 
@@ -142,8 +143,8 @@ class HourWriter {
       v = f.value->scaled(BLine::wave_dir.decimals);
     } else if (summary) {
       const SpectralRow* d = hour_.row(Kind::Alpha1);
-      if (d == nullptr || !d->complete) return kMissingWaveDir;
-      v = d->values[summary->peak].scaled(BLine::wave_dir.decimals);
+      if (d == nullptr || !d->values[summary->peak].present) return kMissingWaveDir;
+      v = d->values[summary->peak].value().scaled(BLine::wave_dir.decimals);
     } else {
       return kMissingWaveDir;
     }
@@ -154,11 +155,12 @@ class HourWriter {
   ArchiveLine b_line() const {
     std::optional<WaveSummary> summary;
     const SpectralRow* w = hour_.row(Kind::Density);
-    if (w != nullptr && w->complete) {
+    if (w != nullptr && w->complete()) {
       std::vector<double> density;
       density.reserve(w->values.size());
-      for (const Decimal& d : w->values) density.push_back(d.to_double());
-      summary = summarise(w->file->freq_e4, density);
+      for (std::size_t b = 0; b < w->values.size(); ++b)
+        density.push_back(w->values[b].value().to_double());
+      summary = summarise(w->bands->freq_e4, density);
     }
     auto from_summary = [&](double WaveSummary::*member) -> std::optional<double> {
       if (!summary) return std::nullopt;
@@ -208,11 +210,11 @@ class HourWriter {
   std::int64_t band_value(const SpectralRow& row, std::size_t band, int power,
                           const ArchiveField& field, const char* what, const char* unit,
                           char type) const {
-    const Decimal& d = row.values[band];
+    const Decimal d = row.values[band].value();
     std::optional<std::int64_t> v = d.scaled(power);
     if (!v || !ArchiveLine::fits(field, *v))
-      throw DataError(row.file->path + ": " + text_of(row.time) + ": band " +
-                      freq_text(row.file->freq_e4[band]) + " Hz: " + what + " " + shown(d) +
+      throw DataError(printable(row.file->path) + ": " + text_of(row.time) + ": band " +
+                      freq_text(row.bands->freq_e4[band]) + " Hz: " + what + " " + shown(d) +
                       (*unit ? " " : "") + unit + " does not fit the '" + type +
                       "' line's field (" + std::to_string(field.width) + " columns)");
     return *v;
@@ -224,7 +226,7 @@ class HourWriter {
   template <typename PutFields>
   void band_lines(char type, const ArchiveField& band_count, const BandGroup& group,
                   std::string& out, PutFields put_fields) const {
-    const std::size_t nbands = hour_.row(Kind::Density)->file->freq_e4.size();
+    const std::size_t nbands = hour_.row(Kind::Density)->bands->freq_e4.size();
     const auto per_line = static_cast<std::size_t>(group.per_line);
     for (std::size_t first = 0; first < nbands; first += per_line) {
       const std::size_t count = std::min(per_line, nbands - first);
@@ -242,20 +244,28 @@ class HourWriter {
     const SpectralRow& i = *hour_.row(Kind::Alpha2);
     const SpectralRow& j = *hour_.row(Kind::R1);
     const SpectralRow& k = *hour_.row(Kind::R2);
-    const std::vector<int>& freq = w.file->freq_e4;
+    const std::vector<int>& freq = w.bands->freq_e4;
     const BandGroup& g = ILine::bands;
     band_lines('I', ILine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
       l.put_band(g, s, ILine::freq, freq[band]);
+      // A band without direction (any of the four missing) is written with
+      // r1 = r2 = 0, which spreads its energy over all directions; a
+      // direction the files do not give is written as 0.
+      const bool directed = has_direction(hour_, band);
       l.put_band(g, s, ILine::r1,
-                 band_value(j, band, j.file->to_hundredths, ILine::r1, "r1", "", 'I'));
+                 directed ? band_value(j, band, j.file->to_hundredths, ILine::r1, "r1", "", 'I')
+                          : 0);
       l.put_band(g, s, ILine::r2,
-                 band_value(k, band, k.file->to_hundredths, ILine::r2, "r2", "", 'I'));
+                 directed ? band_value(k, band, k.file->to_hundredths, ILine::r2, "r2", "", 'I')
+                          : 0);
       l.put_band(g, s, ILine::alpha1,
-                 band_value(d, band, ILine::alpha1.decimals, ILine::alpha1, "alpha1", "degrees",
-                            'I'));
+                 d.values[band].present ? band_value(d, band, ILine::alpha1.decimals, ILine::alpha1,
+                                                     "alpha1", "degrees", 'I')
+                                        : 0);
       l.put_band(g, s, ILine::alpha2,
-                 band_value(i, band, ILine::alpha2.decimals, ILine::alpha2, "alpha2", "degrees",
-                            'I'));
+                 i.values[band].present ? band_value(i, band, ILine::alpha2.decimals, ILine::alpha2,
+                                                     "alpha2", "degrees", 'I')
+                                        : 0);
       l.put_band(g, s, ILine::energy,
                  band_value(w, band, ILine::energy.decimals, ILine::energy, "energy density",
                             "m^2/Hz", 'I'));
@@ -264,7 +274,7 @@ class HourWriter {
 
   void k_lines(std::string& out) const {
     const SpectralRow& w = *hour_.row(Kind::Density);
-    const std::vector<int>& freq = w.file->freq_e4;
+    const std::vector<int>& freq = w.bands->freq_e4;
     const BandGroup& g = KLine::bands;
     band_lines('K', KLine::band_count, g, out, [&](ArchiveLine& l, int s, std::size_t band) {
       l.put_band(g, s, KLine::freq, freq[band]);
@@ -280,14 +290,33 @@ class HourWriter {
 
 }  // namespace
 
+bool has_direction(const Hour& hour, std::size_t band) {
+  for (Kind kind : {Kind::Alpha1, Kind::Alpha2, Kind::R1, Kind::R2})
+    if (!hour.row(kind)->values[band].present) return false;
+  return true;
+}
+
 int band_count(const Hour& hour) {
   if (!hour.has_bands()) return 0;
-  return static_cast<int>(hour.row(Kind::Density)->file->freq_e4.size());
+  return static_cast<int>(hour.row(Kind::Density)->bands->freq_e4.size());
+}
+
+BandsWithoutDirection bands_without_direction(const Hour& hour) {
+  BandsWithoutDirection n;
+  const int count = band_count(hour);
+  for (int b = 0; b < count; ++b) {
+    const auto band = static_cast<std::size_t>(b);
+    if (has_direction(hour, band)) continue;
+    ++n.bands;
+    const Cell e = hour.row(Kind::Density)->values[band];
+    if (e.digits != 0) ++n.with_energy;
+  }
+  return n;
 }
 
 std::string hour_lines(const Hour& hour, const WriteSettings& settings) {
   if (band_count(hour) > kMaxBands)
-    throw DataError(hour.row(Kind::Density)->file->path + ": " + std::to_string(band_count(hour)) +
+    throw DataError(printable(hour.row(Kind::Density)->file->path) + ": " + std::to_string(band_count(hour)) +
                     " bands, but the archive holds at most 99 bands an hour");
   return HourWriter(hour, settings).lines();
 }

@@ -33,4 +33,15 @@ std::string hour_lines(const Hour& hour, const WriteSettings& settings);
 // The band count the hour's 'A' line announces.
 int band_count(const Hour& hour);
 
+// Whether band `band` of an hour with bands has all four directional values.
+bool has_direction(const Hour& hour, std::size_t band);
+
+// The bands of an hour written without direction (r1 = r2 = 0), and how
+// many of them hold energy.
+struct BandsWithoutDirection {
+  int bands = 0;
+  int with_energy = 0;
+};
+BandsWithoutDirection bands_without_direction(const Hour& hour);
+
 }  // namespace buoyspec::import

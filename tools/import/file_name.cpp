@@ -1,5 +1,6 @@
 #include "file_name.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 namespace buoyspec::import {
@@ -56,6 +57,78 @@ std::optional<NdbcName> recognise_name(std::string_view path) {
     result.year = result.year * 10 + (name[i] - '0');
   }
   return result;
+}
+
+NameFacts facts_of_name(std::string_view path) {
+  NameFacts facts;
+  std::size_t slash = path.find_last_of('/');
+  std::string name = lower(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (std::optional<NdbcName> historical = recognise_name(name)) {
+    facts.station = historical->station;
+    facts.kind = historical->kind;
+    facts.layout = Layout::Historical;
+    return facts;
+  }
+  if (ends_with(name, ".gz")) name.resize(name.size() - 3);
+  const std::size_t dot = name.find('.');
+  const std::string stem = name.substr(0, dot);
+  // A realtime or NetCDF name tells a station only where it is a station
+  // number: "today.data_spec" is a renamed file.
+  const bool station_stem =
+      stem.size() == 5 && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      });
+  if (ends_with(name, ".nc")) {
+    facts.layout = Layout::NetCdf;
+    if (stem.size() >= 10 && std::isalnum(static_cast<unsigned char>(stem[0]))) {
+      if (std::optional<NdbcName> like = recognise_name(stem + ".txt")) {
+        facts.station = like->station;
+        facts.kind = like->kind;
+      }
+    } else if (station_stem) {
+      facts.station = stem;
+    }
+    return facts;
+  }
+  if (dot == std::string::npos) return facts;
+  const std::string extension = name.substr(dot);
+  static constexpr struct {
+    const char* extension;
+    Kind kind;
+  } kRealtime[] = {{".txt", Kind::Met},      {".data_spec", Kind::Density}, {".swdir", Kind::Alpha1},
+                   {".swdir2", Kind::Alpha2}, {".swr1", Kind::R1},          {".swr2", Kind::R2}};
+  for (const auto& r : kRealtime) {
+    if (extension != r.extension) continue;
+    // Any name ends in ".txt": only "{station}.txt" is NDBC's realtime one.
+    if (r.kind == Kind::Met && !station_stem) return facts;
+    facts.kind = r.kind;
+    facts.layout = Layout::Realtime;
+    if (station_stem) facts.station = stem;
+    return facts;
+  }
+  if (extension == ".spec") {
+    facts.summary = true;
+    if (station_stem) facts.station = stem;
+  }
+  return facts;
+}
+
+const char* realtime_extension(Kind kind) {
+  switch (kind) {
+    case Kind::Met:
+      return ".txt";
+    case Kind::Density:
+      return ".data_spec";
+    case Kind::Alpha1:
+      return ".swdir";
+    case Kind::Alpha2:
+      return ".swdir2";
+    case Kind::R1:
+      return ".swr1";
+    case Kind::R2:
+      return ".swr2";
+  }
+  return "?";
 }
 
 char letter_of(Kind kind) {

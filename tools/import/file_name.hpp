@@ -1,6 +1,12 @@
-// NDBC's names of its historical text files: {station}{letter}{year}, then
-// anything (as in "41010w2019part" or "46097h201908qc"), then ".txt" and, for
-// gzip-compressed files, ".gz".
+// What a file's name tells about it. NDBC names its files
+//
+//   historical text   {station}{letter}{year}[anything].txt[.gz]
+//                     ("41010w2019part.txt.gz", "46097h201908qc.txt")
+//   realtime text     {station}.txt, .data_spec, .swdir, .swdir2, .swr1, .swr2
+//                     (and .spec, the spectral summary, which is not imported)
+//   NetCDF            {station}{letter}{year}.nc ("42098w9999.nc")
+//
+// A name is only a hint where the contents tell too (file_kind.hpp).
 #pragma once
 
 #include <optional>
@@ -23,6 +29,25 @@ struct NdbcName {
 // Recognises the last component of `path`; nothing when it is not such a
 // name. Letters are taken in either case.
 std::optional<NdbcName> recognise_name(std::string_view path);
+
+// How the file lays out its values.
+enum class Layout {
+  Historical,  // a header naming the band frequencies (or met columns), oldest row first
+  Realtime,    // newest row first, every band value followed by "(frequency)"
+  NetCdf,
+};
+
+// What a name says; every part may be unknown.
+struct NameFacts {
+  std::optional<std::string> station;  // five letters or digits, lower case
+  std::optional<Kind> kind;
+  std::optional<Layout> layout;
+  bool summary = false;  // the realtime spectral summary (.spec)
+};
+NameFacts facts_of_name(std::string_view path);
+
+// "{station}.data_spec" and the like: the realtime extension of a kind.
+const char* realtime_extension(Kind kind);
 
 char letter_of(Kind kind);
 // What a file of the kind holds, for messages ("energy density").

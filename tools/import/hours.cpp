@@ -5,6 +5,7 @@
 #include <map>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 
 namespace buoyspec::import {
 namespace {
@@ -28,11 +29,13 @@ void check_band_layouts(const Hour& hour) {
       first = row;
       continue;
     }
-    if (row->file->freq_e4 != first->file->freq_e4)
-      throw DataError(row->file->path + ": " + text_of(hour.time) + ": " +
-                      std::to_string(row->file->freq_e4.size()) + " bands, but " +
-                      first->file->path + " has " + std::to_string(first->file->freq_e4.size()) +
-                      (row->file->freq_e4.size() == first->file->freq_e4.size()
+    const std::vector<int>& mine = row->bands->freq_e4;
+    const std::vector<int>& theirs = first->bands->freq_e4;
+    if (mine != theirs)
+      throw DataError(printable(row->file->path) + ": " + text_of(hour.time) + ": " +
+                      std::to_string(mine.size()) + " bands, but " +
+                      printable(first->file->path) + " has " + std::to_string(theirs.size()) +
+                      (mine.size() == theirs.size()
                            ? " with other frequencies"
                            : "") +
                       " at the same time");
@@ -43,19 +46,19 @@ void check_band_layouts(const Hour& hour) {
 
 bool Hour::has_bands() const {
   for (const SpectralRow* row : spectral)
-    if (row == nullptr || !row->complete) return false;
-  return true;
+    if (row == nullptr) return false;
+  return row(Kind::Density)->complete();
 }
 
 std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes) {
   std::map<std::int64_t, std::array<const SpectralRow*, 5>> by_time;
   for (std::size_t k = 0; k < data.spectral.size(); ++k)
-    for (const SpectralRow& row : data.spectral[k]) by_time[row.minutes][k] = &row;
+    for (const auto& [minutes, row] : data.spectral[k]) by_time[minutes][k] = &row;
 
   std::map<std::int64_t, HourParts> parts;
   for (const auto& [minutes, rows] : by_time)
     parts[archive_hour(minutes)].spectral_times.push_back(minutes);
-  for (const MetRow& row : data.met) parts[archive_hour(row.minutes)].met.push_back(&row);
+  for (const auto& [minutes, row] : data.met) parts[archive_hour(minutes)].met.push_back(&row);
 
   std::vector<Hour> hours;
   hours.reserve(parts.size());

@@ -20,7 +20,8 @@ struct Hour {
   std::array<const SpectralRow*, 5> spectral{};  // rows at `time` (by spectral_index), or null
   std::vector<const MetRow*> met;                // the met rows of the hour, nearest `time` first
 
-  // All five spectral rows are there and hold a value for every band.
+  // All five spectral rows are there and the density holds a value for
+  // every band (a band may lack its direction).
   bool has_bands() const;
   const SpectralRow* row(Kind kind) const {
     return spectral[static_cast<std::size_t>(spectral_index(kind))];

@@ -1,122 +1,213 @@
 #include "ndbc_table.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
-#include "text_file.hpp"
 
 namespace buoyspec::import {
 namespace {
 
-std::vector<std::string> tokens_of(const std::string& line) {
-  std::vector<std::string> tokens;
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Words separated by blanks; "(" also starts a word, so that "0.218(0.068)"
+// reads as a value and its frequency.
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    if (i > start) tokens.push_back(line.substr(start, i - start));
+    while (i < line.size() && is_space(line[i])) ++i;
+    const std::size_t start = i;
+    if (i < line.size()) ++i;
+    while (i < line.size() && !is_space(line[i]) && line[i] != '(') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
   }
-  return tokens;
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
 }
-
-bool blank(const std::string& line) { return tokens_of(line).empty(); }
 
 std::string where(const std::string& path, long line) {
-  return path + ": line " + std::to_string(line) + ": ";
+  return printable(path) + ": line " + std::to_string(line) + ": ";
 }
 
-// Number of date columns (4 or 5) named by a header, or 0 when the tokens do
+// Number of date columns (4 or 5) named by a header, or 0 when the words do
 // not begin with the date names.
-std::size_t date_columns(const std::vector<std::string>& tokens, bool& has_minute) {
-  if (tokens.size() < 4) return 0;
-  std::string year = tokens[0];
-  if (!year.empty() && year[0] == '#') year.erase(0, 1);
-  year = upper(year);
-  if (year != "YY" && year != "YYYY") return 0;
-  if (upper(tokens[1]) != "MM" || upper(tokens[2]) != "DD" || upper(tokens[3]) != "HH") return 0;
+std::size_t date_columns(const std::vector<std::string_view>& words) {
+  if (words.size() < 4) return 0;
+  std::string_view year = words[0];
+  if (!year.empty() && year[0] == '#') year.remove_prefix(1);
+  const std::string y = upper(year);
+  if (y != "YY" && y != "YYYY") return 0;
+  if (upper(words[1]) != "MM" || upper(words[2]) != "DD" || upper(words[3]) != "HH") return 0;
   // "MM" is the month, "mm" the minute.
-  has_minute = tokens.size() > 4 && tokens[4] == "mm";
-  return has_minute ? 5 : 4;
+  return words.size() > 4 && words[4] == "mm" ? 5 : 4;
 }
 
-int date_number(const std::string& token, const std::string& path, long line, const char* what) {
-  bool digits = !token.empty() && token.size() <= 4;
-  for (char c : token) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+bool is_met_column(std::string_view name) {
+  static constexpr const char* kNames[] = {"WDIR", "WD",  "WSPD", "GST",  "WVHT", "DPD", "APD",
+                                           "MWD",  "PRES", "BAR", "ATMP", "WTMP", "DEWP"};
+  return std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](const char* n) { return name == n; });
+}
+
+// The kind a realtime spectral header's first band column names
+// ("spec_1", "alpha1_1", "r2_1").
+std::optional<Kind> realtime_kind(std::string_view column) {
+  static constexpr struct {
+    const char* prefix;
+    Kind kind;
+  } kColumns[] = {{"spec_", Kind::Density}, {"alpha1_", Kind::Alpha1}, {"alpha2_", Kind::Alpha2},
+                  {"r1_", Kind::R1},        {"r2_", Kind::R2}};
+  for (const auto& c : kColumns)
+    if (column.rfind(c.prefix, 0) == 0) return c.kind;
+  return std::nullopt;
+}
+
+int date_number(std::string_view word, const std::string& path, long line, const char* what) {
+  bool digits = !word.empty() && word.size() <= 4;
+  for (char c : word) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (!digits)
-    throw DataError(where(path, line) + what + " \"" + token + "\" is not a whole number");
-  return std::stoi(token);
+    throw DataError(where(path, line) + what + " \"" + printable(word) +
+                    "\" is not a whole number");
+  int value = 0;
+  for (char c : word) value = value * 10 + (c - '0');
+  return value;
+}
+
+// "(0.068)" -> 0.068
+std::optional<Decimal> parenthesised(std::string_view word) {
+  if (word.size() < 3 || word.front() != '(' || word.back() != ')') return std::nullopt;
+  return parse_decimal(word.substr(1, word.size() - 2));
 }
 
 }  // namespace
 
-Table parse_table(const std::string& path, const NdbcName& name,
-                  const std::vector<std::string>& lines) {
-  Table table;
-  table.path = path;
-  table.name = name;
-  std::size_t first = 0;
-  while (first < lines.size() && blank(lines[first])) ++first;
-  if (first == lines.size()) throw DataError(path + ": the file is empty");
-  const long header_line = static_cast<long>(first) + 1;
-  const std::vector<std::string> header = tokens_of(lines[first]);
-  const std::size_t ndate = date_columns(header, table.has_minute);
-  if (ndate == 0)
-    throw DataError(where(path, header_line) +
-                    "no header line naming the columns (\"#YY MM DD hh mm ...\", \"YYYY MM DD hh "
-                    "...\" or \"YY MM DD hh ...\")");
-  table.columns.assign(header.begin() + static_cast<long>(ndate), header.end());
-  if (table.columns.empty())
-    throw DataError(where(path, header_line) + "the header names no data columns");
+std::string text_of(const Decimal& d) {
+  std::string digits = std::to_string(d.digits < 0 ? -d.digits : d.digits);
+  if (d.scale > 0) {
+    if (digits.size() <= static_cast<std::size_t>(d.scale))
+      digits.insert(0, static_cast<std::size_t>(d.scale) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(d.scale), ".");
+  }
+  return (d.digits < 0 ? "-" : "") + digits;
+}
 
-  for (std::size_t i = first + 1; i < lines.size(); ++i) {
-    const long number = static_cast<long>(i) + 1;
-    const std::string& text = lines[i];
-    std::vector<std::string> tokens = tokens_of(text);
-    if (tokens.empty()) continue;
-    if (tokens[0][0] == '#') continue;  // units line, or a comment
-    if (tokens == header) continue;     // the header again, where files were joined
-    if (tokens.size() != header.size())
+std::optional<TableLayout> read_header(std::string_view line) {
+  std::vector<std::string_view> words;
+  split_words(line, words);
+  const std::size_t ndate = date_columns(words);
+  if (ndate == 0) return std::nullopt;
+  TableLayout t;
+  t.date_columns = ndate;
+  for (std::string_view w : words) t.header.emplace_back(w);
+  for (std::size_t i = ndate; i < words.size(); ++i) t.columns.emplace_back(words[i]);
+  // Realtime spectral: "Sep_Freq < spec_1 (freq_1) ..." or "alpha1_1 (freq_1) ...".
+  std::size_t first = 0;
+  if (!t.columns.empty() && t.columns[0] == "Sep_Freq") {
+    t.separation_column = true;
+    ++first;
+  }
+  if (first < t.columns.size() && t.columns[first] == "<") ++first;
+  if (first < t.columns.size()) {
+    if (std::optional<Kind> kind = realtime_kind(t.columns[first])) {
+      t.layout = Layout::Realtime;
+      t.kind = kind;
+      if (t.separation_column != (kind == Kind::Density)) return std::nullopt;
+      return t;
+    }
+  }
+  if (t.separation_column) return std::nullopt;
+  const auto has = [&](const char* name) {
+    return std::find(t.columns.begin(), t.columns.end(), name) != t.columns.end();
+  };
+  if (has("SwH") || has("STEEPNESS")) {
+    t.summary = true;
+    return t;
+  }
+  if (std::any_of(t.columns.begin(), t.columns.end(), is_met_column)) {
+    t.kind = Kind::Met;
+    return t;
+  }
+  return t;  // a historical spectral file: the columns are its band frequencies
+}
+
+std::string band_label(const TableLayout& layout, const TableRow& row, std::size_t band) {
+  if (layout.layout == Layout::Realtime && band < row.freqs.size()) return text_of(row.freqs[band]);
+  if (band < layout.columns.size()) return printable(layout.columns[band]);
+  return "?";
+}
+
+void read_rows(TextInput& in, const std::string& path, const TableLayout& layout,
+               const std::function<void(const TableRow&)>& sink) {
+  const bool realtime = layout.layout == Layout::Realtime;
+  const std::size_t ndate = layout.date_columns;
+  std::vector<std::string_view> words;
+  TableRow row;
+  std::string_view text;
+  while (in.next(text)) {
+    const long number = in.line_number();
+    split_words(text, words);
+    if (words.empty() || words[0][0] == '#') continue;  // blank, units line, or a comment
+    if (words.size() == layout.header.size() &&
+        std::equal(words.begin(), words.end(), layout.header.begin()))
+      continue;  // the header again, where files were joined
+    std::size_t first_value = ndate + (layout.separation_column ? 1 : 0);
+    if (!realtime && words.size() != layout.header.size())
       throw DataError(where(path, number) +
-                      std::to_string(tokens.size() - std::min(tokens.size(), ndate)) +
+                      std::to_string(words.size() - std::min(words.size(), ndate)) +
                       " values after the date, but the header names " +
-                      std::to_string(table.columns.size()) + " columns");
-    TableRow row;
+                      std::to_string(layout.columns.size()) + " columns");
+    if (realtime && (words.size() < first_value || (words.size() - first_value) % 2 != 0))
+      throw DataError(where(path, number) +
+                      "not a row of band values each followed by its frequency in parentheses");
     row.line = number;
-    int year = date_number(tokens[0], path, number, "year");
-    if (tokens[0].size() <= 2) year = full_year(year);  // the archive's century pivot
+    int year = date_number(words[0], path, number, "year");
+    if (words[0].size() <= 2) year = full_year(year);  // the archive's century pivot
     row.time.year = year;
-    row.time.month = date_number(tokens[1], path, number, "month");
-    row.time.day = date_number(tokens[2], path, number, "day");
-    row.time.hour = date_number(tokens[3], path, number, "hour");
-    row.time.minute = ndate == 5 ? date_number(tokens[4], path, number, "minute") : 0;
+    row.time.month = date_number(words[1], path, number, "month");
+    row.time.day = date_number(words[2], path, number, "day");
+    row.time.hour = date_number(words[3], path, number, "hour");
+    row.time.minute = ndate == 5 ? date_number(words[4], path, number, "minute") : 0;
     if (!is_valid(row.time))
-      throw DataError(where(path, number) + "no such date and time: " + text_of(row.time));
-    row.cells.reserve(table.columns.size());
-    for (std::size_t c = ndate; c < tokens.size(); ++c) {
-      if (tokens[c] == "MM") {
+      throw DataError(where(path, number) + "no such date and time: " + import::text_of(row.time));
+    if (layout.separation_column && words[ndate] != "MM" && !parse_decimal(words[ndate]))
+      throw DataError(where(path, number) + "separation frequency \"" + printable(words[ndate]) +
+                      "\" is not a number");
+    row.cells.clear();
+    row.freqs.clear();
+    const std::size_t step = realtime ? 2 : 1;
+    for (std::size_t c = first_value; c < words.size(); c += step) {
+      const std::string_view word = words[c];
+      if (realtime) {
+        std::optional<Decimal> f = parenthesised(words[c + 1]);
+        if (!f)
+          throw DataError(where(path, number) + "\"" + printable(words[c + 1]) +
+                          "\" after the value \"" + printable(word) +
+                          "\" is not a band frequency in parentheses");
+        row.freqs.push_back(*f);
+      }
+      if (word == "MM") {
         row.cells.emplace_back();
         continue;
       }
-      std::optional<Decimal> value = parse_decimal(tokens[c]);
-      if (!value)
-        throw DataError(where(path, number) + "column " + table.columns[c - ndate] + ": \"" +
-                        tokens[c] + "\" is not a number");
+      std::optional<Decimal> value = parse_decimal(word);
+      if (!value) {
+        const std::string column =
+            realtime ? "band " + text_of(row.freqs.back()) + " Hz"
+                     : "column " + printable(layout.columns[c - ndate]);
+        throw DataError(where(path, number) + column + ": \"" + printable(word) +
+                        "\" is not a number");
+      }
       row.cells.push_back(*value);
     }
-    table.rows.push_back(std::move(row));
+    sink(row);
   }
-  return table;
-}
-
-Table read_table(const std::string& path, const NdbcName& name) {
-  return parse_table(path, name, read_lines(path));
 }
 
 }  // namespace buoyspec::import

@@ -1,7 +1,11 @@
 #include "options.hpp"
 
+#include <cctype>
+#include <tuple>
+
 #include "decimal.hpp"
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 
 namespace buoyspec::import {
 namespace {
@@ -13,29 +17,66 @@ constexpr int kHighestHeight = 199;
 int parse_height(const std::string& text) {
   std::optional<Decimal> d = parse_decimal(text);
   std::optional<std::int64_t> tenths = d ? d->scaled(1) : std::nullopt;
-  if (!tenths) throw UsageError("--anemometer-height: \"" + text + "\" is not a number of metres");
+  if (!tenths)
+    throw UsageError("--anemometer-height: \"" + printable(text) + "\" is not a number of metres");
   if (*tenths < kLowestHeight || *tenths > kHighestHeight)
-    throw UsageError("--anemometer-height: " + text +
+    throw UsageError("--anemometer-height: " + printable(text) +
                      " m is outside 2.1 to 19.9 m, the heights the tool takes as given");
   return static_cast<int>(*tenths);
+}
+
+// "28.5,-84.5": degrees north, degrees east.
+std::pair<double, double> parse_position(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  std::optional<Decimal> lat, lon;
+  if (comma != std::string::npos) {
+    lat = parse_decimal(text.substr(0, comma));
+    lon = parse_decimal(text.substr(comma + 1));
+  }
+  if (!lat || !lon)
+    throw UsageError("--position: \"" + printable(text) +
+                     "\" is not LATITUDE,LONGITUDE in degrees (e.g. 27.59,-82.931)");
+  const double la = lat->to_double(), lo = lon->to_double();
+  if (la < -90 || la > 90) throw UsageError("--position: latitude " + printable(text.substr(0, comma)) + " is not -90 to 90 degrees");
+  if (lo < -180 || lo > 360)
+    throw UsageError("--position: longitude " + printable(text.substr(comma + 1)) +
+                     " is not -180 to 360 degrees");
+  return {la, lo};
+}
+
+std::string parse_station(const std::string& text) {
+  bool ok = text.size() == 5;
+  for (char c : text) ok = ok && std::isdigit(static_cast<unsigned char>(c));
+  if (!ok)
+    throw UsageError("--station: \"" + printable(text) +
+                     "\" is not a station number of five digits");
+  return text;
 }
 
 }  // namespace
 
 std::string usage_text() {
   return "Usage: buoyspec-import [options] FILE...\n"
-         "Turns one station's NDBC historical text files into archive station files\n"
-         "for buoyspec, one per month, named like 41010_19.02 (station, year, month).\n"
+         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
+         "per month, named like 41010_19.02 (station, year, month).\n"
          "\n"
-         "FILE... are the station's files of one or more years, plain or gzip-compressed,\n"
-         "named {station}{letter}{year}[...].txt[.gz] with the letter\n"
-         "  h  standard meteorological data     w  spectral energy density\n"
-         "  d  alpha1 (mean direction)          i  alpha2 (principal direction)\n"
-         "  j  r1                               k  r2\n"
+         "FILE... are the station's files, plain or gzip-compressed, of these kinds:\n"
+         "  historical  {station}{letter}{year}[...].txt[.gz] with the letter\n"
+         "    h  standard meteorological data     w  spectral energy density\n"
+         "    d  alpha1 (mean direction)          i  alpha2 (principal direction)\n"
+         "    j  r1                               k  r2\n"
+         "  realtime    {station}.txt (meteorology), .data_spec, .swdir, .swdir2, .swr1,\n"
+         "              .swr2\n"
+         "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
+         "The contents tell the kind where they can, so renamed files import too.\n"
          "\n"
          "Options:\n"
          "  --anemometer-height METRES  the anemometer's height above the sea, 2.1 to 19.9\n"
-         "                              (required: NDBC's files do not hold it)\n"
+         "                              (needed with meteorological files: NDBC's files\n"
+         "                              do not hold it)\n"
+         "  --position LAT,LON          the buoy's position in degrees (north, east), for\n"
+         "                              the station file; NetCDF files bring their own\n"
+         "  --station NUMBER            the station, where no file name tells it\n"
          "  -o DIR, --output DIR        write the archive files into DIR (default: .)\n"
          "  -h, --help                  show this text and exit\n"
          "  -V, --version               show the version and exit\n"
@@ -46,7 +87,6 @@ std::string usage_text() {
 
 Options parse_options(const std::vector<std::string>& args) {
   Options options;
-  bool have_height = false;
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -79,15 +119,17 @@ Options parse_options(const std::vector<std::string>& args) {
       options.output_dir = *dir;
     } else if (auto height = long_value("--anemometer-height")) {
       options.anemometer_tenths = parse_height(*height);
-      have_height = true;
+    } else if (auto position = long_value("--position")) {
+      std::tie(options.latitude, options.longitude) = parse_position(*position);
+    } else if (auto station = long_value("--station")) {
+      options.station = parse_station(*station);
     } else {
-      throw UsageError("unknown option " + arg);
+      throw UsageError("unknown option " + printable(arg));
     }
     if (options.output_dir.empty()) throw UsageError("the output directory name is empty");
   }
   if (options.help || options.version) return options;
   if (options.files.empty()) throw UsageError("no NDBC files given");
-  if (!have_height) throw UsageError("--anemometer-height METRES is required");
   return options;
 }
 

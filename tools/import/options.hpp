@@ -1,6 +1,7 @@
 // The command line of buoyspec-import.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,16 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string output_dir = ".";
-  int anemometer_tenths = 0;  // anemometer height, tenths of a metre
+  std::optional<int> anemometer_tenths;  // anemometer height, tenths of a metre
+  std::optional<double> latitude, longitude;  // --position
+  std::optional<std::string> station;        // --station
   std::vector<std::string> files;
 };
 
 // Parses the arguments after the program name. Throws UsageError for an
-// unknown option, an option without its value, a bad value, a missing
-// --anemometer-height or no FILE. With --help or --version nothing else is
-// required.
+// unknown option, an option without its value, a bad value or no FILE. With
+// --help or --version nothing else is required. (Whether the anemometer
+// height is needed depends on the files: see import.cpp.)
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();

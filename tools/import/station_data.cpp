@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 
 namespace buoyspec::import {
@@ -12,44 +13,14 @@ namespace {
 const Decimal kThreeSixty = decimal_of(360);
 const Decimal kZero = decimal_of(0);
 const Decimal kOne = decimal_of(1);
+const Decimal kHundred = decimal_of(100);
 
 std::string at(const std::string& path, long line) {
-  return path + ": line " + std::to_string(line) + ": ";
+  return printable(path) + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": ";
 }
 
-std::string text_of(const Decimal& d) {
-  std::string digits = std::to_string(d.digits < 0 ? -d.digits : d.digits);
-  if (d.scale > 0) {
-    if (digits.size() <= static_cast<std::size_t>(d.scale))
-      digits.insert(0, static_cast<std::size_t>(d.scale) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(d.scale), ".");
-  }
-  return (d.digits < 0 ? "-" : "") + digits;
-}
-
-// ---------------------------------------------------------------------------
-// Spectral files
-
-std::unique_ptr<SpectralFile> spectral_file_of(const Table& table) {
-  auto file = std::make_unique<SpectralFile>();
-  file->path = table.path;
-  file->kind = table.name.kind;
-  for (const std::string& column : table.columns) {
-    std::optional<Decimal> f = parse_decimal(column);
-    std::optional<std::int64_t> e4 = f ? f->scaled(4) : std::nullopt;
-    if (!f || !(kZero < *f))
-      throw DataError(table.path + ": header: \"" + column + "\" is not a band frequency");
-    if (!e4 || *e4 < 1 || *e4 > 9999)
-      throw DataError(table.path + ": header: band frequency " + column +
-                      " Hz does not fit the archive's frequency field (0.0001 to 0.9999 Hz)");
-    if (!file->freq_e4.empty() && *e4 <= file->freq_e4.back())
-      throw DataError(table.path + ": header: the band frequencies do not increase at " + column +
-                      " Hz");
-    file->freqs.push_back(*f);
-    file->freq_e4.push_back(static_cast<int>(*e4));
-  }
-  return file;
-}
+// Where a spectral value is: the file, its line where it has lines, the time.
+std::string at(const SpectralRow& row) { return at(row.file->path, row.line) + text_of(row.time) + ": "; }
 
 // NDBC fills missing values with 9s (999.00, 999.0, 999, 9999.0) or writes
 // "MM". Only the fill values themselves count as missing: a real value above
@@ -61,46 +32,6 @@ bool is_fill(const Decimal& v, std::initializer_list<int> codes) {
 }
 
 bool missing_spectral(const std::optional<Decimal>& v) { return !v || is_fill(*v, {999, 9999}); }
-
-void check_spectral_value(const Table& table, const TableRow& row, std::size_t band,
-                          const Decimal& v) {
-  const Kind kind = table.name.kind;
-  const bool direction = kind == Kind::Alpha1 || kind == Kind::Alpha2;
-  if (v < kZero || (direction && kThreeSixty < v))
-    throw DataError(at(table.path, row.line) + "band " + table.columns[band] +
-                    " Hz: " + description_of(kind) + " " + text_of(v) + " is not " +
-                    (direction ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
-}
-
-std::vector<SpectralRow> spectral_rows_of(const Table& table, SpectralFile& file) {
-  std::vector<SpectralRow> rows;
-  rows.reserve(table.rows.size());
-  bool fraction_scale = true;       // r files: every value at most 1 ...
-  bool written_with_point = false;  // ... and some written with a decimal point
-  for (const TableRow& t : table.rows) {
-    SpectralRow row;
-    row.time = t.time;
-    row.minutes = minutes_of(t.time);
-    row.file = &file;
-    row.line = t.line;
-    for (std::size_t b = 0; b < t.cells.size(); ++b) {
-      if (missing_spectral(t.cells[b])) {
-        row.complete = false;
-        continue;
-      }
-      const Decimal& v = *t.cells[b];
-      check_spectral_value(table, t, b, v);
-      if (kOne < v) fraction_scale = false;
-      if (v.scale > 0) written_with_point = true;
-    }
-    if (row.complete)
-      for (const auto& cell : t.cells) row.values.push_back(*cell);
-    rows.push_back(std::move(row));
-  }
-  if (file.kind == Kind::R1 || file.kind == Kind::R2)
-    file.to_hundredths = fraction_scale && written_with_point ? 2 : 0;
-  return rows;
-}
 
 // ---------------------------------------------------------------------------
 // Standard meteorological files
@@ -140,19 +71,244 @@ bool may_be_negative(MetField f) {
   return f == MetField::AirTemp || f == MetField::SeaTemp || f == MetField::DewPoint;
 }
 
-std::vector<MetRow> met_rows_of(const Table& table, const std::string& path) {
-  std::vector<std::pair<std::size_t, MetField>> used;
-  for (std::size_t c = 0; c < table.columns.size(); ++c)
-    for (const MetColumn& m : kMetColumns)
-      if (table.columns[c] == m.name) used.emplace_back(c, m.field);
+std::string kind_text(Kind kind) {
+  return std::string("'") + letter_of(kind) + "' (" + description_of(kind) + ")";
+}
 
-  std::vector<MetRow> rows;
-  rows.reserve(table.rows.size());
-  for (const TableRow& t : table.rows) {
+}  // namespace
+
+Cells::Cells(const std::vector<Cell>& cells) {
+  for (const Cell& c : cells)
+    if (c.present && (c.digits <= kMissing || c.digits > INT32_MAX || c.scale < 0 || c.scale > 127)) {
+      wide_ = cells;
+      return;
+    }
+  digits_.reserve(cells.size());
+  scales_.reserve(cells.size());
+  for (const Cell& c : cells) {
+    digits_.push_back(c.present ? static_cast<std::int32_t>(c.digits) : kMissing);
+    scales_.push_back(static_cast<std::int8_t>(c.present ? c.scale : 0));
+  }
+}
+
+Cell Cells::operator[](std::size_t i) const {
+  if (digits_.empty()) return wide_[i];
+  const std::int32_t v = digits_[i];
+  if (v == kMissing) return {};
+  return {v, scales_[i], true};
+}
+
+bool Cells::operator==(const Cells& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!((*this)[i] == other[i])) return false;
+  return true;
+}
+
+bool Cells::operator==(const std::vector<Cell>& cells) const {
+  if (size() != cells.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!((*this)[i] == cells[i])) return false;
+  return true;
+}
+
+bool SpectralRow::complete() const {
+  for (std::size_t b = 0; b < values.size(); ++b)
+    if (!values[b].present) return false;
+  return true;
+}
+
+void StationBuilder::FileOrder::see(std::int64_t minutes) {
+  if (any) {
+    if (minutes < last) ascending = false;
+    if (minutes > last) descending = false;
+  }
+  any = true;
+  last = minutes;
+}
+
+void StationBuilder::check_time(const std::string& path, long line, const Clock& time) const {
+  if (time.year < kFirstArchiveYear || time.year > kLastArchiveYear)
+    throw DataError(at(path, line) + "the year " + std::to_string(time.year) +
+                    " is outside the archive's years 1950 to 2049");
+  // The tool counts minutes 30-59 under the next hour, and the file of a
+  // month is named by its two-digit year: the last half hour of 2049 would
+  // land in the file of January 1950.
+  const Clock counted = clock_of(archive_hour(minutes_of(time)));
+  if (counted.year > kLastArchiveYear)
+    throw DataError(at(path, line) + text_of(time) + " counts as the hour " + text_of(counted) +
+                    ", beyond the archive's years 1950 to 2049 (its two-digit years would make "
+                    "it 1950)");
+}
+
+void StationBuilder::note_order(const std::string& path, const FileOrder& order,
+                                bool newest_first) {
+  const bool in_order = order.ascending || (newest_first && order.descending);
+  if (!in_order) data_.notes.push_back(printable(path) + ": rows out of time order, sorted");
+}
+
+SpectralFile& StationBuilder::open_spectral(const std::string& path, Kind kind, Layout layout,
+                                            bool fractions) {
+  auto file = std::make_unique<SpectralFile>();
+  file->path = path;
+  file->kind = kind;
+  file->layout = layout;
+  file->to_hundredths = fractions ? 2 : 0;
+  data_.spectral_files.push_back(std::move(file));
+  open_ = OpenFile{};
+  return *data_.spectral_files.back();
+}
+
+const BandLayout* StationBuilder::layout_of(const std::vector<Decimal>& freqs,
+                                            const std::vector<std::string>& labels,
+                                            const std::string& where) {
+  std::vector<int> key;
+  key.reserve(freqs.size());
+  for (std::size_t b = 0; b < freqs.size(); ++b) {
+    const Decimal& f = freqs[b];
+    const std::string label = b < labels.size() ? labels[b] : text_of(f);
+    std::optional<std::int64_t> e4 = f.scaled(4);
+    if (!(kZero < f)) throw DataError(where + "\"" + label + "\" is not a band frequency");
+    if (!e4 || *e4 < 1 || *e4 > 9999)
+      throw DataError(where + "band frequency " + label +
+                      " Hz does not fit the archive's frequency field (0.0001 to 0.9999 Hz)");
+    if (!key.empty() && *e4 <= key.back())
+      throw DataError(where + "the band frequencies do not increase at " + label + " Hz");
+    key.push_back(static_cast<int>(*e4));
+  }
+  auto found = data_.layouts.find(key);
+  if (found != data_.layouts.end()) return found->second.get();
+  auto layout = std::make_unique<BandLayout>();
+  layout->freqs = freqs;
+  layout->freq_e4 = key;
+  for (std::size_t b = 0; b < freqs.size(); ++b)
+    layout->labels.push_back(b < labels.size() ? labels[b] : text_of(freqs[b]));
+  const BandLayout* kept = layout.get();
+  data_.layouts.emplace(std::move(key), std::move(layout));
+  return kept;
+}
+
+void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
+                                  const std::vector<Cell>& cells) {
+  row.file = &file;
+  row.minutes = minutes_of(row.time);
+  check_time(file.path, row.line, row.time);
+  if (cells.empty()) throw DataError(at(row) + "a row without band values");
+  const Kind kind = file.kind;
+  const bool direction = kind == Kind::Alpha1 || kind == Kind::Alpha2;
+  const bool ratio = kind == Kind::R1 || kind == Kind::R2;
+  bool complete = true;
+  for (std::size_t b = 0; b < cells.size(); ++b) {
+    const Cell& cell = cells[b];
+    complete = complete && cell.present;
+    if (!cell.present) continue;
+    const Decimal v = cell.value();
+    const std::string band = "band " + row.bands->labels[b] + " Hz: ";
+    if (v < kZero || (direction && kThreeSixty < v))
+      throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) + " is not " +
+                      (direction ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
+    if (!ratio) continue;
+    if (file.layout != Layout::Historical) {
+      if (kOne < v)
+        throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) +
+                        " is above 1, and the file holds ratios as fractions (0 to 1)");
+      continue;
+    }
+    if (kHundred < v)
+      throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) +
+                      " is above 100, and the file holds ratios as hundredths (0 to 100)");
+    if (kOne < v) open_.fraction_scale = false;
+    if (v.scale > 0) open_.written_with_point = true;
+  }
+  open_.order.see(row.minutes);
+  if (kind == Kind::Density && !complete) ++open_.incomplete;
+
+  // A repeated row is compared, not stored: a file of one row a million
+  // times over allocates nothing per row.
+  auto& table = data_.spectral[static_cast<std::size_t>(spectral_index(kind))];
+  auto it = table.find(row.minutes);
+  if (it == table.end()) {
+    row.values = Cells(cells);
+    table.emplace(row.minutes, std::move(row));
+    return;
+  }
+  const SpectralRow& first = it->second;
+  if (first.bands->freq_e4 != row.bands->freq_e4 || !(first.values == cells))
+    throw DataError(at(row.file->path, row.line) + "a second " + kind_text(kind) + " row for " +
+                    text_of(row.time) + " with other values than " + printable(first.file->path) +
+                    (first.line > 0 ? " line " + std::to_string(first.line) : std::string()));
+  ++repeated_spectral_[static_cast<std::size_t>(spectral_index(kind))];
+}
+
+void StationBuilder::close_spectral(SpectralFile& file) {
+  if ((file.kind == Kind::R1 || file.kind == Kind::R2) && file.layout == Layout::Historical) {
+    // The whole file decides: fractions when every value is at most 1 and
+    // some are written with a decimal point.
+    file.to_hundredths = open_.fraction_scale && open_.written_with_point ? 2 : 0;
+    if (file.to_hundredths == 2)
+      data_.notes.push_back(printable(file.path) + ": values read as fractions (0 to 1)");
+  }
+  note_order(file.path, open_.order, file.layout == Layout::Realtime);
+  if (open_.incomplete > 0)
+    data_.notes.push_back(printable(file.path) + ": " + std::to_string(open_.incomplete) +
+                          " row(s) with missing values, taken as missing rows");
+}
+
+void StationBuilder::read_table(TextInput& in, const std::string& path, const TableLayout& layout,
+                                Kind kind, bool newest_first) {
+  if (kind != Kind::Met) {
+    SpectralFile& file = open_spectral(path, kind, layout.layout, layout.layout == Layout::Realtime);
+    const BandLayout* header_bands = nullptr;
+    if (layout.layout == Layout::Historical) {
+      if (layout.columns.empty())
+        throw DataError(printable(path) + ": the header names no band frequencies");
+      std::vector<Decimal> freqs;
+      std::vector<std::string> labels;
+      for (const std::string& column : layout.columns) {
+        labels.push_back(printable(column));
+        std::optional<Decimal> f = parse_decimal(column);
+        if (!f)
+          throw DataError(printable(path) + ": header: \"" + printable(column) +
+                          "\" is not a band frequency");
+        freqs.push_back(*f);
+      }
+      header_bands = layout_of(freqs, labels, printable(path) + ": header: ");
+    }
+    const std::vector<std::string> no_labels;
+    std::vector<Cell> cells;
+    read_rows(in, path, layout, [&](const TableRow& t) {
+      SpectralRow row;
+      row.time = t.time;
+      row.line = t.line;
+      row.bands = header_bands != nullptr ? header_bands
+                                          : layout_of(t.freqs, no_labels, at(path, t.line));
+      cells.clear();
+      for (const std::optional<Decimal>& c : t.cells) {
+        Cell cell;
+        if (!missing_spectral(c)) cell = {c->digits, c->scale, true};
+        cells.push_back(cell);
+      }
+      add_spectral(file, std::move(row), cells);
+    });
+    close_spectral(file);
+    return;
+  }
+
+  data_.met_paths.push_back(std::make_unique<std::string>(path));
+  const std::string& kept_path = *data_.met_paths.back();
+  std::vector<std::pair<std::size_t, MetField>> used;
+  for (std::size_t c = 0; c < layout.columns.size(); ++c)
+    for (const MetColumn& m : kMetColumns)
+      if (layout.columns[c] == m.name) used.emplace_back(c, m.field);
+  FileOrder order;
+  std::vector<Cell> values;
+  read_rows(in, path, layout, [&](const TableRow& t) {
+    check_time(path, t.line, t.time);
+    values.assign(kMetFields, Cell{});
     MetRow row;
     row.time = t.time;
     row.minutes = minutes_of(t.time);
-    row.path = &path;
+    row.path = &kept_path;
     row.line = t.line;
     for (auto [column, field] : used) {
       const std::optional<Decimal>& cell = t.cells[column];
@@ -160,105 +316,38 @@ std::vector<MetRow> met_rows_of(const Table& table, const std::string& path) {
       if ((!may_be_negative(field) && *cell < kZero) ||
           (is_direction(field) && kThreeSixty < *cell))
         throw DataError(
-            at(path, t.line) + table.columns[column] + " " + text_of(*cell) + " is not " +
+            at(path, t.line) + printable(layout.columns[column]) + " " + text_of(*cell) +
+            " is not " +
             (is_direction(field) ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
-      row.values[static_cast<std::size_t>(field)] = *cell;
+      values[static_cast<std::size_t>(field)] = {cell->digits, cell->scale, true};
     }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-// ---------------------------------------------------------------------------
-// Time order and repeated rows
-
-bool same_values(const SpectralRow& a, const SpectralRow& b) {
-  return a.complete == b.complete && a.file->freq_e4 == b.file->freq_e4 && a.values == b.values;
-}
-bool same_values(const MetRow& a, const MetRow& b) { return a.values == b.values; }
-const std::string& path_of(const SpectralRow& r) { return r.file->path; }
-const std::string& path_of(const MetRow& r) { return *r.path; }
-
-// Sorts by time; of rows at the same time with the same values one is kept,
-// rows at the same time with different values are an error.
-template <typename Row>
-void order_and_merge(std::vector<Row>& rows, const char* what, std::vector<std::string>& notes) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.minutes < b.minutes; });
-  std::vector<Row> kept;
-  kept.reserve(rows.size());
-  std::size_t repeated = 0;
-  for (Row& row : rows) {
-    if (!kept.empty() && kept.back().minutes == row.minutes) {
-      const Row& first = kept.back();
-      if (!same_values(first, row))
-        throw DataError(at(path_of(row), row.line) + "a second " + what + " row for " +
-                        import::text_of(row.time) + " with other values than " + path_of(first) +
-                        " line " + std::to_string(first.line));
-      ++repeated;
-      continue;
+    order.see(row.minutes);
+    auto it = data_.met.find(row.minutes);
+    if (it == data_.met.end()) {
+      row.values = Cells(values);
+      data_.met.emplace(row.minutes, std::move(row));
+      return;
     }
-    kept.push_back(std::move(row));
-  }
-  if (repeated > 0)
-    notes.push_back(std::to_string(repeated) + " repeated " + what +
-                    " row(s) with the same values left out");
-  rows = std::move(kept);
+    const MetRow& first = it->second;
+    if (!(first.values == values))
+      throw DataError(at(path, t.line) + "a second standard meteorological row for " +
+                      text_of(row.time) + " with other values than " + printable(*first.path) +
+                      " line " + std::to_string(first.line));
+    ++repeated_met_;
+  });
+  note_order(path, order, newest_first);
 }
 
-template <typename Row>
-bool in_time_order(const std::vector<Row>& rows) {
-  for (std::size_t i = 1; i < rows.size(); ++i)
-    if (rows[i].minutes < rows[i - 1].minutes) return false;
-  return true;
-}
-
-void check_archive_years(const Table& table) {
-  for (const TableRow& row : table.rows)
-    if (row.time.year < kFirstArchiveYear || row.time.year > kLastArchiveYear)
-      throw DataError(at(table.path, row.line) + "the year " + std::to_string(row.time.year) +
-                      " is outside the archive's years 1950 to 2049");
-}
-
-}  // namespace
-
-StationData gather(int station, std::vector<Table> tables) {
-  StationData data;
-  data.station = station;
-  for (const Table& table : tables) {
-    check_archive_years(table);
-    if (table.name.kind == Kind::Met) {
-      data.met_paths.push_back(std::make_unique<std::string>(table.path));
-      std::vector<MetRow> rows = met_rows_of(table, *data.met_paths.back());
-      if (!in_time_order(rows))
-        data.notes.push_back(table.path + ": rows out of time order, sorted");
-      data.met.insert(data.met.end(), std::make_move_iterator(rows.begin()),
-                      std::make_move_iterator(rows.end()));
-    } else {
-      data.spectral_files.push_back(spectral_file_of(table));
-      SpectralFile& file = *data.spectral_files.back();
-      std::vector<SpectralRow> rows = spectral_rows_of(table, file);
-      if (!in_time_order(rows))
-        data.notes.push_back(table.path + ": rows out of time order, sorted");
-      std::size_t incomplete = static_cast<std::size_t>(std::count_if(
-          rows.begin(), rows.end(), [](const SpectralRow& r) { return !r.complete; }));
-      if (incomplete > 0)
-        data.notes.push_back(table.path + ": " + std::to_string(incomplete) +
-                             " row(s) with missing values, taken as missing rows");
-      if (file.to_hundredths == 2)
-        data.notes.push_back(table.path + ": values read as fractions (0 to 1)");
-      auto& into = data.spectral[static_cast<std::size_t>(spectral_index(file.kind))];
-      into.insert(into.end(), std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
-    }
-  }
-  for (int k = 0; k < kSpectralKinds; ++k) {
-    std::string what = std::string("'") + letter_of(static_cast<Kind>(k + 1)) + "' (" +
-                       description_of(static_cast<Kind>(k + 1)) + ")";
-    order_and_merge(data.spectral[static_cast<std::size_t>(k)], what.c_str(), data.notes);
-  }
-  order_and_merge(data.met, "standard meteorological", data.notes);
-  return data;
+StationData StationBuilder::finish() {
+  for (int k = 0; k < kSpectralKinds; ++k)
+    if (repeated_spectral_[static_cast<std::size_t>(k)] > 0)
+      data_.notes.push_back(std::to_string(repeated_spectral_[static_cast<std::size_t>(k)]) +
+                            " repeated " + kind_text(static_cast<Kind>(k + 1)) +
+                            " row(s) with the same values left out");
+  if (repeated_met_ > 0)
+    data_.notes.push_back(std::to_string(repeated_met_) +
+                          " repeated standard meteorological row(s) with the same values left out");
+  return std::move(data_);
 }
 
 }  // namespace buoyspec::import

@@ -1,5 +1,11 @@
 #include "batch.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -10,10 +16,13 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 
 namespace buoyspec::plot {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Job {
   PolarSpectrum set;
@@ -26,14 +35,17 @@ class JobQueue {
  public:
   explicit JobQueue(std::size_t limit) : limit_(limit) {}
 
-  // False when the work has been stopped by a failure.
-  bool push(Job job) {
+  // False when the work has been stopped by a failure. Waits at most
+  // `patience` for room, so that the caller can show its progress.
+  enum class Push { Done, Full, Stopped };
+  Push push(Job& job, std::chrono::milliseconds patience) {
     std::unique_lock<std::mutex> hold(lock_);
-    room_.wait(hold, [&] { return jobs_.size() < limit_ || stopped_; });
-    if (stopped_) return false;
+    if (!room_.wait_for(hold, patience, [&] { return jobs_.size() < limit_ || stopped_; }))
+      return Push::Full;
+    if (stopped_) return Push::Stopped;
     jobs_.push_back(std::move(job));
     ready_.notify_one();
-    return true;
+    return Push::Done;
   }
 
   // False once the queue is closed (or stopped) and empty.
@@ -75,47 +87,171 @@ class JobQueue {
   std::exception_ptr failure_;
 };
 
+std::string stamp_text(std::int32_t stamp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
+  return buf;
+}
+
+// The progress line: pictures drawn, the estimated total and the time
+// left, shown once the run has taken a second. On a terminal the line is
+// rewritten in place a few times a second; elsewhere (a log) a line is
+// added every ten seconds.
+class Progress {
+ public:
+  explicit Progress(bool enabled)
+      : enabled_(enabled), terminal_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+
+  double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  // `done` pictures drawn of `handed` handed out so far, with `fraction`
+  // of the work read.
+  void show(long done, long handed, double fraction) {
+    if (!enabled_) return;
+    const double now = elapsed();
+    if (now < 1.0 || now < next_) return;
+    next_ = now + (terminal_ ? 0.25 : 10.0);
+    if (done == 0) return;
+    std::string line = "buoyspec-plot: " + std::to_string(done);
+    if (fraction > 0.001 && fraction < 1) {
+      const long total = std::max(handed, std::lround(static_cast<double>(handed) / fraction));
+      const double rate = now / static_cast<double>(done);
+      line += " of about " + std::to_string(total) + " pictures, about " +
+              duration_text(rate * static_cast<double>(std::max(0L, total - done))) + " left";
+    } else {
+      line += " of " + std::to_string(handed) + " pictures";
+    }
+    if (terminal_) {
+      std::fprintf(stderr, "\r%-78s", line.c_str());
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  // Ends a line rewritten in place.
+  void end() {
+    if (shown_ && terminal_) std::fputc('\n', stderr);
+  }
+
+ private:
+  bool enabled_, terminal_;
+  Clock::time_point start_;
+  double next_ = 0;
+  bool shown_ = false;
+};
+
 }  // namespace
 
+unsigned drawing_threads(unsigned asked, unsigned processors, int width) {
+  // A picture in drawing: its surface (4 bytes a pixel; the polar picture
+  // is about as high as it is wide) and the PNG encoder's copy of it, with
+  // room to spare.
+  const double w = std::max(width, 1);
+  const double per_picture = w * w * 1.1 * 4 * 3;
+  const auto fit = static_cast<unsigned>(std::max(1.0, std::floor(kBatchMemoryBytes / per_picture)));
+  return std::max(1u, std::min({asked, std::max(processors, 1u), fit}));
+}
+
+std::string duration_text(double seconds) {
+  const auto s = static_cast<long>(std::lround(std::max(0.0, seconds)));
+  char buf[48];
+  if (s < 60)
+    std::snprintf(buf, sizeof buf, "%ld s", s);
+  else if (s < 3600)
+    std::snprintf(buf, sizeof buf, "%ld min %02ld s", s / 60, s % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%ld h %02ld min", s / 3600, s / 60 % 60);
+  return buf;
+}
+
 BatchResult draw_all(SpectrumReader& reader, const std::string& source, const PolarStyle& style,
-                     ImageFormat format, const std::filesystem::path& dir, unsigned jobs) {
+                     ImageFormat format, const std::filesystem::path& dir,
+                     const BatchOptions& options) {
+  const std::string dir_name = printable(dir.string());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
-    throw DataError("cannot create the directory " + dir.string() +
-                    (ec ? ": " + ec.message() : std::string()));
-  if (jobs == 0) jobs = 1;
-
-  std::map<std::int32_t, int> seen;
+    throw DataError("cannot create the directory " + dir_name +
+                    (ec ? ": " + ec.message() : std::string(": it is not a directory")));
   BatchResult result;
+  result.threads = drawing_threads(options.jobs, std::thread::hardware_concurrency(), style.width);
+  Progress progress(options.progress);
+
+  const double from = options.from ? stamp_hours(*options.from) : -1e300;
+  const double to = options.to ? stamp_hours(*options.to) : 1e300;
+  std::map<std::int32_t, int> seen;
+  long sets = 0;
+  std::int32_t first_set = 0, last_set = 0;
+  double first_hours = 0, read_hours = 0, first_fraction = 0;
+  // The next set to draw, its picture named; false at the end of the file.
   auto next_job = [&](Job& job) {
-    if (!reader.next(job.set)) return false;
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "%08d", static_cast<int>(job.set.stamp));
-    std::string name = stem;
-    int count = ++seen[job.set.stamp];
-    if (count > 1) name += "_" + std::to_string(count);
-    job.path = (dir / (name + extension(format))).string();
-    if (result.pictures == 0) result.first = job.set.stamp;
-    result.last = job.set.stamp;
-    ++result.pictures;
-    return true;
+    while (reader.next(job.set)) {
+      if (sets++ == 0) first_set = job.set.stamp;
+      last_set = job.set.stamp;
+      const double hours = stamp_hours(job.set.stamp);
+      if (hours < from || hours > to) {
+        ++result.outside_window;
+        continue;
+      }
+      if (!job.set.has_spectrum) {
+        ++result.without_spectrum;
+        continue;
+      }
+      char stem[32];
+      std::snprintf(stem, sizeof stem, "%08d", static_cast<int>(job.set.stamp));
+      std::string name = stem;
+      const int count = ++seen[job.set.stamp];
+      if (count > 1) name += "_" + std::to_string(count);
+      job.path = (dir / (name + extension(format))).string();
+      if (result.pictures == 0) {
+        result.first = job.set.stamp;
+        first_hours = hours;
+        first_fraction = reader.fraction_read();
+      }
+      result.last = job.set.stamp;
+      read_hours = hours;
+      ++result.pictures;
+      return true;
+    }
+    return false;
+  };
+  // How far the work has come since the first picture: through the window
+  // when it has an end, else through the rest of the file.
+  auto fraction = [&] {
+    if (options.to && to > first_hours)
+      return std::clamp((read_hours - first_hours) / (to - first_hours), 0.0, 1.0);
+    const double rest = 1 - first_fraction;
+    return rest > 0 ? std::clamp((reader.fraction_read() - first_fraction) / rest, 0.0, 1.0) : 1.0;
   };
 
   // The first picture alone, so that the font machinery is set up once
   // before the threads share it.
   Job first;
-  if (!next_job(first)) throw DataError(source + " has no spectral sets");
+  if (!next_job(first)) {
+    if (sets == 0) throw DataError(source + " has no spectral sets");
+    std::string why = source + " has no set to draw";
+    if (result.outside_window > 0)
+      why += " between " + (options.from ? stamp_text(*options.from) : std::string("its start")) +
+             " and " + (options.to ? stamp_text(*options.to) : std::string("its end")) +
+             " (its sets run from " + stamp_text(first_set) + " to " + stamp_text(last_set) + ")";
+    else if (result.without_spectrum > 0)
+      why += ": every hour is without a spectrum";
+    throw DataError(why);
+  }
   draw_polar(first.set, source, style, format, first.path);
+  std::atomic<long> done{1};
 
-  JobQueue queue(4 * static_cast<std::size_t>(jobs));
+  JobQueue queue(2 * static_cast<std::size_t>(result.threads));
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < jobs; ++t)
+  for (unsigned t = 0; t < result.threads; ++t)
     pool.emplace_back([&] {
       Job job;
       while (queue.pop(job)) {
         try {
           draw_polar(job.set, source, style, format, job.path);
+          ++done;
         } catch (...) {
           queue.stop(std::current_exception());
         }
@@ -123,14 +259,27 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
     });
   try {
     Job job;
-    while (next_job(job))
-      if (!queue.push(std::move(job))) break;
+    bool more = true;
+    while (more && (more = next_job(job))) {
+      JobQueue::Push pushed;
+      while ((pushed = queue.push(job, std::chrono::milliseconds(200))) == JobQueue::Push::Full)
+        progress.show(done.load(), result.pictures, fraction());
+      if (pushed == JobQueue::Push::Stopped) break;
+      progress.show(done.load(), result.pictures, fraction());
+    }
     queue.close();
   } catch (...) {
     queue.stop(std::current_exception());
   }
+  // The last pictures: the progress goes on while they are drawn.
+  while (done.load() < result.pictures && !queue.failure()) {
+    progress.show(done.load(), result.pictures, 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (std::thread& t : pool) t.join();
+  progress.end();
   if (auto failure = queue.failure()) std::rethrow_exception(failure);
+  result.seconds = progress.elapsed();
   return result;
 }
 

@@ -2,11 +2,19 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <sstream>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 
 namespace buoyspec::plot {
 
@@ -21,7 +29,7 @@ ImageFormat format_of_name(const std::string& name) {
   if (ends(".png")) return ImageFormat::Png;
   if (ends(".svg")) return ImageFormat::Svg;
   if (ends(".pdf")) return ImageFormat::Pdf;
-  throw UsageError("the output name '" + name + "' must end in .png, .svg or .pdf");
+  throw UsageError("the output name '" + printable(name) + "' must end in .png, .svg or .pdf");
 }
 
 const char* extension(ImageFormat format) {
@@ -33,23 +41,29 @@ const char* extension(ImageFormat format) {
   return ".png";
 }
 
+double text_px(double size_at_1000, double scale) {
+  return std::max(kSmallestTextPx, size_at_1000 * scale);
+}
+
 Canvas::Canvas(ImageFormat format, const std::string& path, int width, int height)
-    : format_(format), path_(path) {
+    : format_(format), path_(path), width_(width), height_(height) {
+  staged_.create(path, "the picture " + printable(path));
   switch (format) {
     case ImageFormat::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
       break;
     case ImageFormat::Svg:
-      surface_ = cairo_svg_surface_create(path.c_str(), width, height);
+      surface_ = cairo_svg_surface_create_for_stream(write_chunk, this, width, height);
       break;
     case ImageFormat::Pdf:
-      surface_ = cairo_pdf_surface_create(path.c_str(), width, height);
+      surface_ = cairo_pdf_surface_create_for_stream(write_chunk, this, width, height);
       break;
   }
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     std::string why = cairo_status_to_string(cairo_surface_status(surface_));
     cairo_surface_destroy(surface_);
-    throw DataError("cannot create " + path + ": " + why);
+    surface_ = nullptr;
+    throw DataError("cannot draw the picture " + printable(path) + ": " + why);
   }
   cr_ = cairo_create(surface_);
   cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -57,57 +71,197 @@ Canvas::Canvas(ImageFormat format, const std::string& path, int width, int heigh
 }
 
 Canvas::~Canvas() {
+  // A picture not finished is given up: cairo may still flush what it holds
+  // while the surface goes, into the temporary file, which then goes too.
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
 }
 
-void Canvas::finish() {
-  cairo_status_t status = cairo_status(cr_);
-  if (status == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(surface_);
-    if (format_ == ImageFormat::Png)
-      status = cairo_surface_write_to_png(surface_, path_.c_str());
-    else {
-      cairo_surface_finish(surface_);
-      status = cairo_surface_status(surface_);
+cairo_status_t Canvas::write_chunk(void* closure, const unsigned char* data, unsigned int length) {
+  auto* canvas = static_cast<Canvas*>(closure);
+  if (!canvas->staged_.is_open() || interrupted()) return CAIRO_STATUS_WRITE_ERROR;
+  while (length > 0) {
+    const ssize_t n = ::write(canvas->staged_.fd(), data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      canvas->write_errno_ = errno;
+      return CAIRO_STATUS_WRITE_ERROR;
     }
+    data += n;
+    length -= static_cast<unsigned int>(n);
   }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void Canvas::finish() {
+  const std::string what = "the picture " + printable(path_);
+  cairo_status_t status = cairo_status(cr_);
   if (status != CAIRO_STATUS_SUCCESS)
-    throw DataError("cannot write " + path_ + ": " + cairo_status_to_string(status));
+    throw DataError("cannot draw " + what + ": " + cairo_status_to_string(status));
+  cairo_surface_flush(surface_);
+  if (format_ == ImageFormat::Png) {
+    status = cairo_surface_write_to_png_stream(surface_, write_chunk, this);
+  } else {
+    cairo_surface_finish(surface_);
+    status = cairo_surface_status(surface_);
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    const std::string why =
+        write_errno_ != 0 ? std::strerror(write_errno_) : cairo_status_to_string(status);
+    throw RunError("cannot write " + what + ": " + why);
+  }
+  if (interrupted()) throw RunError("interrupted");
+  const int fd = staged_.release_fd();
+  if (fd >= 0 && ::close(fd) != 0) {
+    const int err = errno;
+    throw RunError("cannot write " + what + ": " + std::strerror(err));
+  }
+  staged_.commit();
 }
 
-void set_font(cairo_t* cr, double size, bool bold) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+void Canvas::font(double px, bool bold) const {
+  cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+  cairo_set_font_size(cr_, px);
 }
 
-static void place_text(cairo_t* cr, double x, double y, const std::string& text, Align align,
-                       bool middle) {
+namespace {
+
+// Where the text's reference point goes for an alignment, and its ink box
+// in user space.
+void place(cairo_t* cr, double x, double y, const std::string& text, Align align, bool middle,
+           double& ox, double& oy, Box& ink) {
   cairo_text_extents_t e;
   cairo_text_extents(cr, text.c_str(), &e);
-  double dx = align == Align::Left ? 0 : align == Align::Centre ? e.x_advance / 2 : e.x_advance;
-  double dy = middle ? -(e.y_bearing + e.height / 2) : 0;
-  cairo_move_to(cr, x - dx, y + dy);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  const double dx = align == Align::Left ? 0 : align == Align::Centre ? e.x_advance / 2 : e.x_advance;
+  // Centred on the middle of the capitals and digits, so that labels of
+  // different letters line up.
+  cairo_text_extents_t cap;
+  cairo_text_extents(cr, "0", &cap);
+  const double dy = middle ? -(cap.y_bearing + cap.height / 2) : 0;
+  ox = x - dx;
+  oy = y + dy;
+  // The box spans the font's ascent and descent, not just this text's ink,
+  // so that texts on neighbouring lines get the room they need.
+  const double left = std::min(ox + e.x_bearing, ox), right = std::max(ox + e.x_bearing + e.width, ox + e.x_advance);
+  ink = {left, oy - fe.ascent * 0.8, right, oy + fe.descent * 0.8};
 }
 
-void draw_text(cairo_t* cr, double x, double y, const std::string& text, Align align,
-               bool middle) {
-  place_text(cr, x, y, text, align, middle);
-  cairo_show_text(cr, text.c_str());
+}  // namespace
+
+Box Canvas::measure(double x, double y, const std::string& text, Align align, bool middle) const {
+  double ox, oy;
+  Box b;
+  place(cr_, x, y, text, align, middle, ox, oy, b);
+  return b;
 }
 
-void draw_text_halo(cairo_t* cr, double x, double y, const std::string& text, Align align,
-                    bool middle) {
-  cairo_save(cr);
-  place_text(cr, x, y, text, align, middle);
-  cairo_text_path(cr, text.c_str());
-  cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
-  cairo_set_line_width(cr, 3.0);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
-  cairo_restore(cr);
-  draw_text(cr, x, y, text, align, middle);
+Box Canvas::text(const std::string& role, double x, double y, const std::string& text, Align align,
+                 bool middle, bool halo) {
+  double ox, oy;
+  Box b;
+  place(cr_, x, y, text, align, middle, ox, oy, b);
+  if (halo) {
+    cairo_save(cr_);
+    cairo_move_to(cr_, ox, oy);
+    cairo_text_path(cr_, text.c_str());
+    cairo_set_source_rgba(cr_, 1, 1, 1, 0.85);
+    cairo_set_line_width(cr_, 3.0);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+    b = b.grown(1.5);
+  }
+  cairo_move_to(cr_, ox, oy);
+  cairo_show_text(cr_, text.c_str());
+  cairo_matrix_t m;
+  cairo_get_font_matrix(cr_, &m);
+  texts_.push_back({role, text, b, m.yy});
+  return b;
+}
+
+Box Canvas::vertical_text(const std::string& role, double x, double y, const std::string& text) {
+  double ox, oy;
+  Box b;
+  cairo_save(cr_);
+  cairo_translate(cr_, x, y);
+  cairo_rotate(cr_, -std::numbers::pi / 2);
+  place(cr_, 0, 0, text, Align::Centre, true, ox, oy, b);
+  cairo_move_to(cr_, ox, oy);
+  cairo_show_text(cr_, text.c_str());
+  cairo_matrix_t m;
+  cairo_get_font_matrix(cr_, &m);
+  cairo_restore(cr_);
+  // A quarter turn anticlockwise: (u, v) goes to (x + v, y - u).
+  const Box turned{x + b.y0, y - b.x1, x + b.y1, y - b.x0};
+  texts_.push_back({role, text, turned, m.yy});
+  return turned;
+}
+
+void print_items(const std::vector<TextItem>& texts, const std::vector<MarkItem>& marks) {
+  for (const TextItem& t : texts)
+    std::printf("text %s x0=%.2f y0=%.2f x1=%.2f y1=%.2f px=%.2f \"%s\"\n", t.role.c_str(),
+                t.box.x0, t.box.y0, t.box.x1, t.box.y1, t.size_px, printable(t.text).c_str());
+  for (const MarkItem& m : marks)
+    std::printf("mark %s x0=%.2f y0=%.2f x1=%.2f y1=%.2f half=%.2f\n", m.role.c_str(),
+                m.stroke.x0, m.stroke.y0, m.stroke.x1, m.stroke.y1, m.stroke.half_width);
+}
+
+TextMeter::TextMeter()
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)), cr_(cairo_create(surface_)) {}
+
+TextMeter::~TextMeter() {
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+double TextMeter::width(const std::string& text, double px, bool bold) const {
+  cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr_, px);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr_, text.c_str(), &e);
+  return std::max(e.x_advance, e.x_bearing + e.width);
+}
+
+std::vector<std::string> TextMeter::wrap(const std::vector<std::string>& pieces,
+                                         const std::string& separator, double width, double px,
+                                         bool bold) const {
+  // Pieces too wide for a line of their own are broken between words.
+  std::vector<std::string> parts;
+  for (const std::string& piece : pieces) {
+    if (this->width(piece, px, bold) <= width) {
+      parts.push_back(piece);
+      continue;
+    }
+    std::istringstream words(piece);
+    std::string word, line;
+    while (words >> word) {
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && this->width(longer, px, bold) > width) {
+        parts.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (!line.empty()) parts.push_back(line);
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& part : parts) {
+    const std::string longer = line.empty() ? part : line + separator + part;
+    if (!line.empty() && this->width(longer, px, bold) > width) {
+      lines.push_back(line);
+      line = part;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 void set_colour(cairo_t* cr, const Rgb& c, double alpha) {

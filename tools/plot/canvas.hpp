@@ -1,12 +1,21 @@
-// A cairo surface for one picture: PNG, SVG or PDF by the output name's
-// ending, written out by finish().
+// A cairo surface for one picture (PNG, SVG or PDF by the output name's
+// ending), drawn in output pixels, with a record of every text drawn on it.
+//
+// The picture is written to a hidden temporary file beside its name,
+// created exclusively (a link planted at that name is never followed), and
+// put in place by rename only once it is complete: a failed or killed run
+// leaves the earlier picture as it was.
 #pragma once
 
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "colour_map.hpp"
+#include "fields/staged_file.hpp"
+#include "interrupt.hpp"
+#include "placement.hpp"
 
 namespace buoyspec::plot {
 
@@ -17,35 +26,105 @@ enum class ImageFormat { Png, Svg, Pdf };
 ImageFormat format_of_name(const std::string& name);
 const char* extension(ImageFormat format);
 
+// The smallest text drawn at any picture size, in pixels: below it the
+// tick labels and notes could not be read.
+inline constexpr double kSmallestTextPx = 9.0;
+
+// A size given for the 1000-pixel picture, scaled by `scale` (the width
+// over 1000) and kept at kSmallestTextPx or above.
+double text_px(double size_at_1000, double scale);
+
+enum class Align { Left, Centre, Right };
+
+// A text on the picture: its box (the ink, plus the halo where it has
+// one), its size, and what it labels.
+struct TextItem {
+  std::string role;
+  std::string text;
+  Box box;
+  double size_px = 0;
+};
+
+// A mark that is not text: an arrow, a marker.
+struct MarkItem {
+  std::string role;
+  Stroke stroke;
+};
+
 class Canvas {
  public:
-  // `width` and `height` in pixels (PNG) or points (SVG, PDF).
+  // `width` and `height` in pixels (PNG) or points (SVG, PDF). Creates the
+  // temporary file; throws RunError when it cannot.
   Canvas(ImageFormat format, const std::string& path, int width, int height);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   cairo_t* cr() const { return cr_; }
-  // Writes the picture; throws DataError when it cannot be written.
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  void font(double px, bool bold = false) const;
+  // The box `text` would cover, drawn at (x, y) in the current font:
+  // horizontally as `align` says, vertically centred on y when `middle`,
+  // else on the baseline.
+  Box measure(double x, double y, const std::string& text, Align align, bool middle = false) const;
+  // Draws and records the text; with `halo`, over a light outline that
+  // keeps it legible over lines and data. Returns its box.
+  Box text(const std::string& role, double x, double y, const std::string& text, Align align,
+           bool middle = false, bool halo = false);
+  // The same, turned a quarter anticlockwise about (x, y) (a vertical axis
+  // title, read from the bottom up).
+  Box vertical_text(const std::string& role, double x, double y, const std::string& text);
+  void mark(const std::string& role, const Stroke& stroke) { marks_.push_back({role, stroke}); }
+
+  const std::vector<TextItem>& texts() const { return texts_; }
+  const std::vector<MarkItem>& marks() const { return marks_; }
+
+  // Writes the picture out and puts it in place; throws RunError with the
+  // system's reason when it cannot.
   void finish();
 
  private:
+  static cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length);
+
   ImageFormat format_;
   std::string path_;
+  int width_ = 0, height_ = 0;
+  StagingHold hold_;  // released after the temporary file is in place or gone
+  StagedFile staged_;
+  int write_errno_ = 0;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  std::vector<TextItem> texts_;
+  std::vector<MarkItem> marks_;
 };
 
-// Text helpers on the toy text API.
-enum class Align { Left, Centre, Right };
-void set_font(cairo_t* cr, double size, bool bold = false);
-// Draws `text` with its reference point at (x, y): horizontally as `align`
-// says, vertically centred on y when `middle`, else on the baseline.
-void draw_text(cairo_t* cr, double x, double y, const std::string& text, Align align,
-               bool middle = false);
-// The same with a white halo, for labels over data.
-void draw_text_halo(cairo_t* cr, double x, double y, const std::string& text, Align align,
-                    bool middle = false);
+// Prints every text and mark of the picture, one a line, for --verbose:
+//   text ROLE x0=.. y0=.. x1=.. y1=.. px=.. "TEXT"
+//   mark ROLE x0=.. y0=.. x1=.. y1=.. half=..
+void print_items(const std::vector<TextItem>& texts, const std::vector<MarkItem>& marks);
+
+// Text measured before the picture exists, to lay it out.
+class TextMeter {
+ public:
+  TextMeter();
+  ~TextMeter();
+  TextMeter(const TextMeter&) = delete;
+  TextMeter& operator=(const TextMeter&) = delete;
+  // Advance width of `text` at `px` pixels.
+  double width(const std::string& text, double px, bool bold = false) const;
+  // `pieces` joined by `separator` into lines no wider than `width`; a
+  // piece too wide alone is split between its words.
+  std::vector<std::string> wrap(const std::vector<std::string>& pieces,
+                                const std::string& separator, double width, double px,
+                                bool bold = false) const;
+
+ private:
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
 void set_colour(cairo_t* cr, const Rgb& c, double alpha = 1.0);
 
 }  // namespace buoyspec::plot

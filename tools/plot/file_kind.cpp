@@ -1,5 +1,6 @@
 #include "file_kind.hpp"
 
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -7,10 +8,10 @@
 #include "errors.hpp"
 #include "formats/angles.hpp"
 #include "formats/archive_lines.hpp"
-#include "formats/calendar.hpp"
 #include "formats/output_files.hpp"
 #include "layouts.hpp"
 #include "line_reader.hpp"
+#include "netcdf_spectra.hpp"
 
 namespace buoyspec::plot {
 
@@ -75,7 +76,8 @@ bool is_frequency_line(std::string_view line) {
 }
 
 // A wave row: its eleven values, the last (the wind direction) possibly
-// blank; a date in the date fields.
+// blank; something like a date in the date fields (the series reader says
+// exactly what is wrong with one that is no date).
 bool is_wave_row(std::string_view line) {
   const std::span<const Field> row =
       std::span<const Field>(layouts().wave_row.fields()).first(kWaveRowValues);
@@ -85,18 +87,25 @@ bool is_wave_row(std::string_view line) {
   auto mm = integer_in(line, row[row_value::Month]);
   auto dd = integer_in(line, row[row_value::Day]);
   auto hh = integer_in(line, row[row_value::Hour]);
-  return zero && yy && *yy >= 0 && *yy <= 99 && mm && dd &&
-         is_valid_date(full_year(*yy), *mm, *dd) && hh && *hh >= 0 && *hh <= 24;
+  return zero && yy && *yy >= 0 && *yy <= 99 && mm && *mm >= 1 && *mm <= 12 && dd && *dd >= 1 &&
+         *dd <= 31 && hh && *hh >= 0;
 }
 
 }  // namespace
 
 FileKind detect_kind(const std::filesystem::path& path) {
+  {
+    std::ifstream file(path, std::ios::binary);
+    char head[8] = {};
+    file.read(head, sizeof head);
+    if (has_netcdf_signature(std::string_view(head, static_cast<std::size_t>(file.gcount()))))
+      return FileKind::NetCdf;
+  }
   LineReader reader(path);
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < 2 && reader.next(line)) lines.push_back(line);
-  if (lines.empty()) throw DataError(path.filename().string() + " is empty");
+  if (lines.empty()) throw DataError(reader.name() + " is empty");
   const std::string& first = lines[0];
   const std::string second = lines.size() > 1 ? lines[1] : std::string();
 
@@ -115,6 +124,7 @@ std::string describe(FileKind kind) {
     case FileKind::HalfPlane: return "a half-plane spectrum file (*.eng)";
     case FileKind::WaveRows: return "a wave-parameter file (*.out or *.dat)";
     case FileKind::SpectralTable: return "a spectral table (*.txt)";
+    case FileKind::NetCdf: return "a NetCDF file";
     case FileKind::Unknown: break;
   }
   return "not a file of this tool";

@@ -12,6 +12,7 @@ enum class FileKind {
   HalfPlane,      // half-plane spectrum file, *.eng (output option 2)
   WaveRows,       // wave-parameter file *.out or half-plane parameters *.dat
   SpectralTable,  // spectral table *.txt
+  NetCdf,         // a NetCDF file (the tool's spectrum export, or another)
   Unknown,
 };
 

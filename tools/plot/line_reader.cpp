@@ -1,12 +1,18 @@
 #include "line_reader.hpp"
 
+#include <algorithm>
+
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 
 namespace buoyspec::plot {
 
 LineReader::LineReader(const std::filesystem::path& path)
-    : file_(path, std::ios::binary), name_(path.filename().string()) {
-  if (!file_) throw DataError("cannot open " + path.string());
+    : file_(path, std::ios::binary), name_(printable(path.filename().string())) {
+  if (!file_) throw DataError("cannot open " + printable(path.string()));
+  std::error_code ec;
+  size_ = std::filesystem::file_size(path, ec);
+  if (ec) size_ = 0;
 }
 
 bool LineReader::next(std::string& line) {
@@ -14,6 +20,7 @@ bool LineReader::next(std::string& line) {
     if (file_.bad()) throw DataError("cannot read " + name_);
     return false;
   }
+  consumed_ += line.size() + 1;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++number_;
   return true;
@@ -21,6 +28,11 @@ bool LineReader::next(std::string& line) {
 
 std::string LineReader::where(const std::string& what) const {
   return name_ + " line " + std::to_string(number_) + ": " + what;
+}
+
+double LineReader::fraction_read() const {
+  if (size_ == 0) return 1.0;
+  return std::min(1.0, static_cast<double>(consumed_) / static_cast<double>(size_));
 }
 
 }  // namespace buoyspec::plot

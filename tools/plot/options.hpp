@@ -11,13 +11,21 @@
 
 namespace buoyspec::plot {
 
+// Picture widths the layouts hold with readable text.
+inline constexpr int kNarrowestPicture = 400;
+inline constexpr int kWidestPicture = 6000;
+// Files one series picture compares.
+inline constexpr std::size_t kMostSeriesFiles = 6;
+
 struct Options {
   bool help = false;
   bool version = false;
-  std::string input;
+  std::vector<std::string> inputs;   // one spectrum file, or series files
   std::string output;                // -o
   bool series = false;               // --series
   std::optional<std::int32_t> time;  // --time yymmddhh
+  std::optional<std::int32_t> from;  // --from yymmddhh (--all, --series)
+  std::optional<std::int32_t> to;    // --to yymmddhh
   // --shore DEG: the shoreline orientation as typed in the tool's dialogue
   // (the compass bearing of the grid's y-axis), not the rotation derived
   // from it.

@@ -38,8 +38,8 @@ Series read_series(const std::filesystem::path& path) {
     auto dd = integer_in(line, row[row_value::Day]);
     auto hh = integer_in(line, row[row_value::Hour]);
     if (!yy || !mm || !dd || !hh || *yy < 0 || *yy > 99 ||
-        !is_valid_date(full_year(*yy), *mm, *dd) || *hh < 0 || *hh > 24)
-      throw DataError(in.where(date_columns + " are not a date (yy mm dd hh)"));
+        !is_valid_date(full_year(*yy), *mm, *dd) || *hh < 0 || *hh > 23)
+      throw DataError(in.where(date_columns + " are not a date and hour (yy mm dd hh, hour 0-23)"));
     SeriesRow r;
     r.year = full_year(*yy);
     r.month = *mm;

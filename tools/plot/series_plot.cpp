@@ -10,20 +10,22 @@ namespace buoyspec::plot {
 
 namespace {
 
-constexpr double kPageW = 1200, kPageH = 900;
-constexpr double kLeft = 82, kRight = 1170, kTop = 96, kBottom = 838, kGap = 26;
-
 constexpr Rgb kInk{0.10, 0.10, 0.10};
+constexpr Rgb kNote{0.35, 0.35, 0.35};
 constexpr Rgb kGrid{0.82, 0.82, 0.82};
+// The curves of a single file, one colour per quantity.
 constexpr Rgb kHs{0.12, 0.40, 0.75};
 constexpr Rgb kTp{0.85, 0.33, 0.05};
 constexpr Rgb kTm{0.42, 0.28, 0.68};
 constexpr Rgb kWindSpeed{0.10, 0.55, 0.45};
 constexpr Rgb kWaveDir{0.84, 0.15, 0.16};
 constexpr Rgb kWindDir{0.20, 0.20, 0.20};
+// Several files: one colour per file.
+constexpr Rgb kFiles[kFileColours] = {{0.12, 0.40, 0.75}, {0.85, 0.33, 0.05}, {0.10, 0.55, 0.45},
+                                      {0.42, 0.28, 0.68}, {0.84, 0.15, 0.16}, {0.35, 0.35, 0.35}};
 
-const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string fmt(const char* format, double v) {
   char buf[64];
@@ -31,14 +33,11 @@ std::string fmt(const char* format, double v) {
   return buf;
 }
 
-std::string date_text(double hours, bool with_hour) {
+std::string date_text(double hours) {
   const CivilHour c = civil_from_hours(hours);
-  const int y = c.date.year, m = c.date.month, d = c.date.day, h = c.hour;
   char buf[48];
-  if (with_hour)
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d h", y, m, d, h);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d h", c.date.year, c.date.month, c.date.day,
+                c.hour);
   return buf;
 }
 
@@ -64,19 +63,20 @@ struct Panel {
   double y(double v) const { return g.y1 - (v - g.v0) / (g.v1 - g.v0) * (g.y1 - g.y0); }
 };
 
-// Time ticks: a step in hours (or months) giving a handful of labels.
+// Time ticks: a step in hours (or months) giving no more than `most`
+// labels.
 struct TimeTicks {
   std::vector<double> at;
   std::vector<std::string> top, bottom;  // label lines
 };
 
-TimeTicks time_ticks(double t0, double t1) {
+TimeTicks time_ticks(double t0, double t1, int most) {
   TimeTicks ticks;
   const double span = t1 - t0;
   const double steps[] = {1, 2, 3, 6, 12, 24, 48, 72, 120, 240};
   double step = 0;
   for (double s : steps)
-    if (span / s <= 12) {
+    if (span / s <= most) {
       step = s;
       break;
     }
@@ -99,19 +99,25 @@ TimeTicks time_ticks(double t0, double t1) {
     }
     return ticks;
   }
-  // Longer spans: ticks on the first of every 1, 2, 3 or 6 months.
-  int months = span / 720 <= 12 ? 1 : span / 720 <= 24 ? 2 : span / 720 <= 36 ? 3 : 6;
+  // Longer spans: ticks on the first of every 1, 2, 3, 6 or 12 months.
+  int months = 12;
+  for (int m : {1, 2, 3, 6})
+    if (span / (730.0 * m) <= most) {
+      months = m;
+      break;
+    }
   const CivilDate start = civil_from_hours(t0).date;
   int y = start.year;
   int m = (start.month - 1) / months * months + 1;
-  for (int guard = 0; guard < 1000; ++guard) {
+  for (int guard = 0; guard < 2000; ++guard) {
     double t = hours_since_1970({y, m, 1}, 0);
     if (t > t1 + 1e-9) break;
     if (t >= t0 - 1e-9) {
       ticks.at.push_back(t);
-      ticks.top.push_back(kMonths[m - 1]);
-      ticks.bottom.push_back(ticks.at.size() == 1 || m <= months ? std::to_string(y)
-                                                                 : std::string());
+      ticks.top.push_back(months == 12 ? std::to_string(y) : kMonths[m - 1]);
+      ticks.bottom.push_back(months != 12 && (ticks.at.size() == 1 || m <= months)
+                                 ? std::to_string(y)
+                                 : std::string());
     }
     m += months;
     if (m > 12) {
@@ -122,238 +128,539 @@ TimeTicks time_ticks(double t0, double t1) {
   return ticks;
 }
 
-void frame(cairo_t* cr, const Panel& p, const TimeTicks& ticks, bool time_labels,
-           const std::vector<double>& vticks, const std::vector<std::string>& vlabels,
-           const std::string& title) {
-  cairo_save(cr);
-  set_colour(cr, kGrid);
-  cairo_set_line_width(cr, 0.8);
-  for (double t : ticks.at) {
-    cairo_move_to(cr, p.x(t), p.g.y0);
-    cairo_line_to(cr, p.x(t), p.g.y1);
-  }
-  for (double v : vticks) {
-    cairo_move_to(cr, p.g.x0, p.y(v));
-    cairo_line_to(cr, p.g.x1, p.y(v));
-  }
-  cairo_stroke(cr);
-  set_colour(cr, kInk);
-  cairo_set_line_width(cr, 1.2);
-  cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
-  cairo_stroke(cr);
-  set_font(cr, 11);
-  for (std::size_t i = 0; i < vticks.size(); ++i)
-    draw_text(cr, p.g.x0 - 6, p.y(vticks[i]), vlabels[i], Align::Right, true);
-  if (time_labels) {
-    for (std::size_t i = 0; i < ticks.at.size(); ++i) {
-      double x = p.x(ticks.at[i]);
-      cairo_move_to(cr, x, p.g.y1);
-      cairo_line_to(cr, x, p.g.y1 + 5);
-      cairo_stroke(cr);
-      draw_text(cr, x, p.g.y1 + 18, ticks.top[i], Align::Centre);
-      if (!ticks.bottom[i].empty()) draw_text(cr, x, p.g.y1 + 33, ticks.bottom[i], Align::Centre);
-    }
-  }
-  // Panel name, rotated, left of the value labels.
-  set_font(cr, 13, true);
-  cairo_save(cr);
-  cairo_translate(cr, 22, (p.g.y0 + p.g.y1) / 2);
-  cairo_rotate(cr, -std::numbers::pi / 2);
-  draw_text(cr, 0, 0, title, Align::Centre, true);
-  cairo_restore(cr);
-  cairo_restore(cr);
-}
+using Value = std::function<double(const SeriesRow&)>;
 
-// A line through the valid values, broken at every missing value and at
-// every step in time longer than `longest`; a valid value with no valid
-// neighbour becomes a dot.
-void gapped_line(cairo_t* cr, const Panel& p, const Series& s,
-                 const std::function<double(const SeriesRow&)>& value, double longest,
-                 const Rgb& colour, double width) {
-  cairo_save(cr);
-  cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
-  cairo_clip(cr);
-  set_colour(cr, colour);
-  cairo_set_line_width(cr, width);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  const auto& rows = s.rows;
-  std::size_t i = 0;
-  while (i < rows.size()) {
-    if (std::isnan(value(rows[i]))) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j + 1 < rows.size() && !std::isnan(value(rows[j + 1])) &&
-           rows[j + 1].hours - rows[j].hours <= longest)
-      ++j;
-    if (j == i) {
-      cairo_new_path(cr);
-      cairo_arc(cr, p.x(rows[i].hours), p.y(value(rows[i])), width * 1.3, 0,
-                2 * std::numbers::pi);
-      cairo_fill(cr);
-    } else {
-      cairo_new_path(cr);
-      cairo_move_to(cr, p.x(rows[i].hours), p.y(value(rows[i])));
-      for (std::size_t k = i + 1; k <= j; ++k) cairo_line_to(cr, p.x(rows[k].hours), p.y(value(rows[k])));
-      cairo_stroke(cr);
-    }
-    i = j + 1;
-  }
-  cairo_restore(cr);
-}
+// One quantity of one file as drawn.
+struct Curve {
+  const SeriesFile* file;
+  Value value;
+  Rgb colour;
+  bool dashed = false;  // a line (else dots)
+  bool dots = false;
+  bool hollow = false;  // hollow dots
+};
 
-void dots(cairo_t* cr, const Panel& p, const Series& s,
-          const std::function<double(const SeriesRow&)>& value, double radius, const Rgb& colour) {
-  cairo_save(cr);
-  cairo_rectangle(cr, p.g.x0, p.g.y0 - radius, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0 + 2 * radius);
-  cairo_clip(cr);
-  set_colour(cr, colour);
-  for (const SeriesRow& r : s.rows) {
-    double v = value(r);
-    if (std::isnan(v)) continue;
-    cairo_new_path(cr);
-    cairo_arc(cr, p.x(r.hours), p.y(std::fmod(std::fmod(v, 360.0) + 360.0, 360.0)), radius, 0,
-              2 * std::numbers::pi);
-    cairo_fill(cr);
-  }
-  cairo_restore(cr);
-}
-
-void key(cairo_t* cr, const Panel& p, int slot, const std::string& text, const Rgb& colour,
-         bool dot) {
-  cairo_save(cr);
-  // Above the panel's top right corner, clear of the data.
-  double x = p.g.x1 - 130 * (slot + 1) + 4, y = p.g.y0 - 9;
-  set_colour(cr, colour);
-  if (dot) {
-    cairo_arc(cr, x + 10, y, 3.5, 0, 2 * std::numbers::pi);
-    cairo_fill(cr);
-  } else {
-    cairo_set_line_width(cr, 2.2);
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x + 22, y);
-    cairo_stroke(cr);
-  }
-  set_colour(cr, kInk);
-  set_font(cr, 11.5);
-  draw_text(cr, x + 28, y, text, Align::Left, true);
-  cairo_restore(cr);
-}
-
-double max_of(const Series& s, const std::function<double(const SeriesRow&)>& value) {
+double max_of(const Series& s, const Value& value) {
   double top = 0;
   for (const SeriesRow& r : s.rows)
     if (!std::isnan(value(r))) top = std::max(top, value(r));
   return top;
 }
 
-}  // namespace
+bool has_any(const Series& s, const Value& value) {
+  return std::any_of(s.rows.begin(), s.rows.end(),
+                     [&](const SeriesRow& r) { return !std::isnan(value(r)); });
+}
 
-std::vector<PanelGeometry> draw_series(const Series& s, const std::string& source, int width,
-                                       ImageFormat format, const std::string& path) {
-  const double k = width / kPageW;
-  Canvas canvas(format, path, width, static_cast<int>(std::lround(kPageH * k)));
-  cairo_t* cr = canvas.cr();
-  cairo_scale(cr, k, k);
-
-  // Typical step between rows; a longer step than 1.5 of it is a gap.
+// Typical step between a file's rows; a step longer than 1.5 of it is a gap.
+double typical_step(const Series& s) {
   std::vector<double> steps;
   for (std::size_t i = 1; i < s.rows.size(); ++i)
     if (s.rows[i].hours > s.rows[i - 1].hours) steps.push_back(s.rows[i].hours - s.rows[i - 1].hours);
-  double step = 1;
-  if (!steps.empty()) {
-    std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
-    step = steps[steps.size() / 2];
-  }
-  const double longest = 1.5 * step;
-  double t0 = s.rows.front().hours, t1 = s.rows.front().hours;
-  for (const SeriesRow& r : s.rows) {
-    t0 = std::min(t0, r.hours);
-    t1 = std::max(t1, r.hours);
-  }
-  t0 -= 0.5 * step;
-  t1 += 0.5 * step;
-  const TimeTicks ticks = time_ticks(t0, t1);
+  if (steps.empty()) return 1;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
 
-  auto hs = [](const SeriesRow& r) { return r.hs; };
-  auto tp = [](const SeriesRow& r) { return r.tp; };
-  auto tm = [](const SeriesRow& r) { return r.tm; };
-  auto ws = [](const SeriesRow& r) { return r.wind_speed; };
-  auto wave = [](const SeriesRow& r) { return r.wave_from_compass; };
-  auto wind = [](const SeriesRow& r) { return r.wind_from_compass; };
-
-  const double h = (kBottom - kTop - 3 * kGap) / 4;
-  std::vector<Panel> panels(4);
-  const char* names[] = {"hs", "period", "wind", "direction"};
-  const double tops[] = {nice_ceiling(max_of(s, hs) * 1.05),
-                         nice_ceiling(std::max(max_of(s, tp), max_of(s, tm)) * 1.05),
-                         nice_ceiling(max_of(s, ws) * 1.05), 360.0};
-  for (int i = 0; i < 4; ++i) {
-    double y0 = kTop + i * (h + kGap);
-    panels[i].g = {names[i], kLeft, y0, kRight, y0 + h, t0, t1, 0.0, tops[i]};
+class SeriesPainter {
+ public:
+  SeriesPainter(const std::vector<SeriesFile>& files, int width) : files_(files) {
+    many_ = files.size() > 1;
+    w_ = width;
+    k_ = w_ / 1200.0;
+    lay_out();
   }
 
-  auto value_ticks = [](double top, std::vector<double>& at, std::vector<std::string>& text) {
-    double st = nice_step(top, 4);
-    for (double v = 0; v <= top * (1 + 1e-9); v += st) {
-      at.push_back(v);
-      text.push_back(fmt("%g", std::round(v * 1000) / 1000));
-    }
+  SeriesDrawing draw(ImageFormat format, const std::string& path) {
+    Canvas canvas(format, path, static_cast<int>(w_), static_cast<int>(std::lround(h_)));
+    c_ = &canvas;
+    draw_header();
+    for (std::size_t i = 0; i < panels_.size(); ++i) draw_panel(i);
+    canvas.finish();
+    SeriesDrawing d;
+    for (const Panel& p : panels_) d.panels.push_back(p.g);
+    d.texts = canvas.texts();
+    d.marks = canvas.marks();
+    d.width = canvas.width();
+    d.height = canvas.height();
+    c_ = nullptr;
+    return d;
+  }
+
+ private:
+  struct PanelSpec {
+    const char* name;
+    std::string title;
+    std::vector<Curve> curves;
+    // The key above the panel: text and the curve it shows.
+    std::vector<std::pair<std::string, Curve>> keys;
+    std::string empty_note;  // when no curve has a value
+    std::vector<std::string> missing;  // curves without any value, for the key row
   };
-  const char* titles[] = {"Hs (m)", "period (s)", "wind 10 m (m/s)", "from (\u00b0)"};
-  for (int i = 0; i < 4; ++i) {
-    std::vector<double> at;
-    std::vector<std::string> text;
-    if (i < 3) {
-      value_ticks(tops[i], at, text);
-    } else {
-      at = {0, 90, 180, 270, 360};
-      text = {"N", "E", "S", "W", "N"};
+
+  static bool single_line(const Curve& c) { return !c.dots; }
+
+  void build_panels() {
+    auto hs = [](const SeriesRow& r) { return r.hs; };
+    auto tp = [](const SeriesRow& r) { return r.tp; };
+    auto tm = [](const SeriesRow& r) { return r.tm; };
+    auto ws = [](const SeriesRow& r) { return r.wind_speed; };
+    auto wave = [](const SeriesRow& r) { return r.wave_from_compass; };
+    auto wind = [](const SeriesRow& r) { return r.wind_from_compass; };
+    specs_.resize(4);
+    specs_[0] = {"hs", "Hs (m)", {}, {}, {}, {}};
+    specs_[1] = {"period", "period (s)", {}, {}, {}, {}};
+    specs_[2] = {"wind", "wind 10 m (m/s)", {}, {}, {}, {}};
+    specs_[3] = {"direction", "from (\u00b0)", {}, {}, {}, {}};
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+      const SeriesFile* file = &files_[f];
+      const Rgb c = file_colour(f);
+      if (!many_) {
+        specs_[0].curves.push_back({file, hs, kHs});
+        specs_[1].curves.push_back({file, tp, kTp});
+        specs_[1].curves.push_back({file, tm, kTm});
+        specs_[2].curves.push_back({file, ws, kWindSpeed});
+        specs_[3].curves.push_back({file, wind, kWindDir, false, true});
+        specs_[3].curves.push_back({file, wave, kWaveDir, false, true});
+      } else {
+        specs_[0].curves.push_back({file, hs, c});
+        specs_[1].curves.push_back({file, tp, c});
+        specs_[1].curves.push_back({file, tm, c, true});
+        specs_[2].curves.push_back({file, ws, c});
+        specs_[3].curves.push_back({file, wind, c, false, true, true});
+        specs_[3].curves.push_back({file, wave, c, false, true});
+      }
     }
-    frame(cr, panels[i], ticks, i == 3, at, text, titles[i]);
+    // The keys: the quantities of a panel that draws more than one.
+    const SeriesFile* first = &files_.front();
+    if (!many_) {
+      specs_[1].keys = {{"peak period", {first, tp, kTp}}, {"mean period", {first, tm, kTm}}};
+      specs_[3].keys = {{"waves", {first, wave, kWaveDir, false, true}},
+                        {"wind", {first, wind, kWindDir, false, true}}};
+    } else {
+      specs_[1].keys = {{"peak", {first, tp, kInk}}, {"mean", {first, tm, kInk, true}}};
+      specs_[3].keys = {{"waves", {first, wave, kInk, false, true}},
+                        {"wind", {first, wind, kInk, false, true, true}}};
+    }
+    // What has no value at all: a note in the panel when nothing has, the
+    // files named in the key row when some do not.
+    const char* quantity[4][2] = {{"wave height", "wave height"},
+                                  {"peak period", "mean period"},
+                                  {"wind speed", "wind speed"},
+                                  {"wind direction", "wave direction"}};
+    for (std::size_t p = 0; p < specs_.size(); ++p) {
+      PanelSpec& spec = specs_[p];
+      // The files without any value of each quantity, in the order drawn.
+      std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
+      bool any = false;
+      for (std::size_t i = 0; i < spec.curves.size(); ++i) {
+        const Curve& c = spec.curves[i];
+        if (has_any(c.file->series, c.value)) {
+          any = true;
+          continue;
+        }
+        const std::string what = quantity[p][i % 2];
+        auto at = std::find_if(lacking.begin(), lacking.end(), [&](const auto& q) { return q.first == what; });
+        if (at == lacking.end()) at = lacking.insert(lacking.end(), {what, {}});
+        at->second.push_back(c.file->name);
+      }
+      if (!any) {
+        const std::string what = p == 0 ? "wave height" : p == 1 ? "period" : p == 2 ? "wind" : "direction";
+        spec.empty_note = "no data: no " + what + " in " +
+                          (many_ ? std::string("any of the files") : files_.front().name);
+        continue;
+      }
+      for (const auto& [what, names] : lacking) {
+        std::string note = "no " + what;
+        if (many_ && names.size() == files_.size()) {
+          note += " in any file";
+        } else if (many_) {
+          note += " in ";
+          for (std::size_t n = 0; n < names.size(); ++n)
+            note += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + names[n];
+        }
+        spec.missing.push_back(note);
+      }
+    }
   }
 
-  const double line = s.rows.size() > 3000 ? 1.0 : 1.8;
-  const double dot = s.rows.size() > 3000 ? 1.0 : s.rows.size() > 500 ? 1.6 : 2.6;
-  gapped_line(cr, panels[0], s, hs, longest, kHs, line);
-  gapped_line(cr, panels[1], s, tp, longest, kTp, line);
-  gapped_line(cr, panels[1], s, tm, longest, kTm, line);
-  gapped_line(cr, panels[2], s, ws, longest, kWindSpeed, line);
-  dots(cr, panels[3], s, wind, dot, kWindDir);
-  dots(cr, panels[3], s, wave, dot, kWaveDir);
-  key(cr, panels[1], 0, "mean period", kTm, false);
-  key(cr, panels[1], 1, "peak period", kTp, false);
-  key(cr, panels[3], 0, "wind", kWindDir, true);
-  key(cr, panels[3], 1, "waves", kWaveDir, true);
+  void lay_out() {
+    const TextMeter m;
+    const double scale = w_ / 1200.0;
+    margin_ = std::max(8.0, 16 * scale);
+    title_px_ = std::max(13.0, text_px(20, scale));
+    note_px_ = text_px(13, scale);
+    tick_px_ = text_px(11, scale);
+    panel_title_px_ = std::max(10.0, text_px(13, scale));
+    key_px_ = text_px(11.5, scale);
+    build_panels();
 
-  set_colour(cr, kInk);
-  set_font(cr, 20, true);
-  draw_text(cr, kLeft, 34,
-            source + "   " + date_text(s.rows.front().hours, true) + " to " +
-                date_text(s.rows.back().hours, true),
-            Align::Left);
-  set_font(cr, 13);
-  set_colour(cr, Rgb{0.35, 0.35, 0.35});
-  std::string note = std::to_string(s.rows.size()) + " rows, " +
-                     (step >= 1 ? fmt("every %.0f h", step) : std::string("sub-hourly")) +
-                     ";  " + std::to_string(s.missing) +
-                     (s.missing == 1 ? " missing value" : " missing values") +
-                     " (99, 999, asterisks, NaN) left as gaps;  directions: where waves and "
-                     "wind come from";
-  draw_text(cr, kLeft, 60, note, Align::Left);
+    // Time span over every file.
+    t0_ = 1e300;
+    t1_ = -1e300;
+    double step = 1e300;
+    for (const SeriesFile& f : files_) {
+      if (f.series.rows.empty()) continue;
+      step = std::min(step, typical_step(f.series));
+      for (const SeriesRow& r : f.series.rows) {
+        t0_ = std::min(t0_, r.hours);
+        t1_ = std::max(t1_, r.hours);
+      }
+    }
+    if (step > 1e299) step = 1;
+    t0_ -= 0.5 * step;
+    t1_ += 0.5 * step;
 
-  canvas.finish();
-  std::vector<PanelGeometry> out;
-  for (const Panel& p : panels) {
-    PanelGeometry g = p.g;
-    g.x0 *= k;
-    g.x1 *= k;
-    g.y0 *= k;
-    g.y1 *= k;
-    out.push_back(g);
+    // Header: title, one note per file, the common note, the files' key.
+    const double text_w = w_ - 2 * margin_;
+    std::string names;
+    for (std::size_t f = 0; f < files_.size(); ++f)
+      names += (f == 0 ? "" : f + 1 == files_.size() ? " and " : ", ") + files_[f].name;
+    title_ = m.wrap({names, date_text(t0_ + 0.5 * step) + " to " + date_text(t1_ - 0.5 * step)},
+                    "   ", text_w, title_px_, true);
+    std::vector<std::string> pieces;
+    for (const SeriesFile& f : files_) {
+      const Series& s = f.series;
+      const double st = typical_step(s);
+      std::string piece = (many_ ? f.name + ": " : std::string()) + std::to_string(s.rows.size()) +
+                          (s.rows.size() == 1 ? " row" : " rows");
+      if (s.rows.size() > 1)
+        piece += st >= 1 ? fmt(", every %.0f h", st) : std::string(", sub-hourly");
+      piece += ", " + std::to_string(s.missing) +
+               (s.missing == 1 ? " missing value;" : " missing values;");
+      pieces.push_back(piece);
+    }
+    pieces.push_back("missing values (99, 999, asterisks, NaN) are gaps;");
+    pieces.push_back("directions: where waves and wind come from");
+    notes_ = m.wrap(pieces, "  ", text_w, note_px_);
+
+    double y = margin_;
+    for (std::size_t i = 0; i < title_.size(); ++i) {
+      y += title_px_;
+      title_y_.push_back(y);
+      y += title_px_ * 0.3;
+    }
+    y += 0.3 * note_px_;
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+      y += note_px_;
+      notes_y_.push_back(y);
+      y += note_px_ * 0.35;
+    }
+    // The files' key, in rows as wide as the picture.
+    sample_w_ = std::max(22.0, 30 * scale);
+    if (many_) {
+      y += 0.5 * key_px_;
+      double x = margin_;
+      y += key_px_;
+      for (std::size_t f = 0; f < files_.size(); ++f) {
+        const double w = sample_w_ + 6 + m.width(files_[f].name, key_px_) + 2 * key_px_;
+        if (x > margin_ && x + w > w_ - margin_) {
+          x = margin_;
+          y += key_px_ * 1.6;
+        }
+        file_keys_.push_back({x, y});
+        x += w;
+      }
+    }
+    const double header_bottom = y + std::max(6.0, 10 * scale);
+
+    // Left of the panels: the rotated titles and the value labels.
+    double label_w = m.width("360\u00b0 N", tick_px_);
+    for (const char* t : {"0.75", "1000", "20"}) label_w = std::max(label_w, m.width(t, tick_px_));
+    const double x0 = margin_ + label_w + 8;
+    const double x1 = w_ - margin_;
+    const double key_row = std::max(key_px_, panel_title_px_) * 1.9;
+    const double time_labels = 2 * tick_px_ * 1.4 + 8;
+    const double least_panel = std::max(70.0, 7 * tick_px_);
+    h_ = std::max(0.75 * w_, header_bottom + 4 * (key_row + least_panel) + time_labels + margin_);
+    h_ = std::ceil(h_);
+    const double panel_h = (h_ - header_bottom - time_labels - margin_ - 4 * key_row) / 4;
+
+    // Time ticks as many as their labels leave room for.
+    const double tick_label_w = m.width("Sep 30", tick_px_) * 1.7;
+    ticks_ = time_ticks(t0_, t1_, std::max(2, std::min(12, static_cast<int>((x1 - x0) / tick_label_w))));
+
+    const double tops[] = {top_of(0, 1.05), top_of(1, 1.05), top_of(2, 1.05), 360.0};
+    double top = header_bottom;
+    for (std::size_t i = 0; i < 4; ++i) {
+      top += key_row;
+      Panel p;
+      p.g = {specs_[i].name, x0, top, x1, top + panel_h, t0_, t1_, 0.0, tops[i]};
+      panels_.push_back(p);
+      top += panel_h;
+    }
   }
-  return out;
+
+  double top_of(std::size_t panel, double headroom) const {
+    double top = 0;
+    for (const Curve& c : specs_[panel].curves) top = std::max(top, max_of(c.file->series, c.value));
+    return nice_ceiling(top * headroom);
+  }
+
+  void draw_header() {
+    cairo_t* cr = c_->cr();
+    set_colour(cr, kInk);
+    c_->font(title_px_, true);
+    for (std::size_t i = 0; i < title_.size(); ++i)
+      taken_.take(c_->text("title", margin_, title_y_[i], title_[i], Align::Left));
+    set_colour(cr, kNote);
+    c_->font(note_px_);
+    for (std::size_t i = 0; i < notes_.size(); ++i)
+      taken_.take(c_->text("note", margin_, notes_y_[i], notes_[i], Align::Left));
+    c_->font(key_px_);
+    for (std::size_t f = 0; f < file_keys_.size(); ++f) {
+      const auto [x, y] = file_keys_[f];
+      cairo_save(cr);
+      set_colour(cr, file_colour(f));
+      cairo_set_line_width(cr, std::max(2.0, 2.6 * k_));
+      cairo_move_to(cr, x, y - 0.35 * key_px_);
+      cairo_line_to(cr, x + sample_w_, y - 0.35 * key_px_);
+      cairo_stroke(cr);
+      cairo_restore(cr);
+      set_colour(cr, kInk);
+      taken_.take(c_->text("file", x + sample_w_ + 6, y, files_[f].name, Align::Left));
+    }
+  }
+
+  void value_ticks(std::size_t i, std::vector<double>& at, std::vector<std::string>& text) const {
+    const Panel& p = panels_[i];
+    if (i == 3) {
+      at = {0, 90, 180, 270, 360};
+      text = {"0\u00b0 N", "90\u00b0 E", "180\u00b0 S", "270\u00b0 W", "360\u00b0 N"};
+      return;
+    }
+    const int wanted = std::clamp(static_cast<int>((p.g.y1 - p.g.y0) / (3.2 * tick_px_)), 2, 4);
+    const double st = nice_step(p.g.v1, wanted);
+    for (int n = 0; n * st <= p.g.v1 * (1 + 1e-9); ++n) {
+      at.push_back(n * st);
+      text.push_back(fmt("%g", std::round(n * st * 1000) / 1000));
+    }
+  }
+
+  void draw_frame(std::size_t i) {
+    cairo_t* cr = c_->cr();
+    const Panel& p = panels_[i];
+    std::vector<double> vticks;
+    std::vector<std::string> vlabels;
+    value_ticks(i, vticks, vlabels);
+    cairo_save(cr);
+    set_colour(cr, kGrid);
+    cairo_set_line_width(cr, std::max(0.6, 0.8 * k_));
+    for (double t : ticks_.at) {
+      cairo_move_to(cr, p.x(t), p.g.y0);
+      cairo_line_to(cr, p.x(t), p.g.y1);
+    }
+    for (double v : vticks) {
+      cairo_move_to(cr, p.g.x0, p.y(v));
+      cairo_line_to(cr, p.g.x1, p.y(v));
+    }
+    if (i == 3)
+      for (double v : {45.0, 135.0, 225.0, 315.0}) {
+        cairo_move_to(cr, p.g.x0, p.y(v));
+        cairo_line_to(cr, p.g.x1, p.y(v));
+      }
+    cairo_stroke(cr);
+    set_colour(cr, kInk);
+    cairo_set_line_width(cr, std::max(1.0, 1.2 * k_));
+    cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
+    cairo_stroke(cr);
+    c_->font(tick_px_);
+    for (std::size_t n = 0; n < vticks.size(); ++n) {
+      const Box b = c_->measure(p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true);
+      if (!taken_.free(b)) continue;
+      taken_.take(c_->text("value", p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true));
+    }
+    if (i + 1 == panels_.size()) {
+      const double tick = std::max(3.0, 5 * k_);
+      for (std::size_t n = 0; n < ticks_.at.size(); ++n) {
+        const double x = p.x(ticks_.at[n]);
+        cairo_move_to(cr, x, p.g.y1);
+        cairo_line_to(cr, x, p.g.y1 + tick);
+        cairo_stroke(cr);
+        const double y1 = p.g.y1 + tick + 1.15 * tick_px_, y2 = y1 + 1.3 * tick_px_;
+        const Box b1 = c_->measure(x, y1, ticks_.top[n], Align::Centre);
+        if (!b1.inside({0, 0, w_, h_}) || !taken_.free(b1)) continue;
+        taken_.take(c_->text("time", x, y1, ticks_.top[n], Align::Centre));
+        if (ticks_.bottom[n].empty()) continue;
+        const Box b2 = c_->measure(x, y2, ticks_.bottom[n], Align::Centre);
+        if (b2.inside({0, 0, w_, h_}) && taken_.free(b2))
+          taken_.take(c_->text("time", x, y2, ticks_.bottom[n], Align::Centre));
+      }
+    }
+    cairo_restore(cr);
+  }
+
+  // A line through the valid values, broken at every missing value and at
+  // every step in time longer than `longest`; a valid value with no valid
+  // neighbour becomes a dot.
+  void gapped_line(const Panel& p, const Curve& c, double width) {
+    cairo_t* cr = c_->cr();
+    const Series& s = c.file->series;
+    const double longest = 1.5 * typical_step(s);
+    cairo_save(cr);
+    cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
+    cairo_clip(cr);
+    set_colour(cr, c.colour);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    if (c.dashed) {
+      const double dash[] = {4 * width, 2.5 * width};
+      cairo_set_dash(cr, dash, 2, 0);
+    }
+    const auto& rows = s.rows;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+      if (std::isnan(c.value(rows[i]))) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j + 1 < rows.size() && !std::isnan(c.value(rows[j + 1])) &&
+             rows[j + 1].hours - rows[j].hours <= longest)
+        ++j;
+      cairo_new_path(cr);
+      if (j == i) {
+        cairo_arc(cr, p.x(rows[i].hours), p.y(c.value(rows[i])), width * 1.3, 0,
+                  2 * std::numbers::pi);
+        cairo_fill(cr);
+      } else {
+        cairo_move_to(cr, p.x(rows[i].hours), p.y(c.value(rows[i])));
+        for (std::size_t n = i + 1; n <= j; ++n)
+          cairo_line_to(cr, p.x(rows[n].hours), p.y(c.value(rows[n])));
+        cairo_stroke(cr);
+      }
+      i = j + 1;
+    }
+    cairo_restore(cr);
+  }
+
+  // Directions as dots, so that the turn through north draws no line
+  // across the panel.
+  void dots(const Panel& p, const Curve& c, double radius) {
+    cairo_t* cr = c_->cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, p.g.x0, p.g.y0 - radius - 1, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0 + 2 * radius + 2);
+    cairo_clip(cr);
+    set_colour(cr, c.colour);
+    cairo_set_line_width(cr, std::max(1.0, radius * 0.55));
+    for (const SeriesRow& r : c.file->series.rows) {
+      const double v = c.value(r);
+      if (std::isnan(v)) continue;
+      cairo_new_path(cr);
+      cairo_arc(cr, p.x(r.hours), p.y(std::fmod(std::fmod(v, 360.0) + 360.0, 360.0)),
+                c.hollow ? radius * 1.1 : radius, 0, 2 * std::numbers::pi);
+      if (c.hollow)
+        cairo_stroke(cr);
+      else
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+
+  void key_sample(double x, double y, const Curve& c) {
+    cairo_t* cr = c_->cr();
+    cairo_save(cr);
+    set_colour(cr, c.colour);
+    cairo_new_path(cr);
+    if (c.dots) {
+      cairo_set_line_width(cr, 1.6);
+      cairo_arc(cr, x + sample_w_ / 2, y, std::max(3.0, 3.5 * k_), 0, 2 * std::numbers::pi);
+      if (c.hollow)
+        cairo_stroke(cr);
+      else
+        cairo_fill(cr);
+    } else {
+      cairo_set_line_width(cr, std::max(1.8, 2.2 * k_));
+      if (c.dashed) {
+        const double dash[] = {5, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+      }
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, x + sample_w_, y);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+  }
+
+  void draw_panel(std::size_t i) {
+    cairo_t* cr = c_->cr();
+    const Panel& p = panels_[i];
+    const PanelSpec& spec = specs_[i];
+    draw_frame(i);
+    std::size_t rows = 0;
+    for (const SeriesFile& f : files_) rows += f.series.rows.size();
+    const double line = rows > 3000 ? 1.0 : std::max(1.3, 1.8 * k_);
+    const double dot = rows > 3000 ? 1.0 : rows > 500 ? 1.6 : std::max(1.8, 2.6 * k_);
+    // Where files agree their curves coincide: each file is drawn wider
+    // than the ones after it, so that it still shows beneath them.
+    for (const Curve& c : spec.curves) {
+      const auto index = static_cast<double>(c.file - files_.data());
+      const double wider = many_ ? 1 + 0.9 * (static_cast<double>(files_.size()) - 1 - index) /
+                                           (static_cast<double>(files_.size()) - 1)
+                                 : 1;
+      if (c.dots)
+        dots(p, c, dot * (1 + 0.6 * (wider - 1)));
+      else
+        gapped_line(p, c, line * wider);
+    }
+
+    // Above the panel: its title and the quantities without data at the
+    // left, the key at the right.
+    const double y = p.g.y0 - 0.75 * key_px_;
+    c_->font(panel_title_px_, true);
+    set_colour(cr, kInk);
+    const Box title = c_->text("panel", p.g.x0, y, spec.title, Align::Left, true);
+    taken_.take(title);
+    c_->font(key_px_);
+    double x = p.g.x1;
+    for (auto it = spec.keys.rbegin(); it != spec.keys.rend(); ++it) {
+      const double text_w = c_->measure(0, 0, it->first, Align::Left).width();
+      x -= text_w + sample_w_ + 6;
+      key_sample(x, y, it->second);
+      set_colour(cr, kInk);
+      taken_.take(c_->text("key", x + sample_w_ + 6, y, it->first, Align::Left, true));
+      x -= key_px_ * 1.5;
+    }
+    double left = title.x1 + key_px_ * 1.5;
+    set_colour(cr, kNote);
+    for (const std::string& m : spec.missing) {
+      const Box b = c_->measure(left, y, m, Align::Left, true);
+      if (b.x1 > x || !taken_.free(b)) break;
+      taken_.take(c_->text("missing", left, y, m, Align::Left, true));
+      left = b.x1 + key_px_ * 1.5;
+    }
+    if (!spec.empty_note.empty()) {
+      c_->font(std::max(note_px_, text_px(14, k_)), true);
+      set_colour(cr, kNote);
+      taken_.take(c_->text("nodata", (p.g.x0 + p.g.x1) / 2, (p.g.y0 + p.g.y1) / 2, spec.empty_note,
+                           Align::Centre, true));
+    }
+  }
+
+  const std::vector<SeriesFile>& files_;
+  bool many_ = false;
+  double w_ = 1200, h_ = 900, k_ = 1;
+  double margin_ = 16, title_px_ = 20, note_px_ = 13, tick_px_ = 11, panel_title_px_ = 13,
+         key_px_ = 11.5, sample_w_ = 30;
+  double t0_ = 0, t1_ = 1;
+  std::vector<std::string> title_, notes_;
+  std::vector<double> title_y_, notes_y_;
+  std::vector<std::pair<double, double>> file_keys_;
+  std::vector<PanelSpec> specs_;
+  std::vector<Panel> panels_;
+  TimeTicks ticks_;
+  Canvas* c_ = nullptr;
+  Occupancy taken_;
+};
+
+}  // namespace
+
+Rgb file_colour(std::size_t index) { return kFiles[index % kFileColours]; }
+
+SeriesDrawing draw_series(const std::vector<SeriesFile>& files, int width, ImageFormat format,
+                          const std::string& path) {
+  SeriesPainter painter(files, width);
+  return painter.draw(format, path);
 }
 
 }  // namespace buoyspec::plot

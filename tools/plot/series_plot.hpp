@@ -1,5 +1,6 @@
-// The time-series picture of a wave-parameter file: wave height, periods,
-// wind speed and the directions against time, missing values as gaps.
+// The time-series picture of wave-parameter files: wave height, periods,
+// wind speed and the directions against time, missing values as gaps,
+// several files on one time axis.
 #pragma once
 
 #include <string>
@@ -20,7 +21,24 @@ struct PanelGeometry {
   double v0, v1;
 };
 
-std::vector<PanelGeometry> draw_series(const Series& series, const std::string& source,
-                                       int width, ImageFormat format, const std::string& path);
+struct SeriesFile {
+  std::string name;  // as the picture shows it
+  Series series;     // may have no rows (none in the time window)
+};
+
+struct SeriesDrawing {
+  std::vector<PanelGeometry> panels;
+  std::vector<TextItem> texts;
+  std::vector<MarkItem> marks;
+  int width = 0, height = 0;
+};
+
+// The colours of the files when several are drawn, in order.
+inline constexpr std::size_t kFileColours = 6;
+Rgb file_colour(std::size_t index);
+
+// At least one file must have a row.
+SeriesDrawing draw_series(const std::vector<SeriesFile>& files, int width, ImageFormat format,
+                          const std::string& path);
 
 }  // namespace buoyspec::plot

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string_view>
 
 #include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/angles.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/calendar.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/output_files.hpp"
 #include "layouts.hpp"
@@ -27,7 +31,45 @@ double PolarSpectrum::peak_density() const {
   return top;
 }
 
+void check_frequencies(const std::vector<double>& freq, const std::string& what,
+                       const std::string& where) {
+  char text[64];
+  for (std::size_t i = 0; i < freq.size(); ++i) {
+    std::snprintf(text, sizeof text, "%.6g Hz", freq[i]);
+    if (!(freq[i] > 0) || freq[i] > kHighestFrequencyHz)
+      throw DataError(where + ": " + what + " " + std::to_string(i + 1) + " is " + text +
+                      ", outside the 0 to 10 Hz the plot draws");
+    if (i > 0 && !(freq[i] > freq[i - 1])) {
+      char before[64];
+      std::snprintf(before, sizeof before, "%.6g Hz", freq[i - 1]);
+      throw DataError(where + ": " + what + " " + std::to_string(i + 1) + " (" + text +
+                      ") does not lie above the one before it (" + before +
+                      "): the frequencies must increase");
+    }
+  }
+}
+
+bool is_valid_stamp(std::int32_t stamp) {
+  if (stamp < 0 || stamp > 99123123) return false;
+  const int yy = stamp / 1000000, mm = stamp / 10000 % 100, dd = stamp / 100 % 100,
+            hh = stamp % 100;
+  return hh <= 23 && is_valid_date(full_year(yy), mm, dd);
+}
+
+double stamp_hours(std::int32_t stamp) {
+  const int yy = stamp / 1000000, mm = stamp / 10000 % 100, dd = stamp / 100 % 100,
+            hh = stamp % 100;
+  return 24.0 * static_cast<double>(days_from_civil({full_year(yy), mm, dd})) + hh;
+}
+
 namespace {
+
+// "the time stamp 19023118 of NAME line 4 is not a date", for a header.
+void check_stamp(const LineReader& in, std::int32_t stamp) {
+  if (!is_valid_stamp(stamp))
+    throw DataError(in.where("the time stamp " + std::to_string(stamp) +
+                             " is not a date and hour (yymmddhh, hour 00-23)"));
+}
 
 // Radians of a compass angle, for the vector mean of the drawn directions.
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
@@ -110,9 +152,10 @@ class Full2dReader : public SpectrumReader {
     auto dirs = integer_in(line, head[head_2d_value::Directions]);
     if (!stamp || !bands || !dirs || *dirs != kDirections || *bands < 0)
       throw DataError(in_.where("not the header line of a 2-D spectral set"));
+    check_stamp(in_, *stamp);
     s = PolarSpectrum();
     s.stamp = *stamp;
-    s.half_plane = false;
+    s.source = SpectrumSource::Full2d;
     s.wind_speed = value_or_missing(number_in(line, head[head_2d_value::WindSpeed]));
     s.wind_from_compass =
         direction_or_missing(number_in(line, head[head_2d_value::WindFromCompass]));
@@ -131,6 +174,7 @@ class Full2dReader : public SpectrumReader {
     s.density.assign(nb * kDirections, 0.0);
     const std::string cut_short = in_.name() + ": the set " + std::to_string(s.stamp) +
                                   " ends before its " + std::to_string(nb) + " bands";
+    const long header_line = in_.line_number();
     for (std::size_t j = 0; j < nb; ++j) {
       // The band's frequency, then its densities in bearing order.
       read_lines(in_, layout.full_plane_band, kFullPlaneLinesPerBand, "band line", cut_short,
@@ -142,6 +186,9 @@ class Full2dReader : public SpectrumReader {
                          required_number(in_, text, f, "density");
                  });
     }
+    check_frequencies(s.freq, "band frequency",
+                      in_.name() + ": the set " + std::to_string(s.stamp) + " of line " +
+                          std::to_string(header_line));
     // Hs from the band energies (the sum of the 144 values times the 2.5
     // degrees in radians) and the band widths. The bands of NDBC's layouts
     // tile the frequency axis run by run; one band alone has no width.
@@ -164,6 +211,8 @@ class Full2dReader : public SpectrumReader {
     finish_parameters(s, width);
     return true;
   }
+
+  double fraction_read() const override { return in_.fraction_read(); }
 
  private:
   LineReader in_;
@@ -192,6 +241,7 @@ EngGrid read_eng_grid(LineReader& in) {
       g.freq.push_back(required_number(in, line, f, "model frequency"));
     }
   }
+  check_frequencies(g.freq, "model frequency", in.name() + ", its grid of model frequencies");
   return g;
 }
 
@@ -209,9 +259,10 @@ class HalfPlaneReader : public SpectrumReader {
     const std::vector<Field>& head = layout.eng_block_head.fields();
     auto stamp = integer_in(line, head[eng_head_value::Stamp]);
     if (!stamp) throw DataError(in_.where("not the header line of a half-plane block"));
+    check_stamp(in_, *stamp);
     s = PolarSpectrum();
     s.stamp = *stamp;
-    s.half_plane = true;
+    s.source = SpectrumSource::HalfPlane;
     s.wind_speed = value_or_missing(number_in(line, head[eng_head_value::WindSpeed]));
     auto wind_written = number_in(line, head[eng_head_value::WindDirection]);
     // A grid angle lies in (-270, 90]; a compass one in 0..360. Outside
@@ -247,6 +298,8 @@ class HalfPlaneReader : public SpectrumReader {
     return true;
   }
 
+  double fraction_read() const override { return in_.fraction_read(); }
+
  private:
   LineReader in_;
   GridFrame frame_;
@@ -265,24 +318,31 @@ std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& pat
   return std::make_unique<HalfPlaneReader>(path, frame, wind);
 }
 
-WindFrame infer_wind_frame(const std::filesystem::path& path, bool& ambiguous) {
+WindEvidence infer_wind_frame(const std::filesystem::path& path) {
   LineReader in(path);
   const EngGrid g = read_eng_grid(in);
   const std::vector<Field>& head = layouts().eng_block_head.fields();
   const long block = 1 + static_cast<long>(kEngLinesPerFrequency) * g.nf;
   std::string line;
   long index = 0;
-  ambiguous = false;
+  WindEvidence e;
   while (in.next(line)) {
     if (index++ % block != 0) continue;
     auto speed = number_in(line, head[eng_head_value::WindSpeed]);
     auto written = number_in(line, head[eng_head_value::WindDirection]);
     if (!written || std::isnan(value_or_missing(speed)) || *written > 360) continue;
-    if (*written < 0) return WindFrame::Grid;
-    if (*written > 90) return WindFrame::Compass;
+    e.any_wind = true;
+    if (*written < 0) {
+      e.frame = WindFrame::Grid;
+      return e;
+    }
+    if (*written > 90) {
+      e.frame = WindFrame::Compass;
+      return e;
+    }
   }
-  ambiguous = true;
-  return WindFrame::Grid;
+  e.ambiguous = e.any_wind;
+  return e;
 }
 
 }  // namespace buoyspec::plot

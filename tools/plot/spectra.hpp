@@ -15,9 +15,15 @@
 
 namespace buoyspec::plot {
 
+// The file a set was read from.
+enum class SpectrumSource { Full2d, HalfPlane, NetCdf };
+
 struct PolarSpectrum {
   std::int32_t stamp = 0;          // yymmddhh
-  bool half_plane = false;         // read from a *.eng file
+  SpectrumSource source = SpectrumSource::Full2d;
+  // False for an hour the file holds no spectrum for (a NetCDF hour of fill
+  // values); such a set has no cells.
+  bool has_spectrum = true;
   std::vector<double> freq;        // Hz, increasing
   std::vector<double> from_compass;  // compass direction of each column, degrees
   double bin_width = 0;            // degrees covered by one column
@@ -27,7 +33,9 @@ struct PolarSpectrum {
   double mean_from_compass = kMissing;      // energy-weighted mean direction
   double wind_speed = kMissing;             // m/s
   double wind_from_compass = kMissing;
-  double reported_from_compass = kMissing;  // wave direction the header gives (2-D file)
+  // A wave direction the file gives beside the spectrum: the buoy's own for
+  // the hour (2-D file), the export's mean direction (NetCDF).
+  double reported_from_compass = kMissing;
 
   double at(std::size_t i, std::size_t k) const { return density[i * from_compass.size() + k]; }
   double peak_density() const;
@@ -40,9 +48,28 @@ class SpectrumReader {
  public:
   virtual ~SpectrumReader() = default;
   // The next set of the file; false at its end. Throws DataError for a line
-  // that does not fit the layout.
+  // that does not fit the layout, and for what cannot be drawn: frequencies
+  // outside 0-10 Hz or not increasing, a time stamp that is no date.
   virtual bool next(PolarSpectrum& set) = 0;
+  // How much of the file has been read, 0..1.
+  virtual double fraction_read() const = 0;
 };
+
+// The highest frequency drawn, Hz.
+inline constexpr double kHighestFrequencyHz = 10.0;
+
+// Checks the frequencies of a set: each above 0 and at most
+// kHighestFrequencyHz, each above the one before. `what` names them in the
+// message ("band frequency", "model frequency"); `where` says where they
+// were read. Throws DataError.
+void check_frequencies(const std::vector<double>& freq, const std::string& what,
+                       const std::string& where);
+
+// Whether a time stamp yymmddhh is a date and an hour 0-23.
+bool is_valid_stamp(std::int32_t stamp);
+// Hours since 1970-01-01 00 h of a valid stamp (years 50-99 are 1950-1999,
+// 00-49 are 2000-2049), for ordering stamps across the turn of the century.
+double stamp_hours(std::int32_t stamp);
 
 // Reader of a full-plane 2-D spectral file.
 std::unique_ptr<SpectrumReader> open_full_2d(const std::filesystem::path& path);
@@ -56,8 +83,14 @@ std::unique_ptr<SpectrumReader> open_half_plane(const std::filesystem::path& pat
 // tool writes grid angles in (-270, 90]; without, the compass angle as read.
 // A value below 0 can only be a grid angle and one above 90 only a compass
 // one; when every direction lies between 0 and 90 the file cannot tell, and
-// the grid frame is taken (`ambiguous` is set).
-WindFrame infer_wind_frame(const std::filesystem::path& path, bool& ambiguous);
+// the grid frame is taken (`ambiguous`). A file without any wind (speed 99
+// throughout) has nothing to tell and nothing to read.
+struct WindEvidence {
+  WindFrame frame = WindFrame::Grid;
+  bool any_wind = false;
+  bool ambiguous = false;
+};
+WindEvidence infer_wind_frame(const std::filesystem::path& path);
 
 // Angle reduced to [0, 360).
 double wrap360(double degrees);

@@ -43,7 +43,9 @@ TEST(ImportCommandLine, UsageErrorsExitTwoAndWriteNothing) {
   const UsageCase cases[] = {
       {"no arguments", {}, "no NDBC files given"},
       {"no files", {"--anemometer-height", "4"}, "no NDBC files given"},
-      {"no height", {w}, "--anemometer-height METRES is required"},
+      {"no height with a met file",
+       {"46097h201908qc.txt"},
+       "--anemometer-height METRES is required with meteorological files (46097h201908qc.txt)"},
       {"height without value",
        {w, "--anemometer-height"},
        "option --anemometer-height needs a value"},
@@ -52,9 +54,10 @@ TEST(ImportCommandLine, UsageErrorsExitTwoAndWriteNothing) {
       {"height too high", {"--anemometer-height", "20", w}, "outside 2.1 to 19.9 m"},
       {"unknown option", {"--anemometer-height", "4", "--minute", w}, "unknown option --minute"},
       {"-o without value", {"--anemometer-height", "4", w, "-o"}, "option -o needs a value"},
-      {"not an NDBC name",
+      {"neither name nor contents tell the kind",
        {"--anemometer-height", "4", "spectra.txt"},
-       "spectra.txt: not an NDBC file name"},
+       "spectra.txt: a historical spectral file, but its name does not say which values it "
+       "holds"},
       {"two stations",
        {"--anemometer-height", "4", w, "46097h201908qc.txt"},
        "files of two stations given: 41010w2019part.txt.gz (41010) and 46097h201908qc.txt (46097)"},
@@ -66,6 +69,7 @@ TEST(ImportCommandLine, UsageErrorsExitTwoAndWriteNothing) {
     SCOPED_TRACE(c.name);
     Scratch dir;
     copy_samples(dir, {w, "46097h201908qc.txt"});
+    dir.write("spectra.txt", "#YY  MM DD hh mm .0200 .0325\n2019 02 06 00 40 0.00 0.10\n");
     ToolResult r = run_import(dir, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -1,6 +1,7 @@
 #include "import_support.hpp"
 
 #include <gtest/gtest.h>
+#include <netcdf.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -32,6 +33,101 @@ const std::vector<std::string>& spectral_41010() {
                                                  "41010i2019part.txt.gz", "41010j2019part.txt.gz",
                                                  "41010k2019part.txt.gz"};
   return names;
+}
+
+const std::vector<std::string>& realtime_41010() {
+  static const std::vector<std::string> names = {"41010.data_spec", "41010.swdir", "41010.swdir2",
+                                                 "41010.swr1", "41010.swr2"};
+  return names;
+}
+
+RealtimeFile parse_realtime(const std::string& text) {
+  RealtimeFile f;
+  for (const std::string& line : lines_of(text)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() < 5) continue;
+    std::array<int, 5> t{};
+    for (std::size_t i = 0; i < 5; ++i) t[i] = std::stoi(words[i]);
+    // .data_spec has the separation frequency before the bands: an odd
+    // number of words after the date.
+    std::size_t first = (words.size() - 5) % 2 == 1 ? 6 : 5;
+    std::vector<std::pair<std::string, std::string>> bands;
+    for (std::size_t i = first; i + 1 < words.size(); i += 2) {
+      const std::string& f = words[i + 1];
+      bands.emplace_back(words[i], f.substr(1, f.size() - 2));
+    }
+    f.times.push_back(t);
+    f.bands.push_back(bands);
+  }
+  return f;
+}
+
+namespace {
+
+void nc_check(int status, const char* what) {
+  if (status != NC_NOERR) throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
+}
+
+}  // namespace
+
+void write_netcdf(const std::string& path, const NetCdfFixture& f) {
+  int nc = -1;
+  nc_check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &nc), "create");
+  int time_dim, freq_dim, lat_dim, lon_dim;
+  nc_check(nc_def_dim(nc, "time", NC_UNLIMITED, &time_dim), "time");
+  nc_check(nc_def_dim(nc, "frequency", f.freqs.size(), &freq_dim), "frequency");
+  nc_check(nc_def_dim(nc, "latitude", 1, &lat_dim), "latitude");
+  nc_check(nc_def_dim(nc, "longitude", 1, &lon_dim), "longitude");
+  int time_var, freq_var, lat_var, lon_var;
+  nc_check(nc_def_var(nc, "time", NC_INT, 1, &time_dim, &time_var), "time var");
+  nc_check(nc_put_att_text(nc, time_var, "units", f.time_units.size(), f.time_units.c_str()),
+           "units");
+  nc_check(nc_def_var(nc, "frequency", NC_FLOAT, 1, &freq_dim, &freq_var), "frequency var");
+  nc_check(nc_def_var(nc, "latitude", NC_FLOAT, 1, &lat_dim, &lat_var), "latitude var");
+  nc_check(nc_def_var(nc, "longitude", NC_FLOAT, 1, &lon_dim, &lon_var), "longitude var");
+  nc_check(nc_put_att_text(nc, NC_GLOBAL, "station", f.station.size(), f.station.c_str()),
+           "station");
+  const int dims[4] = {time_dim, freq_dim, lat_dim, lon_dim};
+  std::vector<int> vars;
+  for (const auto& [name, values] : f.variables) {
+    int var;
+    nc_check(nc_def_var(nc, name.c_str(), NC_INT, 4, dims, &var), name.c_str());
+    const int fill = kNetCdfFill;
+    const double scale = 1e-05;
+    nc_check(nc_put_att_int(nc, var, "_FillValue", NC_INT, 1, &fill), "fill");
+    nc_check(nc_put_att_double(nc, var, "scale_factor", NC_DOUBLE, 1, &scale), "scale");
+    vars.push_back(var);
+  }
+  nc_check(nc_enddef(nc), "enddef");
+  const std::size_t nt = f.seconds.size(), nf = f.freqs.size();
+  std::vector<int> seconds(f.seconds.begin(), f.seconds.end());
+  std::size_t start1 = 0;
+  nc_check(nc_put_vara_int(nc, time_var, &start1, &nt, seconds.data()), "times");
+  nc_check(nc_put_var_float(nc, freq_var, f.freqs.data()), "freqs");
+  nc_check(nc_put_var_float(nc, lat_var, &f.latitude), "lat");
+  nc_check(nc_put_var_float(nc, lon_var, &f.longitude), "lon");
+  for (std::size_t v = 0; v < vars.size(); ++v) {
+    const std::size_t start[4] = {0, 0, 0, 0}, count[4] = {nt, nf, 1, 1};
+    nc_check(nc_put_vara_int(nc, vars[v], start, count, f.variables[v].second.data()), "values");
+  }
+  nc_check(nc_close(nc), "close");
+}
+
+std::map<std::string, std::string> directory_snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink())
+      files[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file())
+      files[name] = buoyspec::testing::read_file(entry.path());
+    else
+      files[name] = "(not a file)";
+  }
+  return files;
 }
 
 ToolResult run_import(const Scratch& dir, const std::vector<std::string>& args) {

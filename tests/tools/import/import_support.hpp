@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,5 +88,36 @@ std::vector<std::string> lines_of(const std::string& text);
 
 // Runs the tool itself in `dir` with the given dialogue answers.
 ToolResult run_tool(const Scratch& dir, const std::string& answers);
+
+// The five 41010 realtime samples (.data_spec, .swdir, .swdir2, .swr1, .swr2).
+const std::vector<std::string>& realtime_41010();
+
+// A realtime spectral file split into words, without interpretation: per
+// row (in file order, newest first) its date and its (value, frequency)
+// pairs as written.
+struct RealtimeFile {
+  std::vector<std::array<int, 5>> times;
+  std::vector<std::vector<std::pair<std::string, std::string>>> bands;
+};
+RealtimeFile parse_realtime(const std::string& text);
+
+// A small NetCDF file in the layout of NDBC's spectral files: variables on
+// (time, frequency, latitude, longitude), int32 with scale_factor 1e-05 and
+// _FillValue -32767.
+struct NetCdfFixture {
+  std::vector<long long> seconds;  // since 1970
+  std::vector<float> freqs;
+  // By variable name, time-major: times x freqs stored integers.
+  std::vector<std::pair<std::string, std::vector<int>>> variables;
+  float latitude = 27.59f, longitude = -82.931f;
+  std::string time_units = "seconds since 1970-01-01T00:00:00+00:00";
+  std::string station = "42098";
+};
+inline constexpr int kNetCdfFill = -32767;
+void write_netcdf(const std::string& path, const NetCdfFixture& f);
+
+// The names in `dir` (hidden ones included), sorted, and the bytes of each
+// regular file.
+std::map<std::string, std::string> directory_snapshot(const std::filesystem::path& dir);
 
 }  // namespace buoyspec::import_test

@@ -234,10 +234,11 @@ struct BadValueCase {
 TEST(ImportLayouts, ImpossibleValuesAreErrors) {
   const BadValueCase cases[] = {
       {"direction over 360", "41010d2019part.txt.gz", 3, "400",
-       "41010d2019part.txt.gz: line 2: band .0425 Hz: alpha1 400 is not a direction of 0 to 360"},
+       "41010d2019part.txt.gz: line 2: 2019-02-06 00:40: band .0425 Hz: alpha1 400 is not a "
+       "direction of 0 to 360"},
       {"negative density", "41010w2019part.txt.gz", 20, "-0.10",
-       "41010w2019part.txt.gz: line 2: band .1600 Hz: energy density -0.10 is not a value of 0 or "
-       "more"},
+       "41010w2019part.txt.gz: line 2: 2019-02-06 00:40: band .1600 Hz: energy density -0.10 is "
+       "not a value of 0 or more"},
       {"not a number", "41010j2019part.txt.gz", 0, "5x",
        "41010j2019part.txt.gz: line 2: column .0200: \"5x\" is not a number"},
   };

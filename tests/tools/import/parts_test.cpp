@@ -1,5 +1,6 @@
 // The importer's parts on their own: exact decimal scaling, the tool's hour
-// rounding, NDBC file names and the wave summary.
+// rounding, NDBC file names, the headers that tell a file's kind, the row
+// values kept small, the line input, and the wave summary.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include <filesystem>
+#include <random>
+
 #include "clock.hpp"
 #include "decimal.hpp"
+#include "errors.hpp"
 #include "file_name.hpp"
+#include "import_support.hpp"
+#include "ndbc_table.hpp"
+#include "station_data.hpp"
+#include "text_input.hpp"
 #include "wave_summary.hpp"
 
 namespace buoyspec::import {
@@ -122,6 +133,188 @@ TEST(ImportFileName, RefusesOtherNames) {
   for (const char* path : {"41010w2019.csv", "41010x2019.txt", "41010w19.txt", "4101w2019.txt",
                            "41010w2019.gz", "41010_19.02", "dir.txt/41010w", "4101-w2019.txt"})
     EXPECT_FALSE(recognise_name(path).has_value()) << path;
+}
+
+// What the names of all three forms say.
+TEST(ImportFileName, FactsOfHistoricalRealtimeAndNetCdfNames) {
+  struct Case {
+    const char* path;
+    std::optional<std::string> station;
+    std::optional<Kind> kind;
+    std::optional<Layout> layout;
+    bool summary;
+  } const cases[] = {
+      {"41010w2019part.txt.gz", "41010", Kind::Density, Layout::Historical, false},
+      {"/data/41010.data_spec", "41010", Kind::Density, Layout::Realtime, false},
+      {"41010.swdir", "41010", Kind::Alpha1, Layout::Realtime, false},
+      {"41010.swdir2.gz", "41010", Kind::Alpha2, Layout::Realtime, false},
+      {"41010.SWR1", "41010", Kind::R1, Layout::Realtime, false},
+      {"41010.swr2", "41010", Kind::R2, Layout::Realtime, false},
+      {"41010.txt", "41010", Kind::Met, Layout::Realtime, false},
+      {"41010.spec", "41010", std::nullopt, std::nullopt, true},
+      {"42098w9999.nc", "42098", Kind::Density, Layout::NetCdf, false},
+      {"42098.nc", "42098", std::nullopt, Layout::NetCdf, false},
+      // Any name ends in .txt: only a station's is the realtime met file.
+      {"spectra.txt", std::nullopt, std::nullopt, std::nullopt, false},
+      {"today.data_spec", std::nullopt, Kind::Density, Layout::Realtime, false},
+      {"download.dat", std::nullopt, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const NameFacts f = facts_of_name(c.path);
+    EXPECT_EQ(f.station, c.station);
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.layout, c.layout);
+    EXPECT_EQ(f.summary, c.summary);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Headers
+
+TEST(ImportTable, HeadersTellLayoutAndKind) {
+  struct Case {
+    const char* line;
+    bool header;
+    Layout layout;
+    std::optional<Kind> kind;
+    bool summary;
+    bool separation;
+  } const cases[] = {
+      {"#YY  MM DD hh mm  .0200  .0325", true, Layout::Historical, std::nullopt, false, false},
+      {"YYYY MM DD hh   .030   .040", true, Layout::Historical, std::nullopt, false, false},
+      {"YY MM DD hh .030", true, Layout::Historical, std::nullopt, false, false},
+      {"#YY  MM DD hh mm WDIR WSPD GST  WVHT", true, Layout::Historical, Kind::Met, false, false},
+      {"YYYY MM DD hh WD   WSPD GST", true, Layout::Historical, Kind::Met, false, false},
+      {"#YY  MM DD hh mm Sep_Freq  < spec_1 (freq_1) spec_2 (freq_2) ... >", true,
+       Layout::Realtime, Kind::Density, false, true},
+      {"#YY  MM DD hh mm alpha1_1 (freq_1) alpha1_2 (freq_2) ... >", true, Layout::Realtime,
+       Kind::Alpha1, false, false},
+      {"#YY  MM DD hh mm alpha2_1 (freq_1) ...", true, Layout::Realtime, Kind::Alpha2, false,
+       false},
+      {"#YY  MM DD hh mm r1_1 (freq_1) ...", true, Layout::Realtime, Kind::R1, false, false},
+      {"#YY  MM DD hh mm r2_1 (freq_1) ...", true, Layout::Realtime, Kind::R2, false, false},
+      {"#YY  MM DD hh mm WVHT  SwH  SwP  WWH  WWP SwD WWD  STEEPNESS  APD MWD", true,
+       Layout::Historical, std::nullopt, true, false},
+      // A separation column belongs to the density alone.
+      {"#YY  MM DD hh mm Sep_Freq alpha1_1 (freq_1)", false, Layout::Historical, std::nullopt,
+       false, false},
+      {"2019 02 06 00 40 0.00 0.10", false, Layout::Historical, std::nullopt, false, false},
+      {"<html>", false, Layout::Historical, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<TableLayout> t = read_header(c.line);
+    ASSERT_EQ(t.has_value(), c.header);
+    if (!t) continue;
+    EXPECT_EQ(t->layout, c.layout);
+    EXPECT_EQ(t->kind, c.kind);
+    EXPECT_EQ(t->summary, c.summary);
+    EXPECT_EQ(t->separation_column, c.separation);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Row values, narrow where they fit and as they are where they do not.
+
+TEST(ImportCells, EveryValueComesBackWhateverItsSize) {
+  const std::vector<std::vector<const char*>> rows = {
+      {"0.218", "999.00", "0.5", "1017.3", "-1.5", "0"},
+      {"2147483647", "-2147483647", ".0000000001"},
+      {"2147483648", "0.29"},                  // beyond 32 bits: kept as it is
+      {"-2147483648", "1"},                    // the narrow form's missing marker
+      {"123456789012345678", "0.000000000000000001"},
+  };
+  for (const auto& texts : rows) {
+    std::vector<Cell> cells;
+    for (const char* t : texts) {
+      std::optional<Decimal> d = parse_decimal(t);
+      ASSERT_TRUE(d.has_value()) << t;
+      cells.push_back({d->digits, d->scale, true});
+    }
+    cells.push_back({});  // a missing value
+    const Cells kept(cells);
+    ASSERT_EQ(kept.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_EQ(kept[i].present, cells[i].present) << i;
+      EXPECT_EQ(kept[i].digits, cells[i].digits) << i;
+      EXPECT_EQ(kept[i].scale, cells[i].scale) << i;
+    }
+  }
+  // Equal by value, however written.
+  EXPECT_TRUE(Cells({{5, 1, true}, {}}) == Cells({{50, 2, true}, {}}));
+  EXPECT_FALSE(Cells({{5, 1, true}, {}}) == Cells({{5, 1, true}, {0, 0, true}}));
+  EXPECT_FALSE(Cells({{5, 1, true}}) == Cells({{5, 1, true}, {}}));
+}
+
+// ---------------------------------------------------------------------------
+// Line input
+
+std::vector<std::string> lines_read(const std::string& path) {
+  TextInput in(path);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (in.next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+std::string deflated(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Text of poorly compressible lines, so that members and lines straddle the
+// reader's 64 KiB blocks.
+TEST(ImportTextInput, GzipMembersAcrossBlocksGiveThePlainLines) {
+  std::mt19937 random(7);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    text += std::to_string(random()) + " " + std::to_string(random() % 1000) +
+            (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  text += "last line without its end";
+  buoyspec::testing::Scratch dir;
+  dir.write("plain.txt", text);
+  const std::size_t a = text.size() / 3, b = 2 * text.size() / 3;
+  dir.write("members.gz",
+            deflated(text.substr(0, a)) + deflated(text.substr(a, b - a)) + deflated(text.substr(b)));
+  const std::vector<std::string> plain = lines_read((dir / "plain.txt").string());
+  ASSERT_EQ(plain.size(), 20001u);
+  EXPECT_EQ(plain.back(), "last line without its end");
+  EXPECT_EQ(plain.front().find('\r'), std::string::npos);
+  EXPECT_EQ(lines_read((dir / "members.gz").string()), plain);
+  // An empty member between them is a member like any other.
+  dir.write("empty-member.gz", deflated(text.substr(0, a)) + deflated("") + deflated(text.substr(a)));
+  EXPECT_EQ(lines_read((dir / "empty-member.gz").string()), plain);
+}
+
+TEST(ImportTextInput, LinesUpToTheLimitAndNoFurther) {
+  buoyspec::testing::Scratch dir;
+  const std::string longest(TextInput::kMaxLine, 'x');
+  dir.write("limit.txt", "a\n" + longest + "\r\nb\n");
+  const std::vector<std::string> lines = lines_read((dir / "limit.txt").string());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], longest);
+  for (const std::string& text : {"a\n" + longest + "x\nb\n", "a\n" + longest + "x"}) {
+    dir.write("over.txt", text);
+    try {
+      lines_read((dir / "over.txt").string());
+      ADD_FAILURE() << "a line over the limit was read";
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find("over.txt: line 2: longer than 65536 characters"),
+                std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

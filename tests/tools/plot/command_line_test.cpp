@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad_indent2d line 3: a band line must begin with 6 blanks"},
         ErrorCase{"row on a day past the end of its month",
                   {"--series", "bad_date_rows", "-o", "out.png"}, 1,
-                  "bad_date_rows line 2: columns 6-16 are not a date (yy mm dd hh)"},
+                  "bad_date_rows line 2: columns 6-16 are not a date and hour (yy mm dd hh, hour 0-23)"},
         ErrorCase{"output directory missing", {"full2d", "-o", "no/such/dir/out.svg"}, 1,
                   "cannot"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) {

@@ -2,15 +2,19 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 #include <sstream>
 
+#include "colour_map.hpp"
 #include "fields/field_reader.hpp"
 #include "formats/angles.hpp"
+#include "formats/calendar.hpp"
 #include "formats/output_files.hpp"
 #include "output/eng_file.hpp"
 #include "output/spectral_2d.hpp"
@@ -18,6 +22,7 @@
 #include "output/wave_rows.hpp"
 #include "spectrum/output_grids.hpp"
 #include "support/sink_capture.hpp"
+#include "support/tool_run.hpp"
 
 namespace buoyspec::testing::plot {
 
@@ -213,9 +218,15 @@ PolarFrame parse_polar_frame(const std::string& out) {
   return f;
 }
 
+Pixel map_pixel(double position) {
+  const buoyspec::plot::Rgb c = buoyspec::plot::colour_at(position);
+  return {static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+          static_cast<int>(std::lround(c.b * 255))};
+}
+
 Brightest brightest(const Png& png, const PolarFrame& frame) {
-  // The top of the colour map, a strong yellow.
-  const Pixel top{253, 231, 37};
+  // The top of the colour map, its darkest colour.
+  const Pixel top = map_pixel(1.0);
   Brightest b;
   double sx = 0, sy = 0;
   for (int y = 0; y < png.height(); ++y)
@@ -267,6 +278,178 @@ const PanelFrame* find_panel(const std::vector<PanelFrame>& panels, const std::s
 double november_1995(int day, int hour) {
   // 1995-11-01 is day 9435 after 1970-01-01.
   return (9435.0 + (day - 1)) * 24.0 + hour;
+}
+
+}  // namespace buoyspec::testing::plot
+
+namespace buoyspec::testing::plot {
+
+namespace {
+
+void nc(int status, const char* what) {
+  if (status != NC_NOERR) throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
+}
+
+}  // namespace
+
+void write_netcdf(const std::filesystem::path& path, const NcFixture& f) {
+  int id = 0;
+  nc(nc_create(path.c_str(), f.classic ? NC_CLOBBER : (NC_CLOBBER | NC_NETCDF4), &id), "create");
+  int time_dim = 0, freq_dim = 0, dir_dim = 0;
+  nc(nc_def_dim(id, "time", NC_UNLIMITED, &time_dim), "time");
+  nc(nc_def_dim(id, "freq", f.freq.size(), &freq_dim), "freq");
+  nc(nc_def_dim(id, "dir", f.dir.size(), &dir_dim), "dir");
+  auto text = [&](int var, const char* name, const std::string& value) {
+    nc(nc_put_att_text(id, var, name, value.size(), value.c_str()), name);
+  };
+  int time = 0, freq = 0, dir = 0, efth = 0, lat = 0, lon = 0;
+  nc(nc_def_var(id, "time", NC_DOUBLE, 1, &time_dim, &time), "time");
+  text(time, "units", f.time_units);
+  text(time, "calendar", "standard");
+  nc(nc_def_var(id, "freq", NC_FLOAT, 1, &freq_dim, &freq), "freq");
+  text(freq, "units", "Hz");
+  nc(nc_def_var(id, "dir", NC_FLOAT, 1, &dir_dim, &dir), "dir");
+  text(dir, "units", "degree");
+  const int dims[3] = {time_dim, freq_dim, dir_dim};
+  nc(nc_def_var(id, "efth", NC_FLOAT, 3, dims, &efth), "efth");
+  text(efth, "units", f.efth_units);
+  text(efth, "standard_name", "sea_surface_wave_directional_variance_spectral_density");
+  nc(nc_put_att_float(id, efth, "_FillValue", NC_FLOAT, 1, &kNcFill), "fill");
+  const char* per_time[] = {"wspd", "wdir", "hs", "tp", "dm", "dspr"};
+  const char* units[] = {"m s-1", "degree", "m", "s", "degree", "degree"};
+  int vars[6];
+  for (int v = 0; v < 6; ++v) {
+    nc(nc_def_var(id, per_time[v], NC_FLOAT, 1, &time_dim, &vars[v]), per_time[v]);
+    text(vars[v], "units", units[v]);
+    nc(nc_put_att_float(id, vars[v], "_FillValue", NC_FLOAT, 1, &kNcFill), "fill");
+  }
+  nc(nc_def_var(id, "lat", NC_FLOAT, 0, nullptr, &lat), "lat");
+  nc(nc_def_var(id, "lon", NC_FLOAT, 0, nullptr, &lon), "lon");
+  nc(nc_enddef(id), "enddef");
+
+  std::vector<float> fv(f.freq.begin(), f.freq.end()), dv(f.dir.begin(), f.dir.end());
+  nc(nc_put_var_float(id, freq, fv.data()), "freq values");
+  nc(nc_put_var_float(id, dir, dv.data()), "dir values");
+  const float position[2] = {28.9f, -78.5f};
+  nc(nc_put_var_float(id, lat, &position[0]), "lat value");
+  nc(nc_put_var_float(id, lon, &position[1]), "lon value");
+  const std::size_t cells = f.freq.size() * f.dir.size();
+  for (std::size_t t = 0; t < f.times.size(); ++t) {
+    nc(nc_put_var1_double(id, time, &t, &f.times[t]), "time value");
+    std::vector<float> slab = t < f.efth.size() && !f.efth[t].empty()
+                                  ? f.efth[t]
+                                  : std::vector<float>(cells, kNcFill);
+    if (slab.size() != cells) throw std::runtime_error("efth of the wrong size");
+    const std::size_t start[3] = {t, 0, 0}, count[3] = {1, f.freq.size(), f.dir.size()};
+    nc(nc_put_vara_float(id, efth, start, count, slab.data()), "efth values");
+    const std::vector<double>* given[6] = {&f.wspd, &f.wdir, nullptr, nullptr, &f.dm, nullptr};
+    for (int v = 0; v < 6; ++v) {
+      float value = kNcFill;
+      if (given[v] && t < given[v]->size() && !std::isnan((*given[v])[t]))
+        value = static_cast<float>((*given[v])[t]);
+      nc(nc_put_var1_float(id, vars[v], &t, &value), per_time[v]);
+    }
+  }
+  nc(nc_close(id), "close");
+}
+
+double seconds_since_1970(int year, int month, int day, int hour) {
+  return (static_cast<double>(days_from_civil({year, month, day})) * 24 + hour) * 3600.0;
+}
+
+NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, double>>& peaks) {
+  NcFixture f;
+  for (int j = 0; j < 38; ++j) f.freq.push_back(0.03 + 0.01 * j);
+  for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
+  for (std::size_t t = 0; t < peaks.size(); ++t) {
+    f.times.push_back(first + 3600.0 * static_cast<double>(t));
+    std::vector<float> slab(f.freq.size() * f.dir.size(), 0.0f);
+    for (std::size_t j = 0; j < f.freq.size(); ++j)
+      for (std::size_t k = 0; k < f.dir.size(); ++k) {
+        const double dj = (f.freq[j] - peaks[t].second) / 0.01;
+        const double dk = angle_gap(f.dir[k], peaks[t].first) / 2.5;
+        const double v = std::exp(-0.35 * (dj * dj + dk * dk));
+        if (v > 1e-4) slab[j * f.dir.size() + k] = static_cast<float>(v);
+      }
+    f.efth.push_back(slab);
+  }
+  return f;
+}
+
+const std::filesystem::path& buoy_41010() {
+  static Scratch* dir = nullptr;
+  if (dir) return dir->path();
+  dir = new Scratch();
+  const std::filesystem::path data = std::filesystem::path(BUOYSPEC_SOURCE_DIR) / "tests/tools/import/data";
+  std::vector<std::string> import{"--anemometer-height", "4", "-o", "."};
+  for (const char* kind : {"w", "d", "i", "j", "k"})
+    import.push_back((data / (std::string("41010") + kind + "2019part.txt.gz")).string());
+  const ToolResult imported = run_program(BUOYSPEC_IMPORT_EXE, import, *dir, "");
+  if (imported.status != 0) throw std::runtime_error("buoyspec-import: " + imported.err);
+  const ToolResult option1 =
+      run_program(BUOYSPEC_EXE, {"--option", "1", "-o", "41010.2d", "41010_19.02"}, *dir, "");
+  const ToolResult option2 = run_program(
+      BUOYSPEC_EXE,
+      {"--option", "2", "--shore", "140", "--buoy-depth", "50", "--grid-depth", "20", "--no-wind",
+       "--frequencies", "3", "-o", "41010.eng", "41010_19.02"},
+      *dir, "");
+  if (option1.status != 0 || option2.status != 0)
+    throw std::runtime_error("buoyspec: " + option1.err + option2.err);
+  return dir->path();
+}
+
+std::vector<const DrawnText*> Drawing::with_role(const std::string& role) const {
+  std::vector<const DrawnText*> found;
+  for (const DrawnText& t : texts)
+    if (t.role == role) found.push_back(&t);
+  return found;
+}
+
+bool Drawing::has_text(const std::string& text) const {
+  return std::any_of(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.text == text; });
+}
+
+Drawing parse_drawing(const std::string& out) {
+  Drawing d;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    char role[64] = {};
+    if (std::sscanf(line.c_str(), "picture width=%d height=%d", &d.width, &d.height) == 2) continue;
+    DrawnText t;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "text %63s x0=%lf y0=%lf x1=%lf y1=%lf px=%lf %n", role, &t.x0,
+                    &t.y0, &t.x1, &t.y1, &t.px, &used) == 6) {
+      t.role = role;
+      std::string rest = line.substr(static_cast<std::size_t>(used));
+      if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        t.text = rest.substr(1, rest.size() - 2);
+      d.texts.push_back(t);
+      continue;
+    }
+    DrawnMark m;
+    if (std::sscanf(line.c_str(), "mark %63s x0=%lf y0=%lf x1=%lf y1=%lf half=%lf", role, &m.x0,
+                    &m.y0, &m.x1, &m.y1, &m.half) == 6) {
+      m.role = role;
+      d.marks.push_back(m);
+    }
+  }
+  return d;
+}
+
+bool boxes_overlap(const DrawnText& a, const DrawnText& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool mark_touches(const DrawnMark& m, const DrawnText& t) {
+  const double length = std::hypot(m.x1 - m.x0, m.y1 - m.y0);
+  const int steps = std::max(1, static_cast<int>(length * 4));
+  for (int i = 0; i <= steps; ++i) {
+    const double x = m.x0 + (m.x1 - m.x0) * i / steps, y = m.y0 + (m.y1 - m.y0) * i / steps;
+    const double dx = std::max({t.x0 - x, 0.0, x - t.x1}), dy = std::max({t.y0 - y, 0.0, y - t.y1});
+    if (std::hypot(dx, dy) < m.half) return true;
+  }
+  return false;
 }
 
 }  // namespace buoyspec::testing::plot

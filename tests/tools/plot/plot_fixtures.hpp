@@ -71,6 +71,46 @@ std::string with_value(std::string line, RowValue value, const std::string& text
 // A spectral table with one row per stamp.
 std::string write_table(const std::vector<int>& stamps);
 
+// ---- the NetCDF export ------------------------------------------------------
+
+// The export's layout, written through the netCDF C library: dimensions
+// time, freq, dir; efth(time, freq, dir) in `efth_units` with _FillValue;
+// freq(freq) Hz; dir(dir) degrees (coming from, clockwise from north);
+// time(time) seconds since 1970; wspd, wdir, hs, tp, dm, dspr per time with
+// _FillValue; lat, lon.
+struct NcFixture {
+  std::vector<double> freq;         // Hz
+  std::vector<double> dir;          // degrees
+  std::vector<double> times;        // seconds since 1970-01-01
+  // Per time, freq.size() rows of dir.size() densities; an empty one is an
+  // hour without a spectrum (fill values throughout).
+  std::vector<std::vector<float>> efth;
+  std::vector<double> wspd, wdir, dm;  // per time; NaN is written as the fill value
+  std::string efth_units = "m2 s degree-1";
+  std::string time_units = "seconds since 1970-01-01 00:00:00";
+  bool classic = false;             // the classic format instead of NetCDF-4
+};
+inline constexpr float kNcFill = 9.96921e36f;
+void write_netcdf(const std::filesystem::path& path, const NcFixture& f);
+
+// Seconds since 1970 of an hour.
+double seconds_since_1970(int year, int month, int day, int hour);
+
+// Hours from `first` (seconds since 1970) on the 38 frequencies 0.03-0.40 Hz
+// and 144 directions of 2.5 degrees, each with a peak of 1 m2 s degree-1
+// coming from `peaks[i].first` at the frequency `peaks[i].second`, falling
+// off over a few cells; no wind.
+NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, double>>& peaks);
+
+// ---- the 41010 samples ---------------------------------------------------------
+
+// The 41010 files of February 2019 bundled for the import tests, imported
+// (anemometer height 4 m) and run through the tool once per test program:
+// 41010.2d (option 1) with 41010.out, and 41010.eng with 41010.dat
+// (option 2: orientation 140, depths 50 and 20 m, no wind, 42 frequencies)
+// in the returned directory.
+const std::filesystem::path& buoy_41010();
+
 // ---- pictures ----------------------------------------------------------------
 
 struct Pixel {
@@ -98,6 +138,9 @@ struct PolarFrame {
 };
 PolarFrame parse_polar_frame(const std::string& out);
 
+// The colour of the map at a position 0..1, as a PNG pixel holds it.
+Pixel map_pixel(double position);
+
 // Where the pixels of the top colour of the map lie, as a compass direction
 // and a frequency, from their centroid; `count` 0 when there are none.
 struct Brightest {
@@ -108,6 +151,29 @@ Brightest brightest(const Png& png, const PolarFrame& frame);
 
 // Pixel of a polar plot at a compass direction and frequency.
 Pixel polar_pixel(const Png& png, const PolarFrame& frame, double from_compass, double freq);
+
+// The texts and marks of a picture, as --verbose prints them.
+struct DrawnText {
+  std::string role, text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, px = 0;
+};
+struct DrawnMark {
+  std::string role;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, half = 0;  // a line of width 2 * half
+};
+struct Drawing {
+  int width = 0, height = 0;
+  std::vector<DrawnText> texts;
+  std::vector<DrawnMark> marks;
+  std::vector<const DrawnText*> with_role(const std::string& role) const;
+  bool has_text(const std::string& text) const;
+};
+Drawing parse_drawing(const std::string& out);
+
+// Whether two boxes share interior; whether a mark comes within its width
+// of a box (sampled along the mark every quarter pixel).
+bool boxes_overlap(const DrawnText& a, const DrawnText& b);
+bool mark_touches(const DrawnMark& m, const DrawnText& t);
 
 // One panel of a series plot, as --verbose prints it.
 struct PanelFrame {

@@ -63,7 +63,7 @@ TEST_P(FullPlanePeak, BrightestPixelsLieWhereTheWavesComeFromAtTheirFrequency) {
   EXPECT_NEAR(b.freq, c.freq, 0.006);
   // Nothing bright on the opposite side (the direction of travel).
   Pixel opposite = polar_pixel(png, d.frame, c.from_compass + 180, c.freq);
-  EXPECT_GT(colour_distance(opposite, {253, 231, 37}), 200);
+  EXPECT_GT(colour_distance(opposite, map_pixel(1.0)), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bearings, FullPlanePeak,
@@ -187,8 +187,9 @@ TEST(PolarScale, LogScaleShowsWhatTheLinearOneLeavesBlank) {
   Pixel weak_log = polar_pixel(Png(dir / "out.png"), log.frame, 270, 0.23);
   EXPECT_TRUE(neutral(weak_linear));
   EXPECT_FALSE(neutral(weak_log));
-  // log10(0.1 / 0.02) / 3 of the way up the map: a blue-violet, far from the top.
-  EXPECT_GT(weak_log.b, weak_log.g);
+  // log10(0.1 / 0.02) / 3 of the way up the map: far lighter than its top.
+  const Pixel top = map_pixel(1.0);
+  EXPECT_GT(weak_log.r + weak_log.g + weak_log.b, top.r + top.g + top.b + 200);
 }
 
 // With --fmax the radius is stretched: the same peak lies further out.

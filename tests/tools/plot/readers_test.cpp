@@ -78,8 +78,9 @@ TEST(FileKinds, RecognisedFromTheFirstLines) {
       {"eng 42", write_eng(model_frequencies(42), {}), bp::FileKind::HalfPlane},
       {"row", write_row(RowFixture{}) + "\n", bp::FileKind::WaveRows},
       {"row with missing values", write_row(missing) + "\n", bp::FileKind::WaveRows},
+      // The shape of a row: the series reader says what is wrong with the date.
       {"row on a day past the end of its month", write_row(november_31) + "\n",
-       bp::FileKind::Unknown},
+       bp::FileKind::WaveRows},
       {"table", write_table({95110100}), bp::FileKind::SpectralTable},
       {"table without rows", write_table({}), bp::FileKind::SpectralTable},
       {"archive", "NDBC B46042 9511010000   7.2\n", bp::FileKind::Unknown},
@@ -224,14 +225,16 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
     const char* what;
     std::vector<std::pair<double, double>> winds;  // speed, direction
     bp::WindFrame frame;
-    bool ambiguous;
+    bool any_wind, ambiguous;
   };
   const Case cases[] = {
-      {"a negative angle", {{5, 10}, {5, -42}}, bp::WindFrame::Grid, false},
-      {"above 90", {{5, 10}, {5, 292}}, bp::WindFrame::Compass, false},
-      {"missing wind ignored", {{99, 999}, {5, 200}}, bp::WindFrame::Compass, false},
-      {"missing speed ignored", {{99, -29}, {5, 120}}, bp::WindFrame::Compass, false},
-      {"all between 0 and 90", {{5, 45}, {5, 0}}, bp::WindFrame::Grid, true},
+      {"a negative angle", {{5, 10}, {5, -42}}, bp::WindFrame::Grid, true, false},
+      {"above 90", {{5, 10}, {5, 292}}, bp::WindFrame::Compass, true, false},
+      {"missing wind ignored", {{99, 999}, {5, 200}}, bp::WindFrame::Compass, true, false},
+      {"missing speed ignored", {{99, -29}, {5, 120}}, bp::WindFrame::Compass, true, false},
+      {"all between 0 and 90", {{5, 45}, {5, 0}}, bp::WindFrame::Grid, true, true},
+      // Nothing to read, so nothing to doubt: no note.
+      {"no wind at all", {{99, 45}, {99, 999}}, bp::WindFrame::Grid, false, false},
   };
   const auto freq = model_frequencies(30);
   Scratch dir;
@@ -243,9 +246,10 @@ TEST(HalfPlaneReader, WindFrameInferredFromTheValues) {
       blocks.back().wind_written_deg = direction;
     }
     dir.write("f", write_eng(freq, blocks));
-    bool ambiguous = false;
-    EXPECT_EQ(bp::infer_wind_frame(dir / "f", ambiguous), c.frame) << c.what;
-    EXPECT_EQ(ambiguous, c.ambiguous) << c.what;
+    const bp::WindEvidence e = bp::infer_wind_frame(dir / "f");
+    EXPECT_EQ(e.frame, c.frame) << c.what;
+    EXPECT_EQ(e.any_wind, c.any_wind) << c.what;
+    EXPECT_EQ(e.ambiguous, c.ambiguous) << c.what;
   }
 }
 

@@ -157,3 +157,213 @@ TEST(SeriesScale, MissingMarkerDoesNotBecomeASpike) {
 
 }  // namespace
 }  // namespace buoyspec::testing::plot
+
+namespace buoyspec::testing::plot {
+namespace {
+
+// The colours of the files drawn together, in order.
+const Pixel kFirstFile{31, 102, 191};
+const Pixel kSecondFile{217, 84, 13};
+
+// Pixels of `colour` in the column x (and its neighbours) within a few
+// pixels of the height y.
+int pixels_near(const Png& png, double x, double y, const Pixel& colour) {
+  int n = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -4; dy <= 4; ++dy)
+      if (colour_distance(png.at(static_cast<int>(std::lround(x)) + dx, static_cast<int>(std::lround(y)) + dy),
+                          colour) < 60)
+        ++n;
+  return n;
+}
+
+// A file at the buoy and one at the boundary, on days that overlap: one
+// time axis for both, each curve in its file's colour at its own height,
+// each file named in the key.
+TEST(SeriesFiles, SeveralFilesShareOneTimeAxis) {
+  std::vector<std::string> at_buoy, at_boundary;
+  for (const RowFixture& r : day_of_rows()) {
+    RowFixture b = r;
+    b.hs = 1.0;
+    at_buoy.push_back(write_row(b));
+    RowFixture o = r;
+    o.dd = 3;  // the next day: the axis must reach it
+    o.hs = 3.0;
+    at_boundary.push_back(write_row(o));
+  }
+  Scratch dir;
+  dir.write("buoy.out", join(at_buoy));
+  dir.write("grid.dat", join(at_boundary));
+  ToolResult r = run_program(kPlot, {"--series", "buoy.out", "grid.dat", "-o", "s.png", "--verbose"},
+                             dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, "hs");
+  ASSERT_NE(p, nullptr) << r.out;
+  EXPECT_LE(p->t0, november_1995(2, 0));
+  EXPECT_GE(p->t1, november_1995(3, 23));
+  const Drawing d = parse_drawing(r.out);
+  std::vector<std::string> files;
+  for (const DrawnText* t : d.with_role("file")) files.push_back(t->text);
+  EXPECT_EQ(files, (std::vector<std::string>{"buoy.out", "grid.dat"}));
+  const Png png(dir / "s.png");
+  // The panel's values run from 0 at the bottom to its top: read it back
+  // from the geometry line.
+  double v1 = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("panel hs"), "panel hs %*s %*s %*s %*s %*s %*s v0=%*s v1=%lf", &v1), 1);
+  auto y_of = [&](double v) { return p->y1 - v / v1 * (p->y1 - p->y0); };
+  for (int h : {4, 12, 20}) {
+    SCOPED_TRACE(h);
+    EXPECT_GT(pixels_near(png, p->x_of(november_1995(2, h)), y_of(1.0), kFirstFile), 0);
+    EXPECT_EQ(pixels_near(png, p->x_of(november_1995(2, h)), y_of(3.0), kSecondFile), 0);
+    EXPECT_GT(pixels_near(png, p->x_of(november_1995(3, h)), y_of(3.0), kSecondFile), 0);
+    EXPECT_EQ(pixels_near(png, p->x_of(november_1995(3, h)), y_of(1.0), kFirstFile), 0);
+  }
+}
+
+// --from and --to keep the rows of the window, both ends drawn.
+TEST(SeriesFiles, AWindowOfTime) {
+  std::vector<std::string> lines;
+  for (const RowFixture& r : day_of_rows()) lines.push_back(write_row(r));
+  Scratch dir;
+  dir.write("rows", join(lines));
+  ToolResult r = run_program(
+      kPlot, {"--series", "rows", "-o", "s.png", "--verbose", "--from", "95110206", "--to", "95110212"},
+      dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, "hs");
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->t0, november_1995(2, 6) - 0.5);
+  EXPECT_DOUBLE_EQ(p->t1, november_1995(2, 12) + 0.5);
+  const Drawing d = parse_drawing(r.out);
+  ASSERT_FALSE(d.with_role("note").empty());
+  EXPECT_EQ(d.with_role("note").front()->text.rfind("7 rows, every 1 h", 0), 0u);
+  ToolResult none = run_program(kPlot, {"--series", "rows", "-o", "t.png", "--from", "95110300"}, dir, "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no rows between 95110300 and the end in rows"), std::string::npos) << none.err;
+  EXPECT_FALSE(dir.exists("t.png"));
+}
+
+struct NoDataCase {
+  const char* what;
+  std::vector<std::pair<RowValue, const char*>> blanks;  // fields written missing in every row
+  const char* panel;
+  const char* note;  // role "nodata" (the panel is empty) or "missing" (above it)
+  const char* text;
+};
+void PrintTo(const NoDataCase& c, std::ostream* os) { *os << c.what; }
+
+class SeriesNoData : public ::testing::TestWithParam<NoDataCase> {};
+
+// An archive without wind: the wind panel says it has no data, the
+// direction panel that the wind direction is missing, in the panel or
+// above it, where the eye looks.
+TEST_P(SeriesNoData, APanelWithoutDataSaysSo) {
+  const NoDataCase& c = GetParam();
+  std::vector<std::string> lines;
+  for (const RowFixture& row : day_of_rows()) {
+    std::string line = write_row(row);
+    for (auto [value, text] : c.blanks) line = with_value(line, value, text);
+    lines.push_back(line);
+  }
+  Scratch dir;
+  dir.write("41010.out", join(lines));
+  ToolResult r = run_program(kPlot, {"--series", "41010.out", "-o", "s.png", "--verbose"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, c.panel);
+  ASSERT_NE(p, nullptr);
+  const Drawing d = parse_drawing(r.out);
+  const auto notes = d.with_role(c.note);
+  ASSERT_EQ(notes.size(), 1u) << r.out;
+  const DrawnText& t = *notes.front();
+  EXPECT_EQ(t.text, c.text);
+  if (std::string(c.note) == "nodata") {
+    // Inside the panel, and drawn there.
+    EXPECT_TRUE(t.x0 > p->x0 && t.x1 < p->x1 && t.y0 > p->y0 && t.y1 < p->y1);
+  } else {
+    // In the row above the panel.
+    EXPECT_TRUE(t.y1 <= p->y0 && t.y0 > p->y0 - 40);
+  }
+  const Png png(dir / "s.png");
+  int ink = 0;
+  for (int y = static_cast<int>(t.y0); y < t.y1; ++y)
+    for (int x = static_cast<int>(t.x0); x < t.x1; ++x) ink += png.at(x, y).r < 150;
+  EXPECT_GT(ink, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, SeriesNoData,
+    ::testing::Values(
+        NoDataCase{"no wind speed", {{RowValue::WindSpeed, "  99.0"}}, "wind", "nodata",
+                   "no data: no wind in 41010.out"},
+        NoDataCase{"no wind direction",
+                   {{RowValue::WindSpeed, "  99.0"}, {RowValue::WindFrom, "  999."}},
+                   "direction", "missing", "no wind direction"},
+        NoDataCase{"no height", {{RowValue::Height, " 99.00"}}, "hs", "nodata",
+                   "no data: no wave height in 41010.out"},
+        NoDataCase{"no directions at all",
+                   {{RowValue::WaveFrom, "  999."}, {RowValue::WindFrom, "  999."}}, "direction",
+                   "nodata", "no data: no direction in 41010.out"}),
+    [](const ::testing::TestParamInfo<NoDataCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+// Directions in degrees with the compass point beside each.
+TEST(SeriesAxes, DirectionInDegreesWithCompassPoints) {
+  std::vector<std::string> lines;
+  for (const RowFixture& row : day_of_rows()) lines.push_back(write_row(row));
+  Scratch dir;
+  dir.write("rows", join(lines));
+  ToolResult r = run_program(kPlot, {"--series", "rows", "-o", "s.png", "--verbose"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, "direction");
+  ASSERT_NE(p, nullptr);
+  const Drawing d = parse_drawing(r.out);
+  std::vector<std::string> labels;
+  for (const DrawnText* t : d.with_role("value"))
+    if (t->y0 >= p->y0 - 10 && t->y1 <= p->y1 + 10) labels.push_back(t->text);
+  // --verbose shows the degree sign's bytes escaped.
+  EXPECT_EQ(labels, (std::vector<std::string>{"0\\xc2\\xb0 N", "90\\xc2\\xb0 E", "180\\xc2\\xb0 S",
+                                              "270\\xc2\\xb0 W", "360\\xc2\\xb0 N"}));
+}
+
+// At the narrowest width and at a wide one, with two files: every text
+// readable, inside the picture, over no other.
+TEST(SeriesText, ReadableAndApartAtEveryWidth) {
+  std::vector<std::string> a, b;
+  for (const RowFixture& row : day_of_rows()) {
+    a.push_back(write_row(row));
+    b.push_back(with_value(write_row(row), RowValue::WindSpeed, "  99.0"));
+  }
+  Scratch dir;
+  dir.write("41010_19.02.out", join(a));
+  dir.write("41010_19.02.dat", join(b));
+  for (const char* width : {"400", "500", "1600"}) {
+    SCOPED_TRACE(width);
+    ToolResult r = run_program(kPlot,
+                               {"--series", "41010_19.02.out", "41010_19.02.dat", "-o", "s.png",
+                                "--verbose", "--width", width},
+                               dir, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Drawing d = parse_drawing(r.out);
+    ASSERT_EQ(d.width, std::stoi(width));
+    ASSERT_GT(d.texts.size(), 20u);
+    for (std::size_t i = 0; i < d.texts.size(); ++i) {
+      const DrawnText& t = d.texts[i];
+      EXPECT_GE(t.px, 9.0) << t.text;
+      EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && t.x1 <= d.width && t.y1 <= d.height) << t.text;
+      for (std::size_t j = i + 1; j < d.texts.size(); ++j)
+        EXPECT_FALSE(boxes_overlap(t, d.texts[j])) << "'" << t.text << "' over '" << d.texts[j].text << "'";
+    }
+    EXPECT_TRUE(d.has_text("no wind speed in 41010_19.02.dat")) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec::testing::plot

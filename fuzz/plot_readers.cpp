@@ -1,0 +1,183 @@
+// The readers of buoyspec-plot, and the pictures they feed, from one input,
+// for libFuzzer and for the corpus replay of the test suite.
+//
+// An input is the bytes of a file. It is written to the file "in" in a
+// private scratch directory and read the way the plotter reads it: its kind
+// recognised from its content, then every reader tried on it whatever the
+// kind (the 2-D reader, the *.eng reader with its wind-frame scan, the
+// series reader), so that each meets every shape of input. The first set a
+// reader gives is drawn (400 pixels wide), and so is the series of a file
+// of rows.
+//
+// A NetCDF input (its first bytes a NetCDF or HDF5 signature) is passed
+// over: its bytes are parsed by the netCDF and HDF5 libraries, not by this
+// program.
+//
+// Beyond crashes, leaks and undefined behaviour, every reader must either
+// give sets and rows that can be drawn or refuse with a DataError, and a
+// picture of what it gave must be drawn without any error:
+//   - frequencies increasing, above 0 and at most 10 Hz; as many densities
+//     as frequencies times directions, all finite; directions in [0, 360);
+//   - time stamps that are dates and hours 0-23; rows the same;
+//   - Hs, Tp and the directions finite where they are not missing, the
+//     directions in [0, 360];
+//   - at most a bounded number of sets read from an input of bounded size.
+// A broken promise aborts with a message.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "errors.hpp"
+#include "file_kind.hpp"
+#include "fields/run_error.hpp"
+#include "formats/calendar.hpp"
+#include "grid_frame.hpp"
+#include "netcdf_spectra.hpp"
+#include "polar_plot.hpp"
+#include "series.hpp"
+#include "series_plot.hpp"
+#include "spectra.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bp = buoyspec::plot;
+
+fs::path g_scratch;
+
+[[noreturn]] void broken(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "buoyspec-plot fuzz: %s\n", what);
+  if (!detail.empty()) std::fprintf(stderr, "--- detail ---\n%s\n--------------\n", detail.c_str());
+  std::abort();
+}
+
+void set_up() {
+  if (!g_scratch.empty()) return;
+  const char* base = std::getenv("BUOYSPEC_FUZZ_DIR");
+  fs::path root = base ? fs::path(base) : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  g_scratch = root / ("buoyspec-plot-fuzz-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::create_directories(g_scratch, ec);
+  if (ec) broken("cannot create the scratch directory", g_scratch.string() + ": " + ec.message());
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(g_scratch, ignored);
+  });
+}
+
+bool finite_or_missing(double v) { return std::isnan(v) || std::isfinite(v); }
+bool direction_or_missing(double v) { return std::isnan(v) || (v >= 0 && v <= 360); }
+
+void check_set(const bp::PolarSpectrum& s) {
+  if (!bp::is_valid_stamp(s.stamp)) broken("a set's stamp is no date and hour", std::to_string(s.stamp));
+  for (std::size_t i = 0; i < s.freq.size(); ++i) {
+    if (!(s.freq[i] > 0 && s.freq[i] <= bp::kHighestFrequencyHz)) broken("a frequency outside 0-10 Hz");
+    if (i > 0 && !(s.freq[i] > s.freq[i - 1])) broken("frequencies that do not increase");
+  }
+  if (s.density.size() != s.freq.size() * s.from_compass.size()) broken("densities of the wrong count");
+  for (double v : s.density)
+    if (!std::isfinite(v)) broken("a density that is not finite");
+  for (double a : s.from_compass)
+    if (!(a >= 0 && a < 360)) broken("a direction outside [0, 360)");
+  if (!finite_or_missing(s.hs) || s.hs < 0) broken("Hs neither missing nor a height");
+  if (!std::isnan(s.tp) && !(s.tp > 0 && std::isfinite(s.tp))) broken("Tp neither missing nor a period");
+  if (!direction_or_missing(s.mean_from_compass) || !direction_or_missing(s.wind_from_compass) ||
+      !direction_or_missing(s.reported_from_compass))
+    broken("a direction neither missing nor in [0, 360]");
+  if (!finite_or_missing(s.wind_speed)) broken("a wind speed that is not finite");
+}
+
+void check_rows(const bp::Series& series) {
+  for (const bp::SeriesRow& r : series.rows) {
+    if (!buoyspec::is_valid_date(r.year, r.month, r.day) || r.hour < 0 || r.hour > 23)
+      broken("a row that is no date and hour");
+    if (r.hours != bp::hours_since_1970({r.year, r.month, r.day}, r.hour)) broken("a row's hours");
+    for (double v : {r.hs, r.tp, r.tm, r.wind_speed})
+      if (!finite_or_missing(v)) broken("a row value that is not finite");
+    if (!direction_or_missing(r.wave_from_compass) || !direction_or_missing(r.wind_from_compass))
+      broken("a row direction outside 0-360");
+  }
+}
+
+// Reads every set (up to a bound), checks each and draws the first.
+void read_and_draw(bp::SpectrumReader& reader, const std::string& name, const bp::PolarStyle& style) {
+  bp::PolarSpectrum s;
+  for (int n = 0; n < 64 && reader.next(s); ++n) {
+    check_set(s);
+    if (n > 0) continue;
+    const fs::path picture = g_scratch / "picture.png";
+    try {
+      bp::draw_polar(s, name, style, bp::ImageFormat::Png, picture.string());
+    } catch (const std::exception& e) {
+      broken("a set that was read could not be drawn", e.what());
+    }
+    std::error_code ec;
+    if (fs::file_size(picture, ec) < 100 || ec) broken("the picture of a set is missing");
+    fs::remove(picture, ec);
+  }
+}
+
+template <typename Step>
+void refusing_only_data_errors(const char* what, Step step) {
+  try {
+    step();
+  } catch (const bp::DataError&) {
+  } catch (const std::exception& e) {
+    broken(what, e.what());
+  }
+}
+
+}  // namespace
+
+// Cairo's text goes through fontconfig, which keeps its configuration for
+// the life of the process; that one allocation is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  set_up();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (bp::has_netcdf_signature(bytes.substr(0, 8))) return -1;
+  const fs::path in = g_scratch / "in";
+  {
+    std::ofstream file(in, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) broken("cannot write the input file");
+  }
+  bp::PolarStyle style;
+  style.width = 400;
+
+  refusing_only_data_errors("the kind of a file", [&] { bp::detect_kind(in); });
+  refusing_only_data_errors("the 2-D reader", [&] {
+    auto reader = bp::open_full_2d(in);
+    read_and_draw(*reader, "in", style);
+  });
+  refusing_only_data_errors("the *.eng reader", [&] {
+    const bp::WindEvidence wind = bp::infer_wind_frame(in);
+    bp::PolarStyle with_land = style;
+    with_land.grid_frame.emplace(340.0);
+    with_land.wind_frame_assumed = wind.ambiguous;
+    auto reader = bp::open_half_plane(in, *with_land.grid_frame, wind.frame);
+    read_and_draw(*reader, "in", with_land);
+  });
+  refusing_only_data_errors("the series reader", [&] {
+    bp::Series series = bp::read_series(in);
+    check_rows(series);
+    if (series.rows.size() > 2000) series.rows.resize(2000);
+    try {
+      bp::draw_series({{"in", series}}, 400, bp::ImageFormat::Png, (g_scratch / "series.png").string());
+    } catch (const std::exception& e) {
+      broken("rows that were read could not be drawn", e.what());
+    }
+  });
+  std::error_code ec;
+  fs::remove(g_scratch / "series.png", ec);
+  return 0;
+}

@@ -1,0 +1,104 @@
+#include "output/csv_export.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fields/run_error.hpp"
+#include "fields/staged_file.hpp"
+#include "formats/archive_lines.hpp"
+
+namespace buoyspec {
+namespace {
+
+constexpr float kMissingWindAbove = 90.0f;  // as the 'B' line's handling has it
+
+// ",value" with `decimals` decimals, or "," alone for a value the hour lacks.
+char* put_value(char* p, char* end, double v, int decimals) {
+  *p++ = ',';
+  if (!std::isfinite(v)) return p;
+  const int n = std::snprintf(p, static_cast<std::size_t>(end - p), "%.*f", decimals, v);
+  return n > 0 && p + n < end ? p + n : p;
+}
+
+double wind_speed_or_none(float v) { return v > kMissingWindAbove ? NAN : v; }
+double direction_or_none(float v) { return v >= 0.0f && v <= 360.0f ? v : NAN; }
+
+}  // namespace
+
+void CsvWriter::write_head(TextSink& file) const {
+  file.append(
+      "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
+      "dspr [degree],wspd [m/s],wdir [degree]");
+  if (boundary_columns_)
+    file.append(
+        ",boundary hs [m],boundary tp [s],boundary tm [s],boundary dir [degree],"
+        "boundary wspd [m/s],boundary wdir [degree]");
+  file.end_line();
+}
+
+void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
+  char buf[512];
+  char* const end = buf + sizeof buf;
+  const std::int32_t s = h.stamp;
+  char* p = buf + std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:00:00Z,%05d",
+                                full_year(s / 1000000), s / 10000 % 100, s / 100 % 100, s % 100,
+                                static_cast<int>(h.station));
+  const BuoyParameters& q = h.params;
+  p = put_value(p, end, q.hs_m, 4);
+  p = put_value(p, end, q.peak_period_s, 3);
+  p = put_value(p, end, q.tm01_s, 3);
+  p = put_value(p, end, q.tm02_s, 3);
+  p = put_value(p, end, q.mean_from_deg, 2);
+  p = put_value(p, end, q.peak_from_deg, 2);
+  p = put_value(p, end, q.spread_deg, 2);
+  p = put_value(p, end, h.wind_speed_ms, 2);
+  p = put_value(p, end, h.wind_from_deg, 1);
+  if (boundary_columns_) {
+    const WaveRow* b = h.boundary_row;
+    p = put_value(p, end, b ? b->height_m : NAN, 4);
+    p = put_value(p, end, b ? b->peak_period_s : NAN, 3);
+    p = put_value(p, end, b ? b->mean_period_s : NAN, 3);
+    p = put_value(p, end, b ? direction_or_none(b->wave_from_deg) : NAN, 2);
+    p = put_value(p, end, b ? wind_speed_or_none(b->wind_speed_ms) : NAN, 2);
+    p = put_value(p, end, b ? direction_or_none(b->wind_from_deg) : NAN, 1);
+  }
+  file.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+  file.end_line();
+}
+
+namespace {
+
+class CsvExporter : public HourExporter {
+ public:
+  explicit CsvExporter(const ExportSettings& settings)
+      : settings_(settings), writer_(settings.boundary_columns) {}
+
+  bool needs_densities() const override { return false; }
+  void start() override {
+    staged_.create(settings_.csv_path, "export file " + printable(settings_.csv_path) + " (csv)");
+    sink_.attach(staged_.release_fd(), settings_.csv_path);
+    writer_.write_head(sink_);
+  }
+  void hour(const ExportHour& h) override { writer_.write_hour(sink_, h); }
+  void finish() override { sink_.close(); }
+  void commit() override { staged_.commit(); }
+  void abandon() noexcept override {
+    sink_.close_quietly();
+    staged_.abandon();
+  }
+  std::string file_of_layout(int) const override { return {}; }
+
+ private:
+  ExportSettings settings_;
+  CsvWriter writer_;
+  StagedFile staged_;
+  TextSink sink_;
+};
+
+}  // namespace
+
+std::unique_ptr<HourExporter> make_csv_exporter(const ExportSettings& settings) {
+  return std::make_unique<CsvExporter>(settings);
+}
+
+}  // namespace buoyspec

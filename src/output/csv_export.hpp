@@ -1,0 +1,31 @@
+// The CSV export: one file for the run (it has no frequency axis, so a
+// change of band layout does not split it). A header row with the units,
+// then a row per kept hour:
+//   time (ISO 8601, UTC, the hour of the stamp), station, hs (4 sqrt(m0)),
+//   tp, tm01, tm02, dm and dp (mean and peak direction, compass, coming
+//   from), dspr (directional spread), wspd and wdir (the hour's 10-m wind)
+// and with option 2 the values of the *.dat row of the hour's set. A value
+// the hour does not have is left empty: the parameters of an hour without a
+// spectral set, a missing wind.
+#pragma once
+
+#include <memory>
+
+#include "fields/text_sink.hpp"
+#include "output/exports.hpp"
+
+namespace buoyspec {
+
+class CsvWriter {
+ public:
+  explicit CsvWriter(bool boundary_columns) : boundary_columns_(boundary_columns) {}
+  void write_head(TextSink& file) const;
+  void write_hour(TextSink& file, const ExportHour& hour) const;
+
+ private:
+  bool boundary_columns_;
+};
+
+std::unique_ptr<HourExporter> make_csv_exporter(const ExportSettings& settings);
+
+}  // namespace buoyspec

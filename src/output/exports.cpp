@@ -1,0 +1,272 @@
+#include "output/exports.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "formats/archive_lines.hpp"
+#include "formats/calendar.hpp"
+#include "output/csv_export.hpp"
+#include "output/netcdf_export.hpp"
+#include "output/swan_export.hpp"
+
+namespace buoyspec {
+
+std::string layout_file_path(const std::string& path, int index) {
+  if (index == 0) return path;
+  const std::filesystem::path p(path);
+  std::filesystem::path named = p.parent_path() / p.stem();
+  named += "-" + std::to_string(index + 1);
+  named += p.extension();
+  return named.string();
+}
+
+std::int64_t stamp_seconds(std::int32_t stamp) {
+  const int yy = stamp / 1000000;
+  const int mm = stamp / 10000 % 100;
+  const int dd = stamp / 100 % 100;
+  const int hh = stamp % 100;
+  return days_from_civil({full_year(yy), mm, dd}) * 86400 + static_cast<std::int64_t>(hh) * 3600;
+}
+
+namespace {
+
+constexpr float kUndefined = std::numeric_limits<float>::quiet_NaN();
+// The archive's missing wind speeds (99, 99.99) lie above this, as the 'B'
+// line's handling recognises them.
+constexpr float kMissingWindAbove = 90.0f;
+
+struct RowPart {
+  std::int32_t stamp = 0;
+  std::int32_t station = 0;
+  WaveRow row{};
+  float anemometer_height_m = 0;
+};
+
+constexpr std::array<int, kDirections> bins_of_directions() {
+  std::array<int, kDirections> bins{};
+  for (int k = 0; k < kDirections; ++k) bins[static_cast<std::size_t>(k)] = circle_bin_of_direction(k);
+  return bins;
+}
+constexpr std::array<int, kDirections> kBinOfDirection = bins_of_directions();
+
+class ExportingOutput : public OutputSet {
+ public:
+  ExportingOutput(std::unique_ptr<OutputSet> inner,
+                  std::vector<std::unique_ptr<HourExporter>> exporters, bool boundary_rows)
+      : inner_(std::move(inner)), exporters_(std::move(exporters)), boundary_rows_(boundary_rows) {
+    for (const auto& e : exporters_) densities_ = densities_ || e->needs_densities();
+    if (densities_) efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
+  }
+
+  TextSink* file(FileRole role) override { return inner_->file(role); }
+  bool needs_distributions() const override { return densities_ || inner_->needs_distributions(); }
+
+  void start() override {
+    inner_->start();
+    for (const auto& e : exporters_) e->start();
+  }
+
+  void met_row(const MetRowView& met) override {
+    inner_->met_row(met);
+    const RowPart part{stamp_of(met.date), met.station, met.row, met.anemometer_height_m};
+    if (pending_ && pending_->stamp == part.stamp) {
+      pending_ = part;  // a later row of the same hour
+      return;
+    }
+    flush_pending();
+    if (was_handed_on(part.stamp)) return;
+    pending_ = part;
+  }
+
+  void spectral_set(const SpectralSetView& set) override {
+    inner_->spectral_set(set);
+    if (pending_ && pending_->stamp == set.stamp) {
+      const RowPart part = *pending_;
+      pending_.reset();
+      hand_on_set(&part, set);
+      return;
+    }
+    flush_pending();
+    if (was_handed_on(set.stamp)) return;  // a repeated completion
+    hand_on_set(nullptr, set);
+  }
+
+  OutputFindings findings() const override {
+    OutputFindings f = inner_->findings();
+    f.layout_splits = splits_;
+    f.layout_changes = layout_changes_;
+    for (const auto& e : exporters_) e->add_findings(f);
+    return f;
+  }
+  const WaveRow* last_boundary_row() const override { return inner_->last_boundary_row(); }
+
+  void finish() override {
+    flush_pending();
+    for (const RowPart& part : early_) hand_on_row(part, nullptr);
+    early_.clear();
+    inner_->finish();
+    for (const auto& e : exporters_) e->finish();
+  }
+  void commit() override {
+    inner_->commit();
+    for (const auto& e : exporters_) e->commit();
+  }
+  void abandon() noexcept override {
+    inner_->abandon();
+    for (const auto& e : exporters_) e->abandon();
+  }
+
+ private:
+  bool was_handed_on(std::int32_t stamp) const { return handed_on_any_ && last_stamp_ == stamp; }
+
+  void flush_pending() {
+    if (!pending_) return;
+    const RowPart part = *pending_;
+    pending_.reset();
+    note_handed_on(part.stamp);
+    // Before the run's first set the frequency axis of the files is not
+    // known yet: such hours wait for it.
+    if (current_ == nullptr)
+      early_.push_back(part);
+    else
+      hand_on_row(part, current_);
+  }
+
+  void note_handed_on(std::int32_t stamp) {
+    handed_on_any_ = true;
+    last_stamp_ = stamp;
+  }
+
+  static void fill_row(ExportHour& h, const RowPart& part) {
+    h.station = part.station;
+    h.has_row = true;
+    h.row = part.row;
+    h.anemometer_height_m = part.anemometer_height_m;
+    const float ws = part.row.wind_speed_ms;
+    const float wd = part.row.wind_from_deg;
+    h.wind_speed_ms = ws > kMissingWindAbove ? kUndefined : ws;
+    h.wind_from_deg = (wd >= 0.0f && wd <= 360.0f) ? wd : kUndefined;
+  }
+
+  static ExportHour empty_hour(std::int32_t stamp) {
+    ExportHour h;
+    h.stamp = stamp;
+    h.time_s = stamp_seconds(stamp);
+    h.anemometer_height_m = kUndefined;
+    h.wind_speed_ms = kUndefined;
+    h.wind_from_deg = kUndefined;
+    h.params = {kUndefined, kUndefined, kUndefined, kUndefined, kUndefined, kUndefined, kUndefined};
+    return h;
+  }
+
+  void hand_on_row(const RowPart& part, const BandLayout* layout) {
+    ExportHour h = empty_hour(part.stamp);
+    fill_row(h, part);
+    h.layout = layout;
+    for (const auto& e : exporters_) e->hour(h);
+  }
+
+  void hand_on_set(const RowPart* part, const SpectralSetView& set) {
+    note_handed_on(set.stamp);
+    const BandLayout* layout = layout_of(set);
+    if (!early_.empty()) {
+      for (const RowPart& p : early_) hand_on_row(p, layout);
+      early_.clear();
+    }
+    ExportHour h = empty_hour(set.stamp);
+    h.station = set.station;
+    if (part != nullptr) fill_row(h, *part);
+    h.layout = layout;
+    h.bands = &set.bands;
+    h.band_count = set.band_count;
+    if (densities_ && set.spectra != nullptr) {
+      float* out = efth_.data();
+      for (int j = 1; j <= set.band_count; ++j) {
+        const CircleValues& d = (*set.spectra)[static_cast<std::size_t>(j)];
+        for (int k = 0; k < kDirections; ++k)
+          *out++ = static_cast<float>(
+              static_cast<double>(d[static_cast<std::size_t>(kBinOfDirection[static_cast<std::size_t>(k)])]) *
+              kPerRadianToPerDegree);
+      }
+      h.efth = efth_.data();
+    }
+    h.params = buoy_parameters(set.bands, set.band_count, layout->widths);
+    if (boundary_rows_) h.boundary_row = inner_->last_boundary_row();
+    for (const auto& e : exporters_) e->hour(h);
+  }
+
+  static bool same_layout(const BandLayout& l, const SpectralSetView& set) {
+    if (l.band_count != set.band_count) return false;
+    for (int j = 1; j <= set.band_count; ++j)
+      if (l.freq_hz[static_cast<std::size_t>(j - 1)] != set.bands.freq_hz[static_cast<std::size_t>(j)])
+        return false;
+    return true;
+  }
+
+  const BandLayout* layout_of(const SpectralSetView& set) {
+    if (current_ != nullptr && same_layout(*current_, set)) return current_;
+    const BandLayout* before = current_;
+    current_ = nullptr;
+    for (const auto& l : layouts_)
+      if (same_layout(*l, set)) current_ = l.get();
+    if (current_ == nullptr) {
+      auto l = std::make_unique<BandLayout>();
+      l->index = static_cast<int>(layouts_.size());
+      l->band_count = set.band_count;
+      for (int j = 1; j <= set.band_count; ++j)
+        l->freq_hz[static_cast<std::size_t>(j - 1)] = set.bands.freq_hz[static_cast<std::size_t>(j)];
+      l->widths = layout_band_widths(set.bands, set.band_count);
+      current_ = l.get();
+      layouts_.push_back(std::move(l));
+      if (before != nullptr) {
+        LayoutSplit split;
+        split.stamp = set.stamp;
+        split.from_bands = before->band_count;
+        split.to_bands = set.band_count;
+        for (const auto& e : exporters_) {
+          std::string file = e->file_of_layout(current_->index);
+          if (!file.empty()) split.files.push_back(std::move(file));
+        }
+        splits_.push_back(std::move(split));
+      }
+    }
+    if (before != nullptr) ++layout_changes_;
+    return current_;
+  }
+
+  std::unique_ptr<OutputSet> inner_;
+  std::vector<std::unique_ptr<HourExporter>> exporters_;
+  const bool boundary_rows_;
+  bool densities_ = false;
+  std::vector<float> efth_;
+
+  std::optional<RowPart> pending_;
+  std::vector<RowPart> early_;  // hours without a set before the run's first set
+  bool handed_on_any_ = false;
+  std::int32_t last_stamp_ = 0;  // of the hour handed on last
+
+  std::vector<std::unique_ptr<BandLayout>> layouts_;
+  const BandLayout* current_ = nullptr;
+  std::vector<LayoutSplit> splits_;
+  long layout_changes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
+                                              std::vector<std::unique_ptr<HourExporter>> exporters,
+                                              bool boundary_rows) {
+  return std::make_unique<ExportingOutput>(std::move(inner), std::move(exporters), boundary_rows);
+}
+
+std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
+                                              const ExportSettings& settings) {
+  std::vector<std::unique_ptr<HourExporter>> exporters;
+  if (!settings.netcdf_path.empty()) exporters.push_back(make_netcdf_exporter(settings));
+  if (!settings.swan_path.empty()) exporters.push_back(make_swan_exporter(settings));
+  if (!settings.csv_path.empty()) exporters.push_back(make_csv_exporter(settings));
+  return make_export_output(std::move(inner), std::move(exporters), settings.boundary_columns);
+}
+
+}  // namespace buoyspec

@@ -1,0 +1,136 @@
+// The exports: every kept hour's directional spectrum at the buoy, with the
+// hour's wind and integrated parameters, in the formats other wave tools
+// read (NetCDF, the SWAN spectral file, CSV).
+//
+// The exports wrap the option's output set: every call is passed on to it
+// unchanged, and the 'B' rows and spectral sets it sees are paired into
+// hours for the exporters. An hour is keyed by its stamp: normally the row
+// of hour H comes, then H's set, and the hour is handed on when its set
+// arrives (the engine's distributions are read where they are). A row whose
+// set does not come before the next hour's row or set, or the end, makes an
+// hour without a spectrum; a set without a row makes an hour of its own; a
+// second set or row of an hour already handed on is passed over.
+//
+// Each band layout of the run (band count and frequencies) has files of its
+// own, so that every file has one frequency axis: the first layout's hours
+// go to FILE, the next layout's to FILE with "-2" before its extension, and
+// so on; an hour without a spectrum goes to the file of the latest layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/angles.hpp"
+#include "output/output_set.hpp"
+#include "spectrum/buoy_parameters.hpp"
+
+namespace buoyspec {
+
+struct GeoPosition {
+  double latitude_deg = 0;   // north, -90..90
+  double longitude_deg = 0;  // east, -180..360
+};
+
+struct ExportSettings {
+  std::string netcdf_path;  // empty: not written
+  std::string swan_path;
+  std::string csv_path;
+  std::optional<GeoPosition> position;
+  std::optional<float> depth_m;  // the buoy depth, where the run knows it
+  bool boundary_columns = false;  // option 2: the CSV carries the *.dat values
+  // For the files' descriptions.
+  std::string archive_path;
+  std::string estimator;
+  std::string command_line;
+  std::string tool_version;
+
+  bool any() const { return !netcdf_path.empty() || !swan_path.empty() || !csv_path.empty(); }
+};
+
+// The exports' directions: k = 0..143 stands for the compass direction the
+// waves come from, 2.5 k degrees (clockwise from north). Its circle bin
+// (counter-clockwise from east, where the waves travel) is the angle
+// 270 - 2.5 k degrees, bin ((108 - k - 1) mod 144) + 1.
+constexpr float export_direction_deg(int k) { return kDirectionStepDeg * static_cast<float>(k); }
+constexpr int circle_bin_of_direction(int k) { return ((108 - k - 1) % 144 + 144) % 144 + 1; }
+
+// Density per radian to density per degree.
+inline constexpr double kPerRadianToPerDegree = 3.14159265358979323846 / 180.0;
+
+// The file name of the layout with index `index` (0 for the first): FILE
+// itself, then FILE with "-2", "-3", ... before its extension (run.nc,
+// run-2.nc; a name without an extension gets it at its end).
+std::string layout_file_path(const std::string& path, int index);
+
+// A band layout of the run, numbered in the order it first appeared.
+struct BandLayout {
+  int index = 0;
+  int band_count = 0;
+  std::array<float, kMaxBands> freq_hz{};  // band j at j - 1
+  std::vector<double> widths;              // of the bands; empty: no axis for moments
+};
+
+// Seconds since 1970-01-01 00:00 UTC of a stamp yymmddhh's hour.
+std::int64_t stamp_seconds(std::int32_t stamp);
+
+struct ExportHour {
+  std::int32_t stamp = 0;
+  std::int64_t time_s = 0;  // stamp_seconds(stamp)
+  std::int32_t station = 0;
+  // The hour's 'B' row, when it had one.
+  bool has_row = false;
+  WaveRow row{};
+  float anemometer_height_m = 0;
+  // The row's 10-m wind: NaN where the archive has none (no row, a speed of
+  // 90 m/s and more, a direction outside 0..360).
+  float wind_speed_ms = 0;
+  float wind_from_deg = 0;
+  // The layout whose files take the hour; null only in a run without any
+  // spectral set.
+  const BandLayout* layout = nullptr;
+  // The hour's spectral set: null when it has none.
+  const BandSet* bands = nullptr;
+  int band_count = 0;
+  // band_count x 144 densities in m^2/Hz/degree, band by band, direction k
+  // fastest; null when the hour has no set or no exporter reads them.
+  const float* efth = nullptr;
+  BuoyParameters params{};  // of the set
+  const WaveRow* boundary_row = nullptr;  // option 2: the *.dat row of the set
+};
+
+// One export format. The calls come in the order start, hour ..., finish,
+// commit; abandon instead after a failure.
+class HourExporter {
+ public:
+  virtual ~HourExporter() = default;
+  // Whether hours must carry their densities (efth).
+  virtual bool needs_densities() const = 0;
+  // Stages the first file; a failure throws RunError naming it.
+  virtual void start() = 0;
+  virtual void hour(const ExportHour& hour) = 0;
+  // Completes and closes the files; a failure throws RunError naming the file.
+  virtual void finish() = 0;
+  // Puts the files in place.
+  virtual void commit() = 0;
+  // Removes every file not yet in place; never throws.
+  virtual void abandon() noexcept = 0;
+  virtual void add_findings(OutputFindings&) const {}
+  // The files of layout `index` (for the warnings).
+  virtual std::string file_of_layout(int index) const = 0;
+};
+
+// Wraps `inner`: it is fed unchanged, and the hours go to the exporters.
+std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
+                                              std::vector<std::unique_ptr<HourExporter>> exporters,
+                                              bool boundary_rows);
+
+// The exporters of the settings (NetCDF, SWAN, CSV, those that are named),
+// around `inner`.
+std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
+                                              const ExportSettings& settings);
+
+}  // namespace buoyspec

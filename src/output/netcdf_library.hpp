@@ -1,0 +1,37 @@
+// The netCDF C library, loaded the first time a run writes a NetCDF file.
+//
+// The library brings HDF5, curl, TLS and a few dozen more libraries with
+// it; loading them at start-up would cost every run of the tool several
+// megabytes of memory and the time to relocate them, whether it exports or
+// not. The functions the export calls are taken from the library by name.
+#pragma once
+
+#include <netcdf.h>
+
+namespace buoyspec {
+
+struct NetcdfLibrary {
+  decltype(&::nc_abort) abort;
+  decltype(&::nc_close) close;
+  decltype(&::nc_create) create;
+  decltype(&::nc_def_dim) def_dim;
+  decltype(&::nc_def_var) def_var;
+  decltype(&::nc_def_var_chunking) def_var_chunking;
+  decltype(&::nc_def_var_deflate) def_var_deflate;
+  decltype(&::nc_def_var_fill) def_var_fill;
+  decltype(&::nc_enddef) enddef;
+  decltype(&::nc_put_att_float) put_att_float;
+  decltype(&::nc_put_att_text) put_att_text;
+  decltype(&::nc_put_var_float) put_var_float;
+  decltype(&::nc_put_vara_double) put_vara_double;
+  decltype(&::nc_put_vara_float) put_vara_float;
+  decltype(&::nc_redef) redef;
+  decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
+  decltype(&::nc_strerror) strerror;
+};
+
+// The library, loaded once (thread-safe). Throws RunError naming the
+// library when it cannot be loaded.
+const NetcdfLibrary& netcdf_library();
+
+}  // namespace buoyspec

@@ -1,0 +1,144 @@
+// The export flags: names given or derived, the position, the settings the
+// exports take, and every usage error with its message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/command_line.hpp"
+
+namespace buoyspec {
+namespace {
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+const std::string kBoundary =
+    " --option 2 --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3";
+
+struct Names {
+  std::string netcdf, swan, csv;
+  bool operator==(const Names&) const = default;
+};
+
+Names names_of(const Settings& s) { return {s.netcdf_path, s.swan_path, s.csv_path}; }
+
+TEST(ExportFlags, NamesGivenOrDerived) {
+  struct Case {
+    std::string args;
+    std::string archive;
+    Names names;
+  } cases[] = {
+      {"a.11 --option 0 -o x.out --netcdf s.nc --csv t/s.csv", "a.11", {"s.nc", "", "t/s.csv"}},
+      {"a.11 --option 1 -o run1.eng --swan r.swn", "a.11", {"", "r.swn", ""}},
+      // --export: the *.out name with its extension replaced.
+      {"a.11 --option 0 -o run1.out --export netcdf,swan,csv", "a.11",
+       {"run1.nc", "run1.sp2", "run1.csv"}},
+      {"a.11 --option 1 -o res/run1.eng --export swan", "a.11", {"", "res/run1.sp2", ""}},
+      {"a.11 --option 0 -o dir.v2/noext --export csv", "a.11", {"", "", "dir.v2/noext.csv"}},
+      {"a.11 -o b.eng --export csv,netcdf" + kBoundary, "a.11", {"b.nc", "", "b.csv"}},
+      // In --output-dir, after each archive.
+      {"in/41010_19.02 in/41010_19.03 --option 0 --output-dir res --export netcdf,csv",
+       "in/41010_19.03", {"res/41010_19.03.nc", "", "res/41010_19.03.csv"}},
+      // One form for one format, the other for another.
+      {"a.11 --option 0 -o x.out --netcdf given.nc --export swan", "a.11",
+       {"given.nc", "x.sp2", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CommandLine line = parse_command_line(words(c.args));
+    EXPECT_EQ(names_of(settings_for(line, c.archive)), c.names);
+  }
+  // Without any export flag nothing is exported.
+  const Settings none = settings_for(parse_command_line(words("a.11 --option 1 -o x.eng")), "a.11");
+  EXPECT_FALSE(none.exports_anything());
+  EXPECT_FALSE(none.exports().any());
+}
+
+TEST(ExportFlags, WhatTheExportsAreTold) {
+  const CommandLine line = parse_command_line(
+      words("41010_19.02 -o run.eng --netcdf run.nc --lat 28.906 --lon=-78.485" + kBoundary));
+  const ExportSettings e = settings_for(line, "41010_19.02").exports();
+  EXPECT_EQ(e.netcdf_path, "run.nc");
+  ASSERT_TRUE(e.position);
+  EXPECT_EQ(e.position->latitude_deg, 28.906);
+  EXPECT_EQ(e.position->longitude_deg, -78.485);
+  ASSERT_TRUE(e.depth_m);  // option 2's buoy depth
+  EXPECT_EQ(*e.depth_m, 100.0f);
+  EXPECT_TRUE(e.boundary_columns);
+  EXPECT_EQ(e.estimator, "closed-form");
+  EXPECT_EQ(e.archive_path, "41010_19.02");
+  EXPECT_EQ(e.command_line,
+            "buoyspec 41010_19.02 -o run.eng --netcdf run.nc --lat 28.906 --lon=-78.485 "
+            "--option 2 --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3");
+
+  const ExportSettings plain =
+      settings_for(parse_command_line({"a b", "--option", "1", "-o", "it's.eng", "--csv", "c.csv"}),
+                   "a b")
+          .exports();
+  EXPECT_FALSE(plain.position);
+  EXPECT_FALSE(plain.depth_m);
+  EXPECT_FALSE(plain.boundary_columns);
+  // Words a shell would split or expand are quoted.
+  EXPECT_EQ(plain.command_line, "buoyspec 'a b' --option 1 -o 'it'\\''s.eng' --csv c.csv");
+}
+
+TEST(ExportFlags, UsageErrors) {
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"a.11 b.11 --option 0 --output-dir d --netcdf x.nc",
+       "--netcdf names the export of one archive; 2 are given: use --export netcdf with "
+       "--output-dir DIR"},
+      {"a.11 --option 0 -o x.out --swan", "--swan needs a value"},
+      {"a.11 --option 0 -o x.out --csv dir/", "--csv dir/: a file name is needed"},
+      {"a.11 --option 0 -o x.out --netcdf a.nc --netcdf b.nc", "--netcdf is given twice"},
+      {"a.11 --option 0 -o x.out --export grib",
+       "--export grib: accepted: netcdf, swan and csv, separated by commas"},
+      {"a.11 --option 0 -o x.out --export netcdf,", 
+       "--export netcdf,: accepted: netcdf, swan and csv, separated by commas"},
+      {"a.11 --option 0 -o x.out --export csv,swan,csv", "--export csv,swan,csv: csv is named twice"},
+      {"a.11 --option 0 -o x.out --export netcdf --netcdf y.nc",
+       "--netcdf and --export netcdf: give one of them"},
+      {"a.11 --option 0 -o x.out --lat 28 --lon -78",
+       "--lat and --lon give the position of the exports: add --netcdf, --swan, --csv or "
+       "--export"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lat 28", "--lat needs its partner: give --lat and --lon together"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lon 28", "--lon needs its partner: give --lat and --lon together"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lat 91 --lon 0",
+       "--lat 91: accepted: -90 to 90 degrees north"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lat 10 --lon -180.5",
+       "--lon -180.5: accepted: -180 to 360 degrees east"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lat 10 --lon 12E",
+       "--lon 12E: accepted: -180 to 360 degrees east"},
+      {"a.11 --option 0 -o x.out --csv c.csv --lat nan --lon 0",
+       "--lat nan: accepted: -90 to 90 degrees north"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    try {
+      parse_command_line(words(c.args));
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // The ends of the ranges are accepted.
+  const CommandLine ends =
+      parse_command_line(words("a.11 --option 0 -o x.out --csv c.csv --lat -90 --lon 360"));
+  EXPECT_EQ(ends.answers.position->latitude_deg, -90);
+  EXPECT_EQ(ends.answers.position->longitude_deg, 360);
+}
+
+}  // namespace
+}  // namespace buoyspec

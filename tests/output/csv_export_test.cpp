@@ -1,0 +1,66 @@
+// The CSV export's header and rows: ISO times across the century, empty
+// cells for what an hour lacks, the *.dat columns of option 2.
+#include "output/csv_export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/sink_capture.hpp"
+
+namespace buoyspec {
+namespace {
+
+ExportHour hour_of(std::int32_t stamp) {
+  ExportHour h;
+  h.stamp = stamp;
+  h.station = 41010;
+  h.params = {1.90515f, 9.0909f, 7.5111f, 7.1429f, 27.2449f, 29.0f, 33.2212f};
+  h.wind_speed_ms = 7.25f;
+  h.wind_from_deg = 292.0f;
+  return h;
+}
+
+TEST(CsvFile, HeaderAndRows) {
+  testing::SinkCapture capture;
+  const CsvWriter w(/*boundary_columns=*/false);
+  w.write_head(capture.sink());
+  w.write_hour(capture.sink(), hour_of(19020601));
+  ExportHour calm = hour_of(99123123);
+  calm.wind_speed_ms = NAN;
+  calm.wind_from_deg = NAN;
+  w.write_hour(capture.sink(), calm);
+  ExportHour no_set = hour_of(1010100);
+  no_set.station = 4004;
+  no_set.params = {NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+  w.write_hour(capture.sink(), no_set);
+  EXPECT_EQ(capture.text(),
+            "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
+            "dspr [degree],wspd [m/s],wdir [degree]\n"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0\n"
+            "1999-12-31T23:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,,\n"
+            "2001-01-01T00:00:00Z,04004,,,,,,,,7.25,292.0\n");
+}
+
+TEST(CsvFile, BoundaryColumnsOfOption2) {
+  testing::SinkCapture capture;
+  const CsvWriter w(/*boundary_columns=*/true);
+  w.write_head(capture.sink());
+  ExportHour h = hour_of(19020601);
+  const WaveRow dat{1.25f, 9.5f, 7.0f, 251.5f, 99.0f, 999.0f};  // no wind in the *.dat row
+  h.boundary_row = &dat;
+  w.write_hour(capture.sink(), h);
+  h.boundary_row = nullptr;  // an hour without a set
+  w.write_hour(capture.sink(), h);
+  EXPECT_EQ(capture.text(),
+            "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
+            "dspr [degree],wspd [m/s],wdir [degree],boundary hs [m],boundary tp [s],"
+            "boundary tm [s],boundary dir [degree],boundary wspd [m/s],boundary wdir [degree]\n"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,"
+            "1.2500,9.500,7.000,251.50,,\n"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,"
+            ",,,,,\n");
+}
+
+}  // namespace
+}  // namespace buoyspec

@@ -1,0 +1,246 @@
+// The exports' wrapper: rows and sets paired into hours, the option's output
+// set fed unchanged, the directions turned, one file per band layout.
+#include "output/exports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/angles.hpp"
+#include "formats/output_files.hpp"
+
+namespace buoyspec {
+namespace {
+
+// The option's output set: counts what reaches it.
+struct Inner : OutputSet {
+  int rows = 0, sets = 0, starts = 0, finishes = 0;
+  bool distributions = false;
+  WaveRow dat{1.5f, 9, 7, 250, 6, 240};
+  TextSink* file(FileRole) override { return nullptr; }
+  bool needs_distributions() const override { return distributions; }
+  void start() override { ++starts; }
+  void met_row(const MetRowView&) override { ++rows; }
+  void spectral_set(const SpectralSetView& set) override {
+    ++sets;
+    dat.height_m = static_cast<float>(set.stamp % 100);
+  }
+  void finish() override { ++finishes; }
+  const WaveRow* last_boundary_row() const override { return &dat; }
+};
+
+// What an exporter was handed, hour by hour.
+struct Seen {
+  std::int32_t stamp;
+  bool row;
+  bool set;
+  int layout;  // -1: none
+  float wind_speed, wind_from;
+  float first_density;  // efth of band 1, direction 0; NaN without
+  float boundary_height;  // NaN without
+};
+
+struct Recorder : HourExporter {
+  std::vector<Seen>* seen;
+  bool densities;
+  explicit Recorder(std::vector<Seen>* s, bool d = true) : seen(s), densities(d) {}
+  bool needs_densities() const override { return densities; }
+  void start() override {}
+  void hour(const ExportHour& h) override {
+    seen->push_back({h.stamp, h.has_row, h.bands != nullptr, h.layout ? h.layout->index : -1,
+                     h.wind_speed_ms, h.wind_from_deg, h.efth ? h.efth[0] : NAN,
+                     h.boundary_row ? h.boundary_row->height_m : NAN});
+  }
+  void finish() override {}
+  void commit() override {}
+  void abandon() noexcept override {}
+  std::string file_of_layout(int index) const override {
+    return layout_file_path("run.nc", index);
+  }
+};
+
+// Feeds rows and sets as the engine would: "R5" the row of hour 5, "S5" a
+// set of hour 5 (of the 3-band layout unless "S5w", the 4-band one).
+class Feed {
+ public:
+  explicit Feed(bool densities = true, bool boundary = false) {
+    auto inner = std::make_unique<Inner>();
+    inner_ = inner.get();
+    std::vector<std::unique_ptr<HourExporter>> exporters;
+    exporters.push_back(std::make_unique<Recorder>(&seen, densities));
+    outputs = make_export_output(std::move(inner), std::move(exporters), boundary);
+    for (int b = 1; b <= kDirections; ++b)
+      for (auto& d : spectra) d[static_cast<std::size_t>(b)] = static_cast<float>(b);
+  }
+
+  void run(const std::vector<std::string>& events) {
+    outputs->start();
+    for (const std::string& e : events) {
+      const std::int32_t stamp = 19020600 + std::stoi(e.substr(1));
+      if (e[0] == 'R') {
+        const DateFields date{19, 2, 6, stamp % 100, 40};
+        outputs->met_row({date, row, 41010, 4.0f});
+      } else {
+        const bool wide = e.back() == 'w';
+        bands.freq_hz[1] = 0.1f;
+        bands.freq_hz[2] = 0.11f;
+        bands.freq_hz[3] = 0.12f;
+        bands.freq_hz[4] = 0.13f;
+        const DateFields date{19, 2, 6, stamp % 100, 40};
+        outputs->spectral_set({stamp, wide ? 4 : 3, bands, wind, date, &spectra, 41010});
+      }
+    }
+    outputs->finish();
+  }
+
+  std::vector<std::string> summary() const {
+    std::vector<std::string> out;
+    for (const Seen& s : seen)
+      out.push_back(std::to_string(s.stamp % 100) + (s.row ? "r" : "") + (s.set ? "s" : "") +
+                    (s.layout >= 0 ? std::to_string(s.layout) : "-"));
+    return out;
+  }
+
+  std::unique_ptr<OutputSet> outputs;
+  Inner* inner_;
+  std::vector<Seen> seen;
+  WaveRow row{1.9f, 9.1f, 7.1f, 29, 7.2f, 292};
+  Wind wind{7.2f, 292, 29};
+  BandSet bands;
+  SetSpectra spectra{};
+};
+
+TEST(Exports, RowsAndSetsArePairedIntoHours) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> events;
+    std::vector<std::string> hours;  // stamp, r: row, s: set, then the layout
+  } cases[] = {
+      {"row then set", {"R1", "S1", "R2", "S2"}, {"1rs0", "2rs0"}},
+      {"a row without its set", {"R1", "S1", "R2", "R3", "S3"}, {"1rs0", "2r0", "3rs0"}},
+      {"a set without its row", {"R1", "S1", "S2", "R3", "S3"}, {"1rs0", "2s0", "3rs0"}},
+      {"a repeated completion", {"R1", "S1", "S1", "R2", "S2"}, {"1rs0", "2rs0"}},
+      {"a row of an hour handed on", {"R1", "S1", "R1", "R2", "S2"}, {"1rs0", "2rs0"}},
+      {"two rows of one hour", {"R1", "R1", "S1"}, {"1rs0"}},
+      {"the last row, at the end", {"R1", "S1", "R2"}, {"1rs0", "2r0"}},
+      // Hours before the first set wait for its frequency axis.
+      {"rows before the first set", {"R1", "R2", "S3"}, {"1r0", "2r0", "3s0"}},
+      {"no set at all", {"R1", "R2"}, {"1r-", "2r-"}},
+      // A new layout gets the next index; an hour without a set goes with
+      // the latest; a layout seen before gets its index back.
+      {"layouts", {"R1", "S1", "R2", "S2w", "R3", "R4", "S4", "S5w"},
+       {"1rs0", "2rs1", "3r1", "4rs0", "5s1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed feed;
+    feed.run(c.events);
+    EXPECT_EQ(feed.summary(), c.hours);
+    // The option's set saw every call.
+    int rows = 0, sets = 0;
+    for (const std::string& e : c.events) (e[0] == 'R' ? rows : sets)++;
+    EXPECT_EQ(feed.inner_->rows, rows);
+    EXPECT_EQ(feed.inner_->sets, sets);
+    EXPECT_EQ(feed.inner_->starts, 1);
+    EXPECT_EQ(feed.inner_->finishes, 1);
+  }
+}
+
+TEST(Exports, ALayoutChangeIsFoundOnce) {
+  Feed feed;
+  feed.run({"R1", "S1", "R2", "S2w", "R3", "S3", "R4", "S4w"});
+  const OutputFindings f = feed.outputs->findings();
+  ASSERT_EQ(f.layout_splits.size(), 1u);
+  EXPECT_EQ(f.layout_splits[0].stamp, 19020602);
+  EXPECT_EQ(f.layout_splits[0].from_bands, 3);
+  EXPECT_EQ(f.layout_splits[0].to_bands, 4);
+  EXPECT_EQ(f.layout_splits[0].files, std::vector<std::string>{"run-2.nc"});
+  EXPECT_EQ(f.layout_changes, 3);
+}
+
+TEST(Exports, WhatAnHourCarries) {
+  Feed present(/*densities=*/true, /*boundary=*/true);
+  present.row.wind_from_deg = 360;
+  present.run({"R4", "S4"});
+  ASSERT_EQ(present.seen.size(), 1u);
+  // The directions turned: k = 0 (from the north) is circle bin 108, whose
+  // value the fixture makes 108; per degree it is pi/180 of that.
+  EXPECT_EQ(present.seen[0].first_density,
+            static_cast<float>(108 * 3.14159265358979323846 / 180));
+  EXPECT_EQ(present.seen[0].wind_speed, 7.2f);
+  EXPECT_EQ(present.seen[0].wind_from, 360.0f);
+  EXPECT_EQ(present.seen[0].boundary_height, 4.0f);  // the *.dat row of the set of hour 4
+
+  Feed missing(/*densities=*/true, /*boundary=*/true);
+  missing.row.wind_speed_ms = kMissingValue;
+  missing.row.wind_from_deg = kMissingDirection;
+  missing.run({"R2", "S2", "S3", "R5"});
+  ASSERT_EQ(missing.seen.size(), 3u);
+  for (const Seen& s : missing.seen) {
+    EXPECT_TRUE(std::isnan(s.wind_speed)) << s.stamp;  // never 99
+    EXPECT_TRUE(std::isnan(s.wind_from)) << s.stamp;   // never 999
+  }
+  // A set without a row has its own boundary row; an hour without a set
+  // has none, and no densities.
+  EXPECT_EQ(missing.seen[1].boundary_height, 3.0f);
+  EXPECT_TRUE(std::isnan(missing.seen[2].boundary_height));
+  EXPECT_TRUE(std::isnan(missing.seen[2].first_density));
+}
+
+TEST(Exports, DistributionsOnlyForTheFormatsThatReadThem) {
+  Feed csv_only(/*densities=*/false);
+  EXPECT_FALSE(csv_only.outputs->needs_distributions());
+  csv_only.inner_->distributions = true;
+  EXPECT_TRUE(csv_only.outputs->needs_distributions());
+  csv_only.run({"R1", "S1"});
+  ASSERT_EQ(csv_only.seen.size(), 1u);
+  EXPECT_TRUE(std::isnan(csv_only.seen[0].first_density));
+
+  Feed netcdf(/*densities=*/true);
+  EXPECT_TRUE(netcdf.outputs->needs_distributions());
+}
+
+TEST(Exports, DirectionsAgreeWithTheTwoDimensionalFile) {
+  // Value m of a 2-D band is the bearing 2.5 m the waves travel to; they
+  // come from 180 degrees further round.
+  for (int k = 0; k < kDirections; ++k) {
+    const int m = bearing_index(circle_bin_of_direction(k));
+    const float from = std::fmod(full_plane_bearing_deg(m) + 180.0f, 360.0f);
+    EXPECT_EQ(from, export_direction_deg(k)) << k;
+  }
+  struct Case {
+    int k, bin;
+  } cases[] = {{0, 108}, {36, 72}, {72, 36}, {107, 1}, {108, 144}, {143, 109}};
+  for (const Case& c : cases) EXPECT_EQ(circle_bin_of_direction(c.k), c.bin) << c.k;
+}
+
+TEST(Exports, FileNamesAndTimes) {
+  struct Name {
+    const char* path;
+    int index;
+    const char* file;
+  } names[] = {
+      {"run.nc", 0, "run.nc"},          {"run.nc", 1, "run-2.nc"},
+      {"run.nc", 2, "run-3.nc"},        {"out/a.b.sp2", 1, "out/a.b-2.sp2"},
+      {"dir.x/noext", 1, "dir.x/noext-2"}, {"/abs/41010_19.02.nc", 1, "/abs/41010_19.02-2.nc"},
+  };
+  for (const Name& n : names) EXPECT_EQ(layout_file_path(n.path, n.index), n.file) << n.path;
+
+  struct Time {
+    std::int32_t stamp;
+    std::int64_t seconds;
+  } times[] = {
+      {70010100, 0},
+      {19020601, 1549414800},
+      {22923, 951865200},       // 2000-02-29 23:00
+      {49123123, 2524604400},   // 2049-12-31 23:00
+      {50010100, -631152000},   // 1950-01-01
+  };
+  for (const Time& t : times) EXPECT_EQ(stamp_seconds(t.stamp), t.seconds) << t.stamp;
+}
+
+}  // namespace
+}  // namespace buoyspec

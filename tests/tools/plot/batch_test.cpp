@@ -1,0 +1,217 @@
+// --all on a window of time, with its progress and its count; the NetCDF
+// export drawn like the 2-D file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <set>
+
+#include "batch.hpp"
+#include "netcdf_spectra.hpp"
+#include "plot_fixtures.hpp"
+#include "support/tool_run.hpp"
+
+namespace buoyspec::testing::plot {
+namespace {
+
+namespace bp = buoyspec::plot;
+namespace fs = std::filesystem;
+const std::string kPlot = BUOYSPEC_PLOT_EXE;
+
+double angle_gap(double a, double b) {
+  double d = std::fmod(std::fabs(a - b), 360.0);
+  return d > 180 ? 360 - d : d;
+}
+
+std::set<std::string> pictures_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Six hourly sets either side of the turn of the century.
+std::string sets_across_the_century() {
+  std::vector<Set2dFixture> sets;
+  for (int stamp : {99123121, 99123122, 99123123, 10100, 10101, 10102}) {
+    sets.push_back(empty_2d_set(stamp));
+    add_2d_peak(sets.back(), 200, 0.1, 5);
+  }
+  return write_2d(sets);
+}
+
+struct WindowCase {
+  const char* what;
+  std::vector<std::string> window;
+  std::set<std::string> pictures;
+  std::vector<std::string> count;  // parts of the final line on standard error
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.what; }
+
+class AllWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(AllWindow, DrawsTheSetsOfTheWindowAndCountsThem) {
+  const WindowCase& c = GetParam();
+  Scratch dir;
+  dir.write("spec2d", sets_across_the_century());
+  std::vector<std::string> args{"spec2d", "--all", "pics", "--jobs", "2", "--width", "400"};
+  args.insert(args.end(), c.window.begin(), c.window.end());
+  ToolResult r = run_program(kPlot, args, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pictures_in(dir / "pics"), c.pictures);
+  for (const std::string& part : c.count) EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, AllWindow,
+    ::testing::Values(
+        WindowCase{"whole file",
+                   {},
+                   {"99123121.png", "99123122.png", "99123123.png", "00010100.png", "00010101.png",
+                    "00010102.png"},
+                   {"buoyspec-plot: 6 pictures in pics, 99123121 to 00010102, in "}},
+        // 1999 before 2000 although 99 > 00.
+        WindowCase{"across the century",
+                   {"--from", "99123123", "--to", "00010101"},
+                   {"99123123.png", "00010100.png", "00010101.png"},
+                   {"3 pictures in pics, 99123123 to 00010101, in ",
+                    "; 3 sets outside --from/--to passed over"}},
+        WindowCase{"from only", {"--from", "0010101"}, {"00010101.png", "00010102.png"},
+                   {"2 pictures in pics", "; 4 sets outside"}},
+        WindowCase{"to only", {"--to", "99123121"}, {"99123121.png"},
+                   {"1 picture in pics", "; 5 sets outside"}}));
+
+TEST(AllWindow, AWindowWithoutSetsIsAnErrorThatSaysWhereTheSetsLie) {
+  Scratch dir;
+  dir.write("spec2d", sets_across_the_century());
+  ToolResult r = run_program(kPlot, {"spec2d", "--all", "pics", "--from", "00020100"}, dir, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("spec2d has no set to draw between 00020100 and its end (its sets run from "
+                       "99123121 to 00010102)"),
+            std::string::npos)
+      << r.err;
+}
+
+// A run of a few seconds shows how far it has come and how long it has to
+// go, and ends with the count.
+TEST(AllProgress, ALongRunShowsItsProgressAndItsCount) {
+  const auto freq = model_frequencies(42);
+  std::vector<EngBlockFixture> blocks;
+  for (int h = 0; h < 80; ++h) {
+    blocks.push_back(empty_eng_block(95110100 + (h / 24) * 100 + h % 24, 42));
+    add_eng_peak(blocks.back(), freq, -40 + h, 0.1, 5);
+  }
+  Scratch dir;
+  dir.write("long.eng", write_eng(freq, blocks));
+  ToolResult r = run_program(kPlot, {"long.eng", "--shore", "340", "--all", "pics", "--jobs", "1"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pictures_in(dir / "pics").size(), 80u);
+  const std::vector<std::string> lines = split_lines(r.err);
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  const std::string& progress = lines.front();
+  EXPECT_EQ(progress.rfind("buoyspec-plot: ", 0), 0u) << progress;
+  EXPECT_NE(progress.find(" of about "), std::string::npos) << progress;
+  EXPECT_NE(progress.find(" pictures, about "), std::string::npos) << progress;
+  EXPECT_NE(progress.find(" left"), std::string::npos) << progress;
+  EXPECT_EQ(lines.back().rfind("buoyspec-plot: 80 pictures in pics, 95110100 to 95110407, in ", 0), 0u)
+      << lines.back();
+}
+
+TEST(AllProgress, DurationsReadAsAPersonSaysThem) {
+  EXPECT_EQ(bp::duration_text(0.4), "0 s");
+  EXPECT_EQ(bp::duration_text(59.4), "59 s");
+  EXPECT_EQ(bp::duration_text(65), "1 min 05 s");
+  EXPECT_EQ(bp::duration_text(3600 * 2 + 7 * 60 + 20), "2 h 07 min");
+}
+
+// ---- the NetCDF export ---------------------------------------------------------
+
+struct NetcdfPeakCase {
+  double from_compass, freq;
+  bool classic;
+};
+void PrintTo(const NetcdfPeakCase& c, std::ostream* os) {
+  *os << "from " << c.from_compass << " at " << c.freq << (c.classic ? " (classic)" : "");
+}
+
+class NetcdfPeak : public ::testing::TestWithParam<NetcdfPeakCase> {};
+
+// The export's directions are where the waves come from: drawn where they
+// are, with no turn.
+TEST_P(NetcdfPeak, DrawnWhereTheWavesComeFrom) {
+  const NetcdfPeakCase c = GetParam();
+  Scratch dir;
+  NcFixture f = netcdf_with_peaks(seconds_since_1970(2019, 2, 8, 18), {{c.from_compass, c.freq}});
+  f.classic = c.classic;
+  write_netcdf(dir / "x.nc", f);
+  ToolResult r = run_program(kPlot, {"x.nc", "-o", "out.png", "--verbose"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const PolarFrame frame = parse_polar_frame(r.out);
+  ASSERT_TRUE(frame.ok);
+  EXPECT_NE(r.out.find("stamp=19020818"), std::string::npos);
+  const Brightest b = brightest(Png(dir / "out.png"), frame);
+  ASSERT_GT(b.count, 4);
+  EXPECT_LT(angle_gap(b.from_compass, c.from_compass), 2.0) << "drawn at " << b.from_compass;
+  EXPECT_NEAR(b.freq, c.freq, 0.006);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, NetcdfPeak,
+                         ::testing::Values(NetcdfPeakCase{0, 0.10, false}, NetcdfPeakCase{75, 0.2, false},
+                                           NetcdfPeakCase{255, 0.08, true},
+                                           NetcdfPeakCase{330, 0.15, false}));
+
+// Hs of the export's hour: 4 sqrt(sum of density x 2.5 degrees x band
+// width); the density is per degree in the file, per radian in the picture.
+TEST(NetcdfReader, DensityPerRadianAndWaveHeight) {
+  Scratch dir;
+  NcFixture f;
+  f.freq = {0.05, 0.06, 0.08};  // widths half way to the neighbours: 0.01, 0.015, 0.02
+  for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
+  f.times = {seconds_since_1970(2019, 2, 8, 18)};
+  std::vector<float> slab(3 * 144, 0.0f);
+  for (int k = 0; k < 144; ++k) slab[144 + k] = 0.5f;  // 0.06 Hz, all round
+  slab[2 * 144 + 72] = 2.0f;                            // 0.08 Hz from 180
+  f.efth = {slab};
+  f.wspd = {7.5};
+  f.wdir = {300};
+  f.dm = {123};
+  write_netcdf(dir / "x.nc", f);
+  auto reader = buoyspec::plot::open_netcdf(dir / "x.nc");
+  buoyspec::plot::PolarSpectrum s;
+  ASSERT_TRUE(reader->next(s));
+  EXPECT_EQ(s.stamp, 19020818);
+  EXPECT_NEAR(s.at(1, 0), 0.5 * 180 / std::numbers::pi, 1e-4);
+  const double m0 = 0.5 * 360 * 0.015 + 2.0 * 2.5 * 0.02;  // m2, the density per degree
+  EXPECT_NEAR(s.hs, 4 * std::sqrt(m0), 1e-5);
+  EXPECT_NEAR(s.tp, 1 / 0.06, 1e-5);  // the file holds the frequencies as floats
+  EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
+  EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
+  EXPECT_DOUBLE_EQ(s.reported_from_compass, 123);
+  EXPECT_FALSE(reader->next(s));
+}
+
+// An hour without a spectrum (fill values) is passed over by --all and
+// refused by --time; the wind and the file's mean direction come through.
+TEST(NetcdfAll, HoursWithoutASpectrumArePassedOver) {
+  Scratch dir;
+  NcFixture f = netcdf_with_peaks(seconds_since_1970(2019, 2, 8, 22),
+                                  {{10, 0.1}, {20, 0.1}, {30, 0.1}, {40, 0.1}});
+  f.efth[1].clear();
+  write_netcdf(dir / "x.nc", f);
+  ToolResult all = run_program(kPlot, {"x.nc", "--all", "pics", "--jobs", "2", "--width", "400"}, dir, "");
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(pictures_in(dir / "pics"),
+            (std::set<std::string>{"19020822.png", "19020900.png", "19020901.png"}));
+  EXPECT_NE(all.err.find("3 pictures in pics, 19020822 to 19020901, in "), std::string::npos) << all.err;
+  EXPECT_NE(all.err.find("; 1 hour without a spectrum passed over"), std::string::npos) << all.err;
+  ToolResult one = run_program(kPlot, {"x.nc", "-o", "out.png", "--time", "19020823"}, dir, "");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_NE(one.err.find("x.nc holds no spectrum for 19020823 (its densities are fill values)"),
+            std::string::npos)
+      << one.err;
+  EXPECT_FALSE(dir.exists("out.png"));
+}
+
+}  // namespace
+}  // namespace buoyspec::testing::plot

@@ -1,0 +1,307 @@
+#include "netcdf_spectra.hpp"
+
+#include <netcdf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "errors.hpp"
+#include "fields/run_error.hpp"
+#include "formats/archive_lines.hpp"
+#include "formats/band_widths.hpp"
+#include "formats/calendar.hpp"
+#include "layouts.hpp"
+
+namespace buoyspec::plot {
+
+bool has_netcdf_signature(std::string_view b) {
+  if (b.size() >= 4 && b.substr(0, 3) == "CDF" && (b[3] == 1 || b[3] == 2 || b[3] == 5)) return true;
+  return b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89HDF\r\n\x1a\n", 8);
+}
+
+namespace {
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
+class NetcdfReader : public SpectrumReader {
+ public:
+  explicit NetcdfReader(const std::filesystem::path& path)
+      : name_(printable(path.filename().string())) {
+    const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
+    if (status != NC_NOERR)
+      throw DataError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
+    open_ = true;
+    try {
+      read_layout();
+    } catch (...) {
+      nc_close(id_);
+      open_ = false;
+      throw;
+    }
+  }
+  ~NetcdfReader() override {
+    if (open_) nc_close(id_);
+  }
+  NetcdfReader(const NetcdfReader&) = delete;
+  NetcdfReader& operator=(const NetcdfReader&) = delete;
+
+  bool next(PolarSpectrum& s) override {
+    if (index_ >= ntime_) return false;
+    const std::size_t t = index_++;
+    s = PolarSpectrum();
+    s.source = SpectrumSource::NetCdf;
+    s.stamp = stamp_of_time(t);
+    s.freq = freq_;
+    s.from_compass = dir_;
+    s.bin_width = 360.0 / static_cast<double>(dir_.size());
+    const std::size_t nf = freq_.size(), nd = dir_.size();
+    std::vector<float> slab(nf * nd);
+    const std::size_t start[3] = {t, 0, 0}, count[3] = {1, nf, nd};
+    check(nc_get_vara_float(id_, efth_, start, count, slab.data()), "the densities of efth");
+    s.density.assign(nf * nd, 0.0);
+    for (std::size_t i = 0; i < slab.size(); ++i) {
+      const float v = slab[i];
+      // An hour with a fill value (or a NaN) holds no spectrum.
+      if (std::isnan(v) || !std::isfinite(v) || (has_fill_ && v == fill_)) {
+        s.has_spectrum = false;
+        break;
+      }
+      s.density[i] = static_cast<double>(v) * to_per_radian_;
+    }
+    if (!s.has_spectrum) s.density.assign(nf * nd, 0.0);
+    s.wind_speed = per_time(wspd_, t);
+    s.wind_from_compass = std::isnan(s.wind_speed) ? kMissing : direction(per_time(wdir_, t));
+    s.reported_from_compass = direction(per_time(dm_, t));
+    if (s.has_spectrum) parameters(s);
+    return true;
+  }
+
+  double fraction_read() const override {
+    return ntime_ == 0 ? 1.0 : static_cast<double>(index_) / static_cast<double>(ntime_);
+  }
+
+ private:
+  void check(int status, const std::string& what) const {
+    if (status != NC_NOERR)
+      throw DataError("cannot read " + what + " of " + name_ + ": " + nc_strerror(status));
+  }
+
+  [[noreturn]] void wrong(const std::string& what) const {
+    throw DataError(name_ + " is a NetCDF file, but not the tool's spectrum export: " + what);
+  }
+
+  std::size_t dimension(const char* name) const {
+    int dim = 0;
+    if (nc_inq_dimid(id_, name, &dim) != NC_NOERR)
+      wrong(std::string("it has no dimension '") + name + "'");
+    std::size_t length = 0;
+    check(nc_inq_dimlen(id_, dim, &length), std::string("the dimension ") + name);
+    return length;
+  }
+
+  int dimension_id(const char* name) const {
+    int dim = 0;
+    nc_inq_dimid(id_, name, &dim);
+    return dim;
+  }
+
+  // A variable over the dimensions named; -1 when `optional` and absent.
+  int variable(const char* name, std::initializer_list<const char*> dims, bool optional = false) const {
+    int var = -1;
+    if (nc_inq_varid(id_, name, &var) != NC_NOERR) {
+      if (optional) return -1;
+      wrong(std::string("it has no variable '") + name + "'");
+    }
+    int ndims = 0;
+    check(nc_inq_varndims(id_, var, &ndims), std::string("the variable ") + name);
+    std::vector<int> ids(static_cast<std::size_t>(std::max(ndims, 0)));
+    check(nc_inq_vardimid(id_, var, ids.data()), std::string("the variable ") + name);
+    std::vector<int> want;
+    for (const char* d : dims) want.push_back(dimension_id(d));
+    if (ids != want) {
+      std::string shape;
+      for (const char* d : dims) shape += std::string(shape.empty() ? "" : ", ") + d;
+      wrong(std::string("its variable '") + name + "' is not over (" + shape + ")");
+    }
+    nc_type type = 0;
+    check(nc_inq_vartype(id_, var, &type), std::string("the variable ") + name);
+    if (type == NC_CHAR || type == NC_STRING)
+      wrong(std::string("its variable '") + name + "' holds text, not numbers");
+    return var;
+  }
+
+  std::string text_attribute(int var, const char* name) const {
+    std::size_t length = 0;
+    nc_type type = 0;
+    if (nc_inq_att(id_, var, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
+    std::string text(length, '\0');
+    if (nc_get_att_text(id_, var, name, text.data()) != NC_NOERR) return {};
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+
+  std::vector<double> whole(int var, std::size_t n, const char* what) const {
+    std::vector<double> v(n);
+    if (n > 0) check(nc_get_var_double(id_, var, v.data()), what);
+    return v;
+  }
+
+  void read_layout() {
+    ntime_ = dimension("time");
+    const std::size_t nf = dimension("freq"), nd = dimension("dir");
+    if (nf == 0 || nd == 0) wrong("it has no frequencies or no directions");
+    if (static_cast<double>(nf) * static_cast<double>(nd) > kMostNetcdfCells)
+      throw DataError(name_ + ": " + std::to_string(nf) + " frequencies by " + std::to_string(nd) +
+                      " directions are more cells than the plot draws (" +
+                      std::to_string(kMostNetcdfCells) + ")");
+    efth_ = variable("efth", {"time", "freq", "dir"});
+    const std::string units = text_attribute(efth_, "units");
+    if (units == "m2 s degree-1" || units == "m2 s deg-1" || units == "m2/Hz/degree")
+      to_per_radian_ = 1.0 / kRadiansPerDegree;
+    else if (units == "m2 s rad-1" || units == "m2/Hz/rad")
+      to_per_radian_ = 1.0;
+    else
+      wrong("efth is in '" + printable(units) + "', not in m2 s degree-1");
+    if (const std::optional<double> fill = fill_value(efth_)) {
+      has_fill_ = true;
+      fill_ = static_cast<float>(*fill);
+    }
+
+    freq_ = whole(variable("freq", {"freq"}), nf, "the frequencies");
+    check_frequencies(freq_, "frequency", name_ + ", its variable freq");
+    dir_ = whole(variable("dir", {"dir"}), nd, "the directions");
+    const double step = 360.0 / static_cast<double>(nd);
+    for (std::size_t k = 0; k < nd; ++k) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.6g", dir_[k]);
+      if (!(dir_[k] >= 0 && dir_[k] < 360))
+        throw DataError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
+                        " degrees, outside 0 to 360");
+      if (k > 0 && !(std::fabs(dir_[k] - dir_[k - 1] - step) <= 1e-3 * step))
+        throw DataError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
+                        " degrees; the " + std::to_string(nd) +
+                        " directions must go round the circle in even, increasing steps of " +
+                        std::to_string(step).substr(0, 6) + " degrees");
+    }
+
+    time_var_ = variable("time", {"time"});
+    const std::string time_units = text_attribute(time_var_, "units");
+    if (time_units.rfind("seconds since 1970-01-01", 0) != 0)
+      wrong("its time is in '" + printable(time_units) + "', not in seconds since 1970-01-01");
+    wspd_.var = variable("wspd", {"time"}, true);
+    wdir_.var = variable("wdir", {"time"}, true);
+    dm_.var = variable("dm", {"time"}, true);
+    for (PerTime* v : {&wspd_, &wdir_, &dm_})
+      if (v->var >= 0) v->fill = fill_value(v->var);
+  }
+
+  // The fill value of a variable (its _FillValue, or the library's default
+  // for its type while filling is on), whatever its numeric type.
+  std::optional<double> fill_value(int var) const {
+    nc_type type = 0;
+    if (nc_inq_vartype(id_, var, &type) != NC_NOERR) return std::nullopt;
+    int no_fill = 0;
+    alignas(8) unsigned char bytes[16] = {};
+    if (nc_inq_var_fill(id_, var, &no_fill, bytes) != NC_NOERR || no_fill) return std::nullopt;
+    auto as = [&](auto v) {
+      std::memcpy(&v, bytes, sizeof v);
+      return static_cast<double>(v);
+    };
+    switch (type) {
+      case NC_FLOAT: return as(float{});
+      case NC_DOUBLE: return as(double{});
+      case NC_BYTE: return as(static_cast<signed char>(0));
+      case NC_UBYTE: return as(static_cast<unsigned char>(0));
+      case NC_SHORT: return as(short{});
+      case NC_USHORT: return as(static_cast<unsigned short>(0));
+      case NC_INT: return as(int{});
+      case NC_UINT: return as(0u);
+      case NC_INT64: return as(static_cast<long long>(0));
+      case NC_UINT64: return as(static_cast<unsigned long long>(0));
+      default: return std::nullopt;
+    }
+  }
+
+  // The value of a per-time variable; NaN where it is absent, filled or not
+  // finite.
+  struct PerTime {
+    int var = -1;
+    std::optional<double> fill;
+  };
+  double per_time(const PerTime& p, std::size_t t) const {
+    if (p.var < 0) return kMissing;
+    double v = 0;
+    if (nc_get_var1_double(id_, p.var, &t, &v) != NC_NOERR) return kMissing;
+    if (p.fill && static_cast<float>(v) == static_cast<float>(*p.fill)) return kMissing;
+    return std::isfinite(v) ? v : kMissing;
+  }
+
+  static double direction(double v) { return v >= 0 && v <= 360 ? (v == 360 ? 0 : v) : kMissing; }
+
+  // The hour of time t as a stamp yymmddhh: the seconds rounded to the
+  // nearest hour, in the years a two-digit stamp can name.
+  std::int32_t stamp_of_time(std::size_t t) const {
+    double seconds = 0;
+    check(nc_get_var1_double(id_, time_var_, &t, &seconds), "the time");
+    const double hours = std::round(seconds / 3600.0);
+    const std::string which = name_ + ": time " + std::to_string(t + 1);
+    // 1950-01-01 is day -7305, 2050-01-01 day 29220.
+    if (!(hours >= -7305.0 * 24 && hours < 29220.0 * 24))
+      throw DataError(which + " lies outside the years 1950-2049 that a time stamp yymmddhh names");
+    const auto h = static_cast<std::int64_t>(hours);
+    const std::int64_t days = (h >= 0 ? h : h - 23) / 24;
+    const CivilDate d = civil_from_days(days);
+    const auto hour = static_cast<int>(h - days * 24);
+    return (d.year % 100) * 1000000 + d.month * 10000 + d.day * 100 + hour;
+  }
+
+  // Hs, Tp and the mean direction of the spectrum, as for the other files:
+  // each band's energy the sum over the directions times the direction
+  // step, the bands as wide as half way to each neighbour.
+  void parameters(PolarSpectrum& s) const {
+    const std::vector<double> width = band_widths_midpoint(freq_);
+    const double dtheta = s.bin_width * kRadiansPerDegree;
+    double m0 = 0, sx = 0, sy = 0, best = 0;
+    for (std::size_t i = 0; i < freq_.size(); ++i) {
+      double row = 0;
+      for (std::size_t k = 0; k < dir_.size(); ++k) {
+        const double v = s.at(i, k);
+        row += v;
+        sx += v * width[i] * std::sin(dir_[k] * kRadiansPerDegree);
+        sy += v * width[i] * std::cos(dir_[k] * kRadiansPerDegree);
+      }
+      m0 += row * dtheta * width[i];
+      if (row > best) {
+        best = row;
+        s.tp = 1.0 / freq_[i];
+      }
+    }
+    s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
+    if (best <= 0) s.tp = kMissing;
+    s.mean_from_compass = (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kRadiansPerDegree);
+  }
+
+  std::string name_;
+  int id_ = -1;
+  bool open_ = false;
+  std::size_t ntime_ = 0, index_ = 0;
+  int efth_ = -1, time_var_ = -1;
+  PerTime wspd_, wdir_, dm_;
+  bool has_fill_ = false;
+  float fill_ = 0;
+  double to_per_radian_ = 1;
+  std::vector<double> freq_, dir_;
+};
+
+}  // namespace
+
+std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path) {
+  return std::make_unique<NetcdfReader>(path);
+}
+
+}  // namespace buoyspec::plot

@@ -1,0 +1,33 @@
+// The tool's NetCDF export read hour by hour into the shape the polar
+// picture draws, through the netCDF C library. The layout:
+//   dimensions time, freq, dir
+//   efth(time, freq, dir)  float, "m2 s degree-1", _FillValue for an hour
+//                          without a spectrum
+//   freq(freq) Hz; dir(dir) degrees, nautical: where the waves come from,
+//                          clockwise from north
+//   time(time)             double, "seconds since 1970-01-01 00:00:00"
+//   wspd(time) m s-1, wdir(time) degree (coming from), with _FillValue
+//   lat, lon scalars; hs, tp, dm, dspr per time
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "spectra.hpp"
+
+namespace buoyspec::plot {
+
+// Whether the first bytes of a file are a NetCDF signature: "CDF" and a
+// version byte 1, 2 or 5 (classic, 64-bit offset, CDF-5), or the HDF5
+// signature of NetCDF-4.
+bool has_netcdf_signature(std::string_view first_bytes);
+
+// Opens the export; throws DataError for a file of another layout, naming
+// what is missing or wrong.
+std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path);
+
+// The most cells (frequencies times directions) of an hour the reader takes.
+inline constexpr long kMostNetcdfCells = 360000;
+
+}  // namespace buoyspec::plot
