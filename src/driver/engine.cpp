@@ -120,7 +120,7 @@ class Engine {
     if (estimator_ == Estimator::ClosedForm) {
       // The multipliers of all bands, then their distributions, several
       // bands at a time.
-      mem_multipliers(&b.r1[1], &b.r2[1], &b.alpha1_from_deg[1], &b.alpha2_from_deg[1],
+      mem_multipliers(*memo_, &b.r1[1], &b.r2[1], &b.alpha1_from_deg[1], &b.alpha2_from_deg[1],
                       set.band_count, &multipliers_[1]);
       for (int j = 1; j <= set.band_count; ++j)
         if (multipliers_[j].exceeded) unbounded(set.stamp);
@@ -173,6 +173,7 @@ class Engine {
   const DirectionTables tables_ = make_direction_tables();
   std::unique_ptr<SetSpectra> spectra_;
   std::array<MemMultipliers, kMaxBands + 1> multipliers_{};
+  std::unique_ptr<DirectionMemo> memo_ = std::make_unique<DirectionMemo>();
   std::int32_t last_notice_stamp_ = 0;  // inomem
   std::int32_t station_ = 0;            // idsta of the latest line
 };

@@ -86,52 +86,6 @@ struct DirectionTerms {
   return coefficients_of(r1, r2, su, cu, cv, sv);
 }
 
-// The archive gives directions in tenths of a degree, so a run meets a few
-// thousand of them again and again. Their sines and cosines are kept, per
-// thread, at the index of the direction's tenths; an entry serves only the
-// float it was computed for (the same argument gives the library's same
-// result), any other direction is computed as it comes.
-class DirectionMemo {
- public:
-  void first(float alpha1, float& su, float& cu) {
-    Entry& e = first_[slot(alpha1)];
-    if (e.key != std::bit_cast<std::uint32_t>(alpha1) || !e.used) {
-      first_direction(alpha1, e.a, e.b);
-      e.key = std::bit_cast<std::uint32_t>(alpha1);
-      e.used = true;
-    }
-    su = e.a;
-    cu = e.b;
-  }
-  void second(float alpha2, float& cv, float& sv) {
-    Entry& e = second_[slot(alpha2)];
-    if (e.key != std::bit_cast<std::uint32_t>(alpha2) || !e.used) {
-      second_direction(alpha2, e.a, e.b);
-      e.key = std::bit_cast<std::uint32_t>(alpha2);
-      e.used = true;
-    }
-    cv = e.a;
-    sv = e.b;
-  }
-
- private:
-  static constexpr int kSlots = 4096;
-  struct Entry {
-    std::uint32_t key = 0;
-    bool used = false;
-    float a = 0, b = 0;
-  };
-  // The tenths of the direction, wrapped into the table; anything (NaN
-  // included) lands in some slot, and the key decides.
-  static std::size_t slot(float alpha) {
-    const float tenths = alpha * 10.0f;
-    const int n = tenths > -1e6f && tenths < 1e6f ? static_cast<int>(tenths + 0.5f) : 0;
-    return static_cast<std::size_t>(n) & (kSlots - 1);
-  }
-  Entry first_[kSlots];
-  Entry second_[kSlots];
-};
-
 // The damping's cosine: coefficients of a sharply peaked band are reduced
 // by up to a quarter before the multipliers are formed.
 [[gnu::always_inline]] inline float damping_cosine(double s) {
@@ -175,14 +129,43 @@ class DirectionMemo {
 
 }  // namespace
 
+void DirectionMemo::first(float alpha1, float& su, float& cu) {
+  Entry& e = first_[slot(alpha1)];
+  if (e.key != std::bit_cast<std::uint32_t>(alpha1) || !e.used) {
+    first_direction(alpha1, e.a, e.b);
+    e.key = std::bit_cast<std::uint32_t>(alpha1);
+    e.used = true;
+  }
+  su = e.a;
+  cu = e.b;
+}
+
+void DirectionMemo::second(float alpha2, float& cv, float& sv) {
+  Entry& e = second_[slot(alpha2)];
+  if (e.key != std::bit_cast<std::uint32_t>(alpha2) || !e.used) {
+    second_direction(alpha2, e.a, e.b);
+    e.key = std::bit_cast<std::uint32_t>(alpha2);
+    e.used = true;
+  }
+  cv = e.a;
+  sv = e.b;
+}
+
+// The tenths of the direction, wrapped into the table; anything (NaN
+// included) lands in some slot, and the key decides.
+std::size_t DirectionMemo::slot(float alpha) {
+  const float tenths = alpha * 10.0f;
+  const int n = tenths > -1e6f && tenths < 1e6f ? static_cast<int>(tenths + 0.5f) : 0;
+  return static_cast<std::size_t>(n) & (kSlots - 1);
+}
+
 MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2) {
   const Coefficients k = coefficients(r1, r2, alpha1, alpha2);
   return multipliers_of(k, damping_cosine(k.s));
 }
 
-void mem_multipliers(const float* r1, const float* r2, const float* alpha1, const float* alpha2,
-                     int count, MemMultipliers* m) {
-  static thread_local DirectionMemo memo;
+void mem_multipliers(DirectionMemo& memo, const float* r1, const float* r2, const float* alpha1,
+                     const float* alpha2, int count, MemMultipliers* m) {
   constexpr int kChunk = 16;
   Coefficients k[kChunk];
   float c[kChunk];

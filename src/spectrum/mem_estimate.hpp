@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "formats/angles.hpp"
 
@@ -31,11 +33,33 @@ struct MemMultipliers {
 
 MemMultipliers mem_multipliers(float r1, float r2, float alpha1, float alpha2);
 
+// The archive gives directions in tenths of a degree, so a run meets a few
+// thousand of them again and again. Their sines and cosines are kept at the
+// index of the direction's tenths; an entry serves only the float it was
+// computed for (the same argument gives the library's same result), any
+// other direction is computed as it comes. A run keeps one (about 100 kB).
+class DirectionMemo {
+ public:
+  void first(float alpha1, float& su, float& cu);   // sine and cosine of alpha1
+  void second(float alpha2, float& cv, float& sv);  // cosine and sine of 2 alpha2
+
+ private:
+  static constexpr int kSlots = 4096;
+  struct Entry {
+    std::uint32_t key = 0;
+    bool used = false;
+    float a = 0, b = 0;
+  };
+  static std::size_t slot(float alpha);
+  Entry first_[kSlots];
+  Entry second_[kSlots];
+};
+
 // mem_multipliers of `count` bands (r1[i], r2[i], alpha1[i], alpha2[i]) into
 // m[i], with the same results: the library calls of all bands first, then
 // their arithmetic, so that the bands' chains of operations overlap.
-void mem_multipliers(const float* r1, const float* r2, const float* alpha1, const float* alpha2,
-                     int count, MemMultipliers* m);
+void mem_multipliers(DirectionMemo& memo, const float* r1, const float* r2, const float* alpha1,
+                     const float* alpha2, int count, MemMultipliers* m);
 
 // dspec(b) = exp(lam0 - lam1 cos - lam2 sin - lam3 cos2 - lam4 sin2) * eband,
 // normalised so that the sum of dspec(b) * dpsi over the circle is eband.

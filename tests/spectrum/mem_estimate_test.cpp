@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -173,9 +175,12 @@ TEST(MemEstimate, MultipliersOfManyBandsAsOneAtATime) {
     a1.push_back(a);
     a2.push_back(a + 1.5f);
   }
+  // One memo for every call, as a run keeps one: what one call left in it
+  // must serve the next.
+  auto memo = std::make_unique<DirectionMemo>();
   for (int count : {1, 15, 16, 17, 47, 70, 80}) {
     std::vector<MemMultipliers> m(static_cast<std::size_t>(count));
-    mem_multipliers(r1.data(), r2.data(), a1.data(), a2.data(), count, m.data());
+    mem_multipliers(*memo, r1.data(), r2.data(), a1.data(), a2.data(), count, m.data());
     for (int i = 0; i < count; ++i) {
       const MemMultipliers one = mem_multipliers(r1[i], r2[i], a1[i], a2[i]);
       SCOPED_TRACE(testing::Message() << count << " bands, band " << i);
