@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "driver/command_line.hpp"
+#include "support/tool_run.hpp"
 
 namespace buoyspec {
 namespace {
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
+using testing::words;
 
 const std::string kBoundary =
     " --option 2 --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3";

@@ -116,6 +116,18 @@ ToolResult run_buoyspec(const Scratch& dir, const std::string& answers) {
   return run_program(BUOYSPEC_EXE, {}, dir, answers);
 }
 
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string without_warnings(const std::string& err) {
   std::string rest;
   for (const std::string& line : split_lines(err)) {

@@ -47,6 +47,9 @@ std::string summary_text(int station, int idi, int kstamp);
 // or "buoyspec: NAME: warning: ..."), which runs may write besides errors.
 std::string without_warnings(const std::string& err);
 
+// A command line written as one text, split at its blanks.
+std::vector<std::string> words(const std::string& text);
+
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::string> split_lines(const std::string& text);
 

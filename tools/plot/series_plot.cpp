@@ -188,7 +188,7 @@ class SeriesPainter {
   }
 
  private:
-  struct PanelSpec {
+  struct PanelPlan {
     const char* name;
     std::string title;
     std::vector<Curve> curves;
@@ -207,39 +207,39 @@ class SeriesPainter {
     auto ws = [](const SeriesRow& r) { return r.wind_speed; };
     auto wave = [](const SeriesRow& r) { return r.wave_from_compass; };
     auto wind = [](const SeriesRow& r) { return r.wind_from_compass; };
-    specs_.resize(4);
-    specs_[0] = {"hs", "Hs (m)", {}, {}, {}, {}};
-    specs_[1] = {"period", "period (s)", {}, {}, {}, {}};
-    specs_[2] = {"wind", "wind 10 m (m/s)", {}, {}, {}, {}};
-    specs_[3] = {"direction", "from (\u00b0)", {}, {}, {}, {}};
+    plans_.resize(4);
+    plans_[0] = {"hs", "Hs (m)", {}, {}, {}, {}};
+    plans_[1] = {"period", "period (s)", {}, {}, {}, {}};
+    plans_[2] = {"wind", "wind 10 m (m/s)", {}, {}, {}, {}};
+    plans_[3] = {"direction", "from (\u00b0)", {}, {}, {}, {}};
     for (std::size_t f = 0; f < files_.size(); ++f) {
       const SeriesFile* file = &files_[f];
       const Rgb c = file_colour(f);
       if (!many_) {
-        specs_[0].curves.push_back({file, hs, kHs});
-        specs_[1].curves.push_back({file, tp, kTp});
-        specs_[1].curves.push_back({file, tm, kTm});
-        specs_[2].curves.push_back({file, ws, kWindSpeed});
-        specs_[3].curves.push_back({file, wind, kWindDir, false, true});
-        specs_[3].curves.push_back({file, wave, kWaveDir, false, true});
+        plans_[0].curves.push_back({file, hs, kHs});
+        plans_[1].curves.push_back({file, tp, kTp});
+        plans_[1].curves.push_back({file, tm, kTm});
+        plans_[2].curves.push_back({file, ws, kWindSpeed});
+        plans_[3].curves.push_back({file, wind, kWindDir, false, true});
+        plans_[3].curves.push_back({file, wave, kWaveDir, false, true});
       } else {
-        specs_[0].curves.push_back({file, hs, c});
-        specs_[1].curves.push_back({file, tp, c});
-        specs_[1].curves.push_back({file, tm, c, true});
-        specs_[2].curves.push_back({file, ws, c});
-        specs_[3].curves.push_back({file, wind, c, false, true, true});
-        specs_[3].curves.push_back({file, wave, c, false, true});
+        plans_[0].curves.push_back({file, hs, c});
+        plans_[1].curves.push_back({file, tp, c});
+        plans_[1].curves.push_back({file, tm, c, true});
+        plans_[2].curves.push_back({file, ws, c});
+        plans_[3].curves.push_back({file, wind, c, false, true, true});
+        plans_[3].curves.push_back({file, wave, c, false, true});
       }
     }
     // The keys: the quantities of a panel that draws more than one.
     const SeriesFile* first = &files_.front();
     if (!many_) {
-      specs_[1].keys = {{"peak period", {first, tp, kTp}}, {"mean period", {first, tm, kTm}}};
-      specs_[3].keys = {{"waves", {first, wave, kWaveDir, false, true}},
+      plans_[1].keys = {{"peak period", {first, tp, kTp}}, {"mean period", {first, tm, kTm}}};
+      plans_[3].keys = {{"waves", {first, wave, kWaveDir, false, true}},
                         {"wind", {first, wind, kWindDir, false, true}}};
     } else {
-      specs_[1].keys = {{"peak", {first, tp, kInk}}, {"mean", {first, tm, kInk, true}}};
-      specs_[3].keys = {{"waves", {first, wave, kInk, false, true}},
+      plans_[1].keys = {{"peak", {first, tp, kInk}}, {"mean", {first, tm, kInk, true}}};
+      plans_[3].keys = {{"waves", {first, wave, kInk, false, true}},
                         {"wind", {first, wind, kInk, false, true, true}}};
     }
     // What has no value at all: a note in the panel when nothing has, the
@@ -248,13 +248,13 @@ class SeriesPainter {
                                   {"peak period", "mean period"},
                                   {"wind speed", "wind speed"},
                                   {"wind direction", "wave direction"}};
-    for (std::size_t p = 0; p < specs_.size(); ++p) {
-      PanelSpec& spec = specs_[p];
+    for (std::size_t p = 0; p < plans_.size(); ++p) {
+      PanelPlan& plan = plans_[p];
       // The files without any value of each quantity, in the order drawn.
       std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
       bool any = false;
-      for (std::size_t i = 0; i < spec.curves.size(); ++i) {
-        const Curve& c = spec.curves[i];
+      for (std::size_t i = 0; i < plan.curves.size(); ++i) {
+        const Curve& c = plan.curves[i];
         if (has_any(c.file->series, c.value)) {
           any = true;
           continue;
@@ -266,7 +266,7 @@ class SeriesPainter {
       }
       if (!any) {
         const std::string what = p == 0 ? "wave height" : p == 1 ? "period" : p == 2 ? "wind" : "direction";
-        spec.empty_note = "no data: no " + what + " in " +
+        plan.empty_note = "no data: no " + what + " in " +
                           (many_ ? std::string("any of the files") : files_.front().name);
         continue;
       }
@@ -279,7 +279,7 @@ class SeriesPainter {
           for (std::size_t n = 0; n < names.size(); ++n)
             note += (n == 0 ? "" : n + 1 == names.size() ? " or " : ", ") + names[n];
         }
-        spec.missing.push_back(note);
+        plan.missing.push_back(note);
       }
     }
   }
@@ -385,7 +385,7 @@ class SeriesPainter {
     for (std::size_t i = 0; i < 4; ++i) {
       top += key_row;
       Panel p;
-      p.g = {specs_[i].name, x0, top, x1, top + panel_h, t0_, t1_, 0.0, tops[i]};
+      p.g = {plans_[i].name, x0, top, x1, top + panel_h, t0_, t1_, 0.0, tops[i]};
       panels_.push_back(p);
       top += panel_h;
     }
@@ -393,7 +393,7 @@ class SeriesPainter {
 
   double top_of(std::size_t panel, double headroom) const {
     double top = 0;
-    for (const Curve& c : specs_[panel].curves) top = std::max(top, max_of(c.file->series, c.value));
+    for (const Curve& c : plans_[panel].curves) top = std::max(top, max_of(c.file->series, c.value));
     return nice_ceiling(top * headroom);
   }
 
@@ -585,7 +585,7 @@ class SeriesPainter {
   void draw_panel(std::size_t i) {
     cairo_t* cr = c_->cr();
     const Panel& p = panels_[i];
-    const PanelSpec& spec = specs_[i];
+    const PanelPlan& plan = plans_[i];
     draw_frame(i);
     std::size_t rows = 0;
     for (const SeriesFile& f : files_) rows += f.series.rows.size();
@@ -593,7 +593,7 @@ class SeriesPainter {
     const double dot = rows > 3000 ? 1.0 : rows > 500 ? 1.6 : std::max(1.8, 2.6 * k_);
     // Where files agree their curves coincide: each file is drawn wider
     // than the ones after it, so that it still shows beneath them.
-    for (const Curve& c : spec.curves) {
+    for (const Curve& c : plan.curves) {
       const auto index = static_cast<double>(c.file - files_.data());
       const double wider = many_ ? 1 + 0.9 * (static_cast<double>(files_.size()) - 1 - index) /
                                            (static_cast<double>(files_.size()) - 1)
@@ -609,11 +609,11 @@ class SeriesPainter {
     const double y = p.g.y0 - 0.75 * key_px_;
     c_->font(panel_title_px_, true);
     set_colour(cr, kInk);
-    const Box title = c_->text("panel", p.g.x0, y, spec.title, Align::Left, true);
+    const Box title = c_->text("panel", p.g.x0, y, plan.title, Align::Left, true);
     taken_.take(title);
     c_->font(key_px_);
     double x = p.g.x1;
-    for (auto it = spec.keys.rbegin(); it != spec.keys.rend(); ++it) {
+    for (auto it = plan.keys.rbegin(); it != plan.keys.rend(); ++it) {
       const double text_w = c_->measure(0, 0, it->first, Align::Left).width();
       x -= text_w + sample_w_ + 6;
       key_sample(x, y, it->second);
@@ -623,16 +623,16 @@ class SeriesPainter {
     }
     double left = title.x1 + key_px_ * 1.5;
     set_colour(cr, kNote);
-    for (const std::string& m : spec.missing) {
+    for (const std::string& m : plan.missing) {
       const Box b = c_->measure(left, y, m, Align::Left, true);
       if (b.x1 > x || !taken_.free(b)) break;
       taken_.take(c_->text("missing", left, y, m, Align::Left, true));
       left = b.x1 + key_px_ * 1.5;
     }
-    if (!spec.empty_note.empty()) {
+    if (!plan.empty_note.empty()) {
       c_->font(std::max(note_px_, text_px(14, k_)), true);
       set_colour(cr, kNote);
-      taken_.take(c_->text("nodata", (p.g.x0 + p.g.x1) / 2, (p.g.y0 + p.g.y1) / 2, spec.empty_note,
+      taken_.take(c_->text("nodata", (p.g.x0 + p.g.x1) / 2, (p.g.y0 + p.g.y1) / 2, plan.empty_note,
                            Align::Centre, true));
     }
   }
@@ -646,7 +646,7 @@ class SeriesPainter {
   std::vector<std::string> title_, notes_;
   std::vector<double> title_y_, notes_y_;
   std::vector<std::pair<double, double>> file_keys_;
-  std::vector<PanelSpec> specs_;
+  std::vector<PanelPlan> plans_;
   std::vector<Panel> panels_;
   TimeTicks ticks_;
   Canvas* c_ = nullptr;
