@@ -4,6 +4,14 @@
 
 namespace buoyspec {
 
+double wrap_degrees(double deg) {
+  double x = fmod(deg, 360.0);
+  if (x < 0.0) x += 360.0;
+  // A tiny negative remainder plus a turn rounds to 360 itself.
+  if (x >= 360.0) x -= 360.0;
+  return x;
+}
+
 float grid_rotation_deg(float orientation) {
   // One adjustment by 360 brings -275..635 onto the circle; anything further
   // out is first reduced to its remainder in [0, 360).

@@ -37,6 +37,9 @@ float grid_to_compass(float grid_deg, float grid_rotation_deg);
 // Compass wind direction to a grid angle in (-270, 90].
 float compass_to_grid_wind(float wind_from_deg, float grid_rotation_deg);
 
+// Any angle in degrees brought into [0, 360).
+double wrap_degrees(double deg);
+
 // Circle bin b (1..144) to the bearing index m (1..144) standing for the
 // bearing 2.5 m degrees.
 int bearing_index(int circle_bin);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "formats/angles.hpp"
 #include "spectrum/exp_kernel.hpp"
 
 namespace buoyspec {
@@ -49,12 +50,6 @@ double realisability_margin(const CircularMoments& m) {
 // miss band_moments' directions by 1e-5 degrees.
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-double wrap_degrees(double deg) {
-  double x = std::fmod(deg, 360.0);
-  if (x < 0.0) x += 360.0;
-  if (x >= 360.0) x -= 360.0;
-  return x;
-}
 
 // ---------------------------------------------------------------------------
 // exact: Newton's method on the dual of the maximum-entropy problem.

@@ -1,0 +1,93 @@
+#include "formats/stamps.hpp"
+
+#include <cstdio>
+
+#include "formats/archive_lines.hpp"
+#include "formats/calendar.hpp"
+
+namespace buoyspec {
+namespace {
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int digits_of(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+bool valid(const CivilHour& h) {
+  return h.hour >= 0 && h.hour <= 23 && is_valid_date(h.year, h.month, h.day);
+}
+
+}  // namespace
+
+std::int32_t stamp_of_hour(const CivilHour& h) {
+  return two_digit_year(h.year) * 1000000 + h.month * 10000 + h.day * 100 + h.hour;
+}
+
+CivilHour hour_of_stamp(std::int32_t stamp) {
+  return {full_year(stamp / 1000000), stamp / 10000 % 100, stamp / 100 % 100, stamp % 100};
+}
+
+bool is_valid_stamp(std::int32_t stamp) {
+  if (stamp < 0 || stamp > 99123123) return false;
+  return valid(hour_of_stamp(stamp));
+}
+
+std::string stamp_text(std::int32_t stamp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
+  return buf;
+}
+
+std::int64_t epoch_hours_of(const CivilHour& h) {
+  return days_from_civil({h.year, h.month, h.day}) * 24 + h.hour;
+}
+
+CivilHour hour_of_epoch_hours(std::int64_t hours) {
+  std::int64_t days = hours / 24;
+  std::int64_t hour = hours % 24;
+  if (hour < 0) {
+    hour += 24;
+    --days;
+  }
+  const CivilDate d = civil_from_days(days);
+  return {d.year, d.month, d.day, static_cast<int>(hour)};
+}
+
+std::int64_t stamp_epoch_hours(std::int32_t stamp) { return epoch_hours_of(hour_of_stamp(stamp)); }
+
+std::int64_t stamp_epoch_seconds(std::int32_t stamp) { return stamp_epoch_hours(stamp) * 3600; }
+
+DateTextResult parse_date_text(std::string_view text) {
+  DateText d;
+  if (text.size() <= 8 && all_digits(text)) {
+    const int stamp = digits_of(text);
+    d.four_digit_year = false;
+    d.hour = hour_of_stamp(stamp);
+  } else if (text.size() == 10 && all_digits(text)) {
+    d.hour = {digits_of(text.substr(0, 4)), digits_of(text.substr(4, 2)),
+              digits_of(text.substr(6, 2)), digits_of(text.substr(8, 2))};
+  } else if (text.size() == 13 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+             all_digits(text.substr(0, 4)) && all_digits(text.substr(5, 2)) &&
+             all_digits(text.substr(8, 2)) && all_digits(text.substr(11, 2))) {
+    d.hour = {digits_of(text.substr(0, 4)), digits_of(text.substr(5, 2)),
+              digits_of(text.substr(8, 2)), digits_of(text.substr(11, 2))};
+  } else {
+    return {std::nullopt, DateTextFault::Form};
+  }
+  if (!valid(d.hour)) return {std::nullopt, DateTextFault::NoSuchDate};
+  return {d, DateTextFault::None};
+}
+
+std::string_view date_forms_text() { return "yymmddhh, yyyymmddhh or yyyy-mm-ddThh"; }
+
+std::string_view date_examples_text() { return "19020800, 2019020800 or 2019-02-08T00"; }
+
+}  // namespace buoyspec
