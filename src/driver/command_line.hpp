@@ -2,20 +2,13 @@
 // is opened, and the archives to run.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/command_line_kit.hpp"
 #include "driver/settings.hpp"
 
 namespace buoyspec {
-
-// A command line the tool cannot run: the message names the flag and says
-// what it accepts. Exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
 
 struct CommandLine {
   bool help = false;
@@ -45,6 +38,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // ARCHIVE.csv in --output-dir.
 Settings settings_for(const CommandLine& line, const std::string& archive);
 
+// The tool's options, the one table --help and the README are made from.
+const cli::Program& tool_program();
 std::string usage_text();
 
 // A time stamp as the archive holds it (yymmddhh) from yymmddhh, yyyymmddhh

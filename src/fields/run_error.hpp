@@ -15,6 +15,16 @@ class RunError : public std::runtime_error {
   explicit RunError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A command line a program cannot carry out: the message names the flag and
+// says what it accepts. Every program reports it as "PROGRAM: MESSAGE" and
+// "Try 'PROGRAM --help' for more information.", with exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+inline constexpr int kExitUsage = 2;
+
 // The text of a field or answer as it may be shown in a message: printable
 // ASCII unchanged, any other byte as \xNN.
 std::string printable(std::string_view text);

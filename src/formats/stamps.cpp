@@ -80,10 +80,9 @@ DateTextResult parse_date_text(std::string_view text) {
     d.hour = {digits_of(text.substr(0, 4)), digits_of(text.substr(5, 2)),
               digits_of(text.substr(8, 2)), digits_of(text.substr(11, 2))};
   } else {
-    return {std::nullopt, DateTextFault::Form};
+    return {d, DateTextFault::Form};
   }
-  if (!valid(d.hour)) return {std::nullopt, DateTextFault::NoSuchDate};
-  return {d, DateTextFault::None};
+  return {d, valid(d.hour) ? DateTextFault::None : DateTextFault::NoSuchDate};
 }
 
 std::string_view date_forms_text() { return "yymmddhh, yyyymmddhh or yyyy-mm-ddThh"; }

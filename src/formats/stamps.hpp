@@ -53,12 +53,15 @@ struct DateText {
 // What went wrong with a date text.
 enum class DateTextFault {
   None,
-  Form,       // none of the forms
-  NoSuchDate, // a form, but the date does not exist or the hour is past 23
+  Form,        // none of the forms
+  NoSuchDate,  // a form, but the date does not exist or the hour is past 23
 };
+// The date as written (its fields are set unless the fault is Form), and
+// what is wrong with it.
 struct DateTextResult {
-  std::optional<DateText> date;
+  DateText date;
   DateTextFault fault = DateTextFault::None;
+  bool ok() const { return fault == DateTextFault::None; }
 };
 DateTextResult parse_date_text(std::string_view text);
 

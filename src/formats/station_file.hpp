@@ -19,6 +19,12 @@
 
 namespace buoyspec {
 
+// A buoy's position.
+struct GeoPosition {
+  double latitude_deg = 0;   // north, -90..90
+  double longitude_deg = 0;  // east, -180..360
+};
+
 struct StationInfo {
   std::int32_t station = 0;
   std::optional<double> latitude_deg;   // degrees north, -90..90

@@ -25,15 +25,11 @@
 #include <vector>
 
 #include "formats/angles.hpp"
+#include "formats/station_file.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/buoy_parameters.hpp"
 
 namespace buoyspec {
-
-struct GeoPosition {
-  double latitude_deg = 0;   // north, -90..90
-  double longitude_deg = 0;  // east, -180..360
-};
 
 struct ExportSettings {
   std::string netcdf_path;  // empty: not written

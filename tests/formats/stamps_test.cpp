@@ -39,10 +39,10 @@ TEST(DateText, FormsAndFaults) {
     SCOPED_TRACE(c.text);
     const DateTextResult r = parse_date_text(c.text);
     EXPECT_EQ(r.fault, c.fault);
-    ASSERT_EQ(r.date.has_value(), c.fault == DateTextFault::None);
-    if (!r.date) continue;
-    EXPECT_EQ(r.date->hour, c.hour);
-    EXPECT_EQ(r.date->four_digit_year, c.four_digits);
+    EXPECT_EQ(r.ok(), c.fault == DateTextFault::None);
+    if (!r.ok()) continue;
+    EXPECT_EQ(r.date.hour, c.hour);
+    EXPECT_EQ(r.date.four_digit_year, c.four_digits);
   }
 }
 

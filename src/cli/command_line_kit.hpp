@@ -1,0 +1,142 @@
+// The command line of every program of the project: one table of options per
+// program, parsed by one set of rules and shown by --help from the same
+// table, and the value parsers every program shares.
+//
+// The rules:
+//   - an argument that does not begin with '-' (or is "-" alone) is an
+//     operand, and so is every argument after "--";
+//   - an option with a value takes it as the next argument, after '='
+//     (--start=19020800) or, for a one-letter option, glued on (-j4);
+//   - an unknown option, a missing value, a value given to a switch and an
+//     option given twice are usage errors, reported in the order met.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fields/run_error.hpp"
+#include "formats/stamps.hpp"
+#include "formats/station_file.hpp"
+
+namespace buoyspec::cli {
+
+// One option of a program's table.
+struct Option {
+  std::string name;       // the long form, "--start"
+  char letter = 0;        // the one-letter form, 'o' for -o; 0 for none
+  std::string value;      // what the value is, for --help ("STAMP"); empty: a switch
+  // The --help text: words wrapped to the width, '\n' starts a new line.
+  // Empty: the option is shown by another one's label.
+  std::string help;
+  // What --help shows in place of "-o, --output NAME", where it differs
+  // ("--wind | --no-wind").
+  std::string label;
+  // More for the README's table of options, after the help text.
+  std::string details;
+};
+
+// A heading (any text, printed as it stands) and the options below it.
+struct OptionGroup {
+  std::string heading;
+  std::vector<Option> options;
+};
+
+struct Program {
+  std::string name;       // "buoyspec-plot", the start of every message
+  std::string synopsis;   // the usage lines and description before the options
+  std::vector<OptionGroup> groups;
+  std::string epilogue;   // after the options: exit status, examples
+  std::size_t help_column = 21;  // where the help texts start
+};
+
+// What a command line gave.
+class Arguments {
+ public:
+  bool has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
+  // The value of an option given with one.
+  const std::string* value(std::string_view name) const;
+  // How the user wrote the option ("-o" or "--output"), for messages; the
+  // long form when it was not given.
+  std::string spelled(std::string_view name) const;
+  const std::vector<std::string>& operands() const { return operands_; }
+  // The options given, in the order given (long forms).
+  const std::vector<std::string>& order() const { return order_; }
+
+ private:
+  friend Arguments parse_arguments(const Program&, const std::vector<std::string>&);
+  struct Given {
+    std::string spelled;
+    std::string value;
+  };
+  std::map<std::string, Given, std::less<>> given_;
+  std::vector<std::string> order_;
+  std::vector<std::string> operands_;
+};
+
+// Throws UsageError.
+Arguments parse_arguments(const Program& program, const std::vector<std::string>& args);
+
+// The --help text: the synopsis, each group with its options, the epilogue.
+std::string help_text(const Program& program);
+
+// The options as the rows of a Markdown table ("| `--start STAMP` | ... |"),
+// one per shown option, for the README.
+std::string markdown_rows(const Program& program);
+
+// "PROGRAM: MESSAGE\nTry 'PROGRAM --help' for more information.\n"
+std::string usage_error_text(std::string_view program, std::string_view message);
+
+// --- Values -------------------------------------------------------------
+
+// "FLAG VALUE: WHY" as a UsageError.
+[[noreturn]] void bad_value(std::string_view flag, std::string_view value, std::string_view why);
+
+// A whole number lowest..highest, written as digits with an optional sign.
+std::int32_t int_value(std::string_view flag, std::string_view text, std::int32_t lowest,
+                       std::int32_t highest, std::string_view accepted);
+
+// A finite real number as the dialogue reads one (into a float), compared
+// with the bounds as a float: above `lowest` (or at it, when
+// `lowest_included`) and at most `highest`.
+float real_value(std::string_view flag, std::string_view text, float lowest, float highest,
+                 bool lowest_included, std::string_view accepted);
+
+// A finite number in double precision within lowest..highest (degrees of a
+// position).
+double double_value(std::string_view flag, std::string_view text, double lowest, double highest,
+                    std::string_view accepted);
+
+// -j, --jobs: 1 to kMostJobs.
+inline constexpr int kMostJobs = 1024;
+int jobs_value(std::string_view flag, std::string_view text);
+
+// One of `names`; the message lists them as `accepted`.
+std::size_t choice_value(std::string_view flag, std::string_view text,
+                         std::span<const std::string_view> names, std::string_view accepted);
+
+// A date in any of the forms of formats/stamps.hpp, within the archive's
+// years 1950..2049.
+DateText date_value(std::string_view flag, std::string_view text);
+
+// The buoy's position from --lat and --lon, which go together: nothing when
+// neither is given.
+std::optional<GeoPosition> position_value(const Arguments& args);
+
+// The options of the shared values, for the programs' tables.
+Option jobs_option(std::string help);
+Option lat_option(std::string help);
+Option lon_option();
+Option help_option();
+Option version_option();
+
+// The options every program takes: --help and --version. Call after parsing:
+// true when one of them was given (the caller prints and exits 0).
+bool wants_help(const Arguments& args);
+bool wants_version(const Arguments& args);
+
+}  // namespace buoyspec::cli

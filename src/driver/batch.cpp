@@ -1,0 +1,127 @@
+#include "driver/batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/archive_run.hpp"
+#include "fields/run_error.hpp"
+#include "fields/text_sink.hpp"
+
+namespace buoyspec {
+namespace {
+
+// A job of a batch writes its console lines to a file of its own; they are
+// shown, each with the archive's name before it, when the job is done.
+JobOutcome run_captured(const Settings& settings, bool quiet) {
+  JobOutcome outcome;
+  std::FILE* capture = quiet ? nullptr : std::tmpfile();
+  const int fd = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : ::fileno(capture);
+  TextSink console;
+  console.attach(fd, "standard output", /*owned=*/false);
+  outcome = run_job(settings, console);
+  console.close_quietly();
+  if (capture != nullptr) {
+    std::rewind(capture);
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) outcome.console.append(buf, n);
+    std::fclose(capture);
+  } else if (fd >= 0) {
+    ::close(fd);
+  }
+  return outcome;
+}
+
+std::string with_prefix(const std::string& text, const std::string& prefix) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += prefix;
+    out.append(text, start, end - start);
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string batch_table(const std::vector<std::string>& archives,
+                        const std::vector<JobOutcome>& outcomes) {
+  std::size_t width = 7;
+  for (const std::string& a : archives) width = std::max(width, a.size());
+  auto pad = [&](const std::string& s) { return s + std::string(width - s.size() + 2, ' '); };
+  char buf[64];
+  std::string out = pad("archive") + " hours   sets  status\n";
+  int failed = 0;
+  for (std::size_t i = 0; i < archives.size(); ++i) {
+    const JobOutcome& o = outcomes[i];
+    std::snprintf(buf, sizeof buf, "%6ld %6ld  ", o.hours, o.sets);
+    out += pad(archives[i]) + buf + (o.status == 0 ? "ok" : "failed") + "\n";
+    if (o.status != 0) ++failed;
+  }
+  out += std::to_string(archives.size() - static_cast<std::size_t>(failed)) + " of " +
+         std::to_string(archives.size()) + " archives ran" +
+         (failed ? ", " + std::to_string(failed) + " failed" : "") + "\n";
+  return out;
+}
+
+}  // namespace
+
+int run_batch(const CommandLine& line, const RunIo& io) {
+  const std::size_t count = line.archives.size();
+  std::vector<JobOutcome> outcomes(count);
+  std::vector<bool> done(count, false);
+  std::size_t next_to_show = 0;
+  std::mutex mutex;
+  std::atomic<std::size_t> next{0};
+  unsigned processors = std::thread::hardware_concurrency();
+  std::size_t jobs = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
+                                   : static_cast<std::size_t>(processors == 0 ? 1 : processors);
+  jobs = std::min(jobs, count);
+
+  // Each archive's lines are shown as soon as it and every archive before it
+  // are done, so the output keeps the order of the command line.
+  auto show_ready = [&]() {
+    while (next_to_show < count && done[next_to_show]) {
+      const std::string& name = line.archives[next_to_show];
+      const JobOutcome& o = outcomes[next_to_show];
+      if (!line.quiet) write_all(io.console_fd, with_prefix(o.console, name + ": "));
+      tell_warnings(io.error_fd, o.warnings, printable(name) + ": ");
+      if (o.status != 0) {
+        // Most messages name the archive already.
+        const std::string shown = printable(name);
+        const bool named = o.error.rfind(shown + ":", 0) == 0;
+        write_all(io.error_fd, "buoyspec: " + (named ? "" : shown + ": ") + o.error + "\n");
+      }
+      ++next_to_show;
+    }
+  };
+  auto worker = [&]() {
+    for (std::size_t i = next++; i < count; i = next++) {
+      JobOutcome o = run_captured(settings_for(line, line.archives[i]), line.quiet);
+      std::lock_guard<std::mutex> lock(mutex);
+      outcomes[i] = std::move(o);
+      done[i] = true;
+      show_ready();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  worker();
+  for (std::thread& t : threads) t.join();
+
+  bool failed = false;
+  for (const JobOutcome& o : outcomes) failed = failed || o.status != 0;
+  if (!line.quiet) write_all(io.console_fd, "\n" + batch_table(line.archives, outcomes));
+  return failed ? 1 : 0;
+}
+
+}  // namespace buoyspec

@@ -1,0 +1,175 @@
+// The command-line kit: the parsing rules every program follows, --help and
+// the README rows made from one table, and the shared value parsers.
+#include "cli/command_line_kit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/tool_run.hpp"
+
+namespace buoyspec::cli {
+namespace {
+
+using testing::words;
+
+Program sample_program() {
+  Program p;
+  p.name = "prog";
+  p.synopsis = "Usage: prog [options] FILE...\n";
+  p.help_column = 16;
+  p.groups.push_back({"", {{"--output", 'o', "NAME", "the output file", "", ""},
+                           {"--quiet", 'q', "", "say less", "", ""},
+                           {"--wind", 0, "", "with wind\nor without", "--wind | --no-wind", ""},
+                           {"--no-wind", 0, "", "", "", ""}}});
+  p.groups.push_back({"More:\n", {jobs_option("at once | in turn"),
+                                  {"--very-long-name", 0, "VALUE",
+                                   "a help text long enough to be wrapped at the width of the "
+                                   "help text, eighty columns",
+                                   "", "See below."}}});
+  p.epilogue = "Exit status: 0.\n";
+  return p;
+}
+
+TEST(CommandLineKit, ParsingRules) {
+  const Program p = sample_program();
+  struct Case {
+    std::string args;
+    std::string error;     // empty: parses
+    std::string output;    // the value of --output, when it parses
+    std::string operands;  // joined by blanks
+  } cases[] = {
+      {"a -o x b", "", "x", "a b"},
+      {"--output=x a", "", "x", "a"},
+      {"-ox a", "", "x", "a"},
+      {"-o -x a", "", "-x", "a"},  // a value may begin with '-'
+      {"- a", "", "", "- a"},
+      {"-o x -- -q --bogus", "", "x", "-q --bogus"},
+      {"--output= a", "", "", "a"},
+      {"a --bogus", "unknown flag --bogus", "", ""},
+      {"a -x", "unknown flag -x", "", ""},
+      {"a -qx", "unknown flag -qx", "", ""},
+      {"a -o", "-o needs a value", "", ""},
+      {"a --output", "--output needs a value", "", ""},
+      {"a --quiet=1", "--quiet takes no value", "", ""},
+      {"a -o x --output y", "--output is given twice", "", ""},
+      {"a -q -q", "-q is given twice", "", ""},
+      {"--bogus -o", "unknown flag --bogus", "", ""},  // the first fault met
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    try {
+      const Arguments a = parse_arguments(p, words(c.args));
+      EXPECT_EQ(c.error, "") << "parsed";
+      const std::string* out = a.value("--output");
+      EXPECT_EQ(out ? *out : "", c.output);
+      std::string joined;
+      for (const std::string& o : a.operands()) joined += (joined.empty() ? "" : " ") + o;
+      EXPECT_EQ(joined, c.operands);
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+  const Arguments a = parse_arguments(p, words("-o x --quiet -j 3 f"));
+  EXPECT_EQ(a.spelled("--output"), "-o");
+  EXPECT_EQ(a.spelled("--quiet"), "--quiet");
+  EXPECT_EQ(a.order(), (std::vector<std::string>{"--output", "--quiet", "--jobs"}));
+}
+
+TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
+  const Program p = sample_program();
+  EXPECT_EQ(help_text(p),
+            "Usage: prog [options] FILE...\n"
+            "\n"
+            "  -o, --output NAME  the output file\n"
+            "  -q, --quiet   say less\n"
+            "  --wind | --no-wind  with wind\n"
+            "                or without\n"
+            "\n"
+            "More:\n"
+            "  -j, --jobs N  at once | in turn\n"
+            "  --very-long-name VALUE  a help text long enough to be wrapped at the width of\n"
+            "                the help text, eighty columns\n"
+            "\n"
+            "Exit status: 0.\n");
+  EXPECT_EQ(markdown_rows(p),
+            "| `-o, --output NAME` | the output file |\n"
+            "| `-q, --quiet` | say less |\n"
+            "| `--wind \\| --no-wind` | with wind or without |\n"
+            "| `-j, --jobs N` | at once \\| in turn |\n"
+            "| `--very-long-name VALUE` | a help text long enough to be wrapped at the width of "
+            "the help text, eighty columns See below. |\n");
+  EXPECT_EQ(usage_error_text("prog", "unknown flag -x"),
+            "prog: unknown flag -x\nTry 'prog --help' for more information.\n");
+}
+
+TEST(CommandLineKit, SharedValues) {
+  const std::string forms =
+      "accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh (for example 19020800, 2019020800 or "
+      "2019-02-08T00)";
+  struct Case {
+    std::string flag, text, error;
+  } faults[] = {
+      {"--start", "2019-02-08", "--start 2019-02-08: " + forms},
+      {"--start", "19023000", "--start 19023000: no such date and hour; " + forms},
+      {"--end", "2050-02-30T00", "--end 2050-02-30T00: the archive's two-digit years hold 1950 to 2049 only"},
+      {"--end", "1949123123", "--end 1949123123: the archive's two-digit years hold 1950 to 2049 only"},
+  };
+  for (const Case& c : faults) {
+    try {
+      date_value(c.flag, c.text);
+      ADD_FAILURE() << c.text << " accepted";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+  EXPECT_EQ(date_value("--start", "5020800").hour, (CivilHour{2005, 2, 8, 0}));
+
+  struct Jobs {
+    const char* text;
+    int value;  // 0: refused
+  } jobs[] = {{"1", 1}, {"1024", 1024}, {"+8", 8}, {"0", 0}, {"1025", 0}, {"x", 0}, {"", 0}, {"2.0", 0}};
+  for (const Jobs& j : jobs) {
+    try {
+      EXPECT_EQ(jobs_value("--jobs", j.text), j.value) << j.text;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(j.value, 0) << j.text;
+      EXPECT_EQ(e.what(), "--jobs " + std::string(j.text) + ": accepted: 1 to 1024");
+    }
+  }
+
+  Program p;
+  p.name = "prog";
+  p.groups.push_back({"", {lat_option("where"), lon_option()}});
+  struct Pos {
+    std::string args, error;
+    double lat, lon;
+  } positions[] = {
+      {"", "", 0, 0},
+      {"--lat 27.59 --lon -82.931", "", 27.59, -82.931},
+      {"--lat +90 --lon 360", "", 90, 360},
+      {"--lat 27", "--lat needs its partner: give --lat and --lon together", 0, 0},
+      {"--lon 27", "--lon needs its partner: give --lat and --lon together", 0, 0},
+      {"--lat 91 --lon 0", "--lat 91: accepted: -90 to 90 degrees north", 0, 0},
+      {"--lat 0 --lon -180.5", "--lon -180.5: accepted: -180 to 360 degrees east", 0, 0},
+      {"--lat nan --lon 0", "--lat nan: accepted: -90 to 90 degrees north", 0, 0},
+  };
+  for (const Pos& c : positions) {
+    SCOPED_TRACE(c.args);
+    try {
+      const std::optional<GeoPosition> g = position_value(parse_arguments(p, words(c.args)));
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(g.has_value(), !c.args.empty());
+      if (g) {
+        EXPECT_EQ(g->latitude_deg, c.lat);
+        EXPECT_EQ(g->longitude_deg, c.lon);
+      }
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec::cli
