@@ -58,7 +58,21 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t first_room, 
   return lines;
 }
 
+// A table cell's text: a '|' would end the cell, and a '*' outside a code
+// span start emphasis.
 std::string escaped_for_table(std::string_view text) {
+  std::string out;
+  bool in_code = false;
+  for (char c : text) {
+    if (c == '`') in_code = !in_code;
+    if (c == '|' || (c == '*' && !in_code)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Inside a code span only the '|' needs its backslash.
+std::string escaped_label(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '|') out += '\\';
@@ -167,8 +181,13 @@ std::string markdown_rows(const Program& program) {
         if (!meaning.empty()) meaning += ' ';
         meaning += part;
       }
-      if (!o.details.empty()) meaning += (meaning.empty() ? "" : " ") + o.details;
-      rows += "| `" + escaped_for_table(label_of(o)) + "` | " + escaped_for_table(meaning) + " |\n";
+      // The details are sentences of their own after the help text.
+      if (!o.details.empty()) {
+        if (!meaning.empty() && std::string_view(".;:!?").find(meaning.back()) == std::string_view::npos)
+          meaning += '.';
+        meaning += (meaning.empty() ? "" : " ") + o.details;
+      }
+      rows += "| `" + escaped_label(label_of(o)) + "` | " + escaped_for_table(meaning) + " |\n";
     }
   return rows;
 }

@@ -55,23 +55,27 @@ cli::Program make_tool_program() {
                           {"--start", 0, "STAMP",
                            "first hour: yymmddhh, yyyymmddhh or yyyy-mm-ddThh\n"
                            "(default: the first hour)",
-                           "", ""},
+                           "",
+                           "Four-digit years are turned into the archive's stamps; a year outside "
+                           "1950-2049, which the archive cannot hold, is refused."},
                           {"--end", 0, "STAMP", "last hour, same forms (default: the last)", "", ""},
                           {"--interval", 0, "HOURS",
                            "output interval, 0 to 24 (default 1; 0 and 1: every hour)", "", ""},
                           {"--option", 0, "0|1|2",
                            "output option: 0 the *.out file, 1 and the full-plane 2-D\n"
                            "spectral file, 2 and the boundary files",
-                           "", ""},
+                           "", "Needed."},
                           {"--output", 'o', "NAME",
                            "the name the dialogue asks for (*.out for option 0, the\n"
                            "spectrum file otherwise; run1.eng gives run1.out,\n"
                            "run1.txt and run1.dat)",
-                           "", ""},
+                           "", "The rule looks at the file name, not at its folders, and names are not cut."},
                           {"--shore", 0, "DEG",
                            "option 2: shoreline orientation, as typed in the dialogue\n"
                            "(the compass bearing of the grid's y-axis, -360 to 360)",
-                           "", ""},
+                           "",
+                           "Option 2 needs all five of `--shore`, `--buoy-depth`, `--grid-depth`, "
+                           "`--wind` or `--no-wind`, and `--frequencies`."},
                           {"--buoy-depth", 0, "M", "option 2: buoy depth, m", "", ""},
                           {"--grid-depth", 0, "M", "option 2: seaward grid boundary depth, m", "", ""},
                           {"--wind", 0, "", "option 2: include the wind in the model files, or not",
@@ -84,7 +88,7 @@ cli::Program make_tool_program() {
                           {"--output-dir", 0, "DIR",
                            "outputs named after each archive, in DIR (ARCHIVE.out,\n"
                            "ARCHIVE.2d, ARCHIVE.txt, ARCHIVE.eng, ARCHIVE.dat)",
-                           "", ""},
+                           "", "Instead of `-o`; DIR is created if needed."},
                       }});
   p.groups.push_back(
       {"Exports, in any option: every kept hour's directional spectrum at the buoy\n"
@@ -105,7 +109,7 @@ cli::Program make_tool_program() {
             "", ""},
            cli::lat_option("the buoy's position for the exports (-90 to 90, -180\n"
                            "to 360); without them the station file STATION.station\n"
-                           "beside the archive, if there is one\n"
+                           "beside the archive, if there is one.\n"
                            "A change of band layout starts new NetCDF and SWAN\n"
                            "files: FILE-2.nc, FILE-3.nc, ..."),
            cli::lon_option(),

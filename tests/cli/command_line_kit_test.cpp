@@ -99,7 +99,7 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
             "| `--wind \\| --no-wind` | with wind or without |\n"
             "| `-j, --jobs N` | at once \\| in turn |\n"
             "| `--very-long-name VALUE` | a help text long enough to be wrapped at the width of "
-            "the help text, eighty columns See below. |\n");
+            "the help text, eighty columns. See below. |\n");
   EXPECT_EQ(usage_error_text("prog", "unknown flag -x"),
             "prog: unknown flag -x\nTry 'prog --help' for more information.\n");
 }

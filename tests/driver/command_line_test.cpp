@@ -1,6 +1,7 @@
 // The command line: flags into settings, stamps into the archive's form,
 // the names of the outputs, and every usage error with its message.
 #include "driver/command_line.hpp"
+#include "support/readme_options.hpp"
 #include "support/tool_run.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ using testing::words;
 
 const std::string kBoundary =
     " --option 2 --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3";
+
+TEST(ReadmeOptions, Tool) { testing::expect_readme_options(tool_program(), "README.md"); }
 
 TEST(CommandLine, StampsInEveryForm) {
   struct Case {

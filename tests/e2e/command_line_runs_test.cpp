@@ -207,6 +207,69 @@ TEST(CommandLineRuns, EveryProgramHasHelpAndVersion) {
   }
 }
 
+// The same usage errors give the same message form in every program:
+// "PROGRAM: MESSAGE", the pointer to --help, exit status 2, nothing on
+// standard output. A program without a date or a jobs flag reports the flag
+// as unknown, in the same form.
+TEST(CommandLineRuns, EveryProgramReportsUsageErrorsAlike) {
+  struct Case {
+    const char* path;
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string forms = "accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh (for example "
+                            "19020800, 2019020800 or 2019-02-08T00)";
+  const std::string tool_args = "--option 0 -o x.out arch";
+  const Case cases[] = {
+      // unknown flag
+      {BUOYSPEC_EXE, "buoyspec", words(tool_args + " --colour"), "unknown flag --colour"},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"--colour"}, "unknown flag --colour"},
+      {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "--colour"}, "unknown flag --colour"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "--colour"}, "unknown flag --colour"},
+      // repeated flag
+      {BUOYSPEC_EXE, "buoyspec", words(tool_args + " -o y.out"), "-o is given twice"},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"-o", "a", "--output", "b"}, "--output is given twice"},
+      {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "-o", "a", "-o", "b"}, "-o is given twice"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "--log", "--log"}, "--log is given twice"},
+      // missing value
+      {BUOYSPEC_EXE, "buoyspec", words(tool_args + " --start"), "--start needs a value"},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"--start"}, "--start needs a value"},
+      {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "--station"}, "--station needs a value"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "--time"}, "--time needs a value"},
+      // bad date
+      {BUOYSPEC_EXE, "buoyspec", words(tool_args + " --start 2019-02-30T00"),
+       "--start 2019-02-30T00: no such date and hour; " + forms},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"--start", "2019-02-30T00"},
+       "--start 2019-02-30T00: no such date and hour; " + forms},
+      {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "--start", "2019-02-30T00"},
+       "unknown flag --start"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "--time", "2019-02-30T00"},
+       "--time 2019-02-30T00: no such date and hour; " + forms},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "--time", "2019-02"},
+       "--time 2019-02: " + forms},
+      // bad -j
+      {BUOYSPEC_EXE, "buoyspec", words(tool_args + " -j 0"), "--jobs 0: accepted: 1 to 1024"},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"-j", "0"}, "unknown flag -j"},
+      {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "-j", "0"}, "unknown flag -j"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "-j", "0"},
+       "--jobs 0: accepted: 1 to 1024"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "--jobs=many"},
+       "--jobs many: accepted: 1 to 1024"},
+  };
+  Scratch dir;
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += " " + a;
+    SCOPED_TRACE(std::string(c.name) + joined);
+    const ToolResult r = run_program(c.path, c.args, dir, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(c.name) + ": " + c.message + "\nTry '" + c.name +
+                         " --help' for more information.\n");
+  }
+}
+
 // --- Warnings ------------------------------------------------------------
 
 constexpr int kStation = 46042;

@@ -17,6 +17,8 @@
 
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
+#include "options.hpp"
+#include "support/readme_options.hpp"
 
 #ifndef BUOYSPEC_GEN_EXE
 #error "BUOYSPEC_GEN_EXE must name the generator executable"
@@ -652,6 +654,10 @@ TEST_F(GenArchive, NoKAndNoIDropOnlyThoseLines) {
 
 // ---------------------------------------------------------------------------
 // The command line
+
+TEST(ReadmeOptions, Generator) {
+  buoyspec::testing::expect_readme_options(buoyspec::gen::program(), "tools/gen/README.md");
+}
 
 TEST_F(GenArchive, BadCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {

@@ -91,20 +91,22 @@ int run(const buoyspec::gen::Options& o) {
 
 int main(int argc, char** argv) {
   buoyspec::install_staging_cleanup();
-  const auto parsed = buoyspec::gen::parse_options(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "buoyspec-gen: %s\nTry 'buoyspec-gen --help' for more information.\n",
-                 buoyspec::printable(parsed.error).c_str());
-    return 2;
+  buoyspec::gen::Options options;
+  try {
+    options = buoyspec::gen::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const buoyspec::UsageError& e) {
+    const std::string text = buoyspec::cli::usage_error_text("buoyspec-gen", e.what());
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return buoyspec::kExitUsage;
   }
-  if (parsed.options.help) {
+  if (options.help) {
     const std::string text = buoyspec::gen::usage_text();
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
-  if (parsed.options.version) {
+  if (options.version) {
     std::printf("buoyspec-gen %s\n", BUOYSPEC_VERSION);
     return 0;
   }
-  return run(parsed.options);
+  return run(options);
 }

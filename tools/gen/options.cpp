@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 #include "spectrum.hpp"
 
@@ -59,145 +60,122 @@ bool parse_freqs(std::string_view text, std::vector<int>& out, std::string& why)
   return true;
 }
 
-bool takes_value(std::string_view name) {
-  for (const char* known : {"-o", "--hours", "--station", "--start", "--bands", "--freqs",
-                            "--seed", "--minute", "--anemometer", "--missing-rate"}) {
-    if (name == known) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string usage_text() {
-  return
-      "Usage: buoyspec-gen [options]\n"
-      "Writes a synthetic buoy archive station file (old CD-ROM line format)\n"
-      "to standard output, or to FILE with -o.\n"
-      "\n"
-      "  -o FILE             write to FILE instead of standard output\n"
-      "  --hours N           number of hours (default 72)\n"
-      "  --station N         station number, 1..99999 (default 46042)\n"
-      "  --start yymmddhh    first hour; years 50-99 are 19xx, 00-49 are 20xx\n"
-      "                      (default 95110100); the run must end by 49123123\n"
-      "  --bands 38|47       band layout: 38 bands 0.03-0.40 Hz in steps of\n"
-      "                      0.01, or the 47-band layout 0.02-0.485 Hz (default 38)\n"
-      "  --freqs f1,f2,...   explicit band centres in Hz, 1 to 99, increasing\n"
-      "                      (the last of --bands and --freqs counts)\n"
-      "  --seed N            random seed, 0..2^64-1 (default 1)\n"
-      "  --minute M          minute written on every line, 0..59 (default 0)\n"
-      "  --anemometer T      anemometer height, tenths of a metre, 0..999 (default 50)\n"
-      "  --no-k              write no 'K' lines\n"
-      "  --no-i              write no 'I' lines\n"
-      "  --missing-rate P    fraction of hours with one meteorological value\n"
-      "                      missing, 0..1 (default 0.02)\n"
-      "  -h, --help          show this text\n"
-      "  -V, --version       show the version\n"
-      "\n"
-      "Options taking a value accept it as the next argument or after '='.\n"
-      "The output is a pure function of the options.\n";
+const cli::Program& program() {
+  static const cli::Program p = [] {
+    cli::Program g;
+    g.name = "buoyspec-gen";
+    g.synopsis =
+        "Usage: buoyspec-gen [options]\n"
+        "Writes a synthetic buoy archive station file (old CD-ROM line format)\n"
+        "to standard output, or to FILE with -o.\n";
+    g.help_column = 22;
+    g.groups.push_back(
+        {"",
+         {
+             {"--output", 'o', "FILE", "write to FILE instead of standard output", "", ""},
+             {"--hours", 0, "N", "number of hours (default 72)", "", ""},
+             {"--station", 0, "N", "station number, 1..99999 (default 46042)", "", ""},
+             {"--start", 0, "STAMP",
+              "first hour: yymmddhh (years 50-99 are 19xx, 00-49 are\n"
+              "20xx), yyyymmddhh or yyyy-mm-ddThh (default 95110100);\n"
+              "the run must end by 49123123",
+              "", ""},
+             {"--bands", 0, "38|47",
+              "band layout: 38 bands 0.03-0.40 Hz in steps of\n"
+              "0.01, or the 47-band layout 0.02-0.485 Hz (default 38)",
+              "", ""},
+             {"--freqs", 0, "f1,f2,...",
+              "explicit band centres in Hz, 1 to 99, increasing\n"
+              "(the last of --bands and --freqs counts)",
+              "", ""},
+             {"--seed", 0, "N", "random seed, 0..2^64-1 (default 1)", "", ""},
+             {"--minute", 0, "M", "minute written on every line, 0..59 (default 0)", "", ""},
+             {"--anemometer", 0, "T", "anemometer height, tenths of a metre, 0..999 (default 50)",
+              "", ""},
+             {"--no-k", 0, "", "write no 'K' lines", "", ""},
+             {"--no-i", 0, "", "write no 'I' lines", "", ""},
+             {"--missing-rate", 0, "P",
+              "fraction of hours with one meteorological value\n"
+              "missing, 0..1 (default 0.02)",
+              "", "The value is written as its missing marker."},
+             cli::help_option(),
+             cli::version_option(),
+         }});
+    g.epilogue =
+        "Options taking a value accept it as the next argument or after '='.\n"
+        "The output is a pure function of the options.\n";
+    return g;
+  }();
+  return p;
 }
 
-ParsedOptions parse_options(int argc, const char* const* argv) {
-  ParsedOptions result;
-  Options& o = result.options;
+std::string usage_text() { return cli::help_text(program()); }
+
+Options parse_options(const std::vector<std::string>& args) {
+  const cli::Arguments a = cli::parse_arguments(program(), args);
+  Options o;
   o.freq_e4 = preset_38_bands();
-  std::string& error = result.error;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view name = arg;
-    std::string_view value;
-    bool has_value = false;
-    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string_view::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        has_value = true;
-      }
-    }
-
-    auto flag = [&](bool& target, bool set_to) {
-      if (has_value) {
-        error = "option " + std::string(name) + " takes no value";
-        return false;
-      }
-      target = set_to;
-      return true;
-    };
-    auto need_value = [&]() {
-      if (has_value) return true;
-      if (i + 1 >= argc) {
-        error = "option " + std::string(name) + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    auto bad = [&](const char* what) {
-      error = "bad value '" + std::string(value) + "' for " + std::string(name) + ": " + what;
-      return false;
-    };
-
-    bool ok = true;
-    if (name == "--help" || name == "-h") {
-      ok = flag(o.help, true);
-    } else if (name == "--version" || name == "-V") {
-      ok = flag(o.version, true);
-    } else if (name == "--no-k") {
-      ok = flag(o.write_k, false);
-    } else if (name == "--no-i") {
-      ok = flag(o.write_i, false);
-    } else if (!takes_value(name)) {
-      error = "unknown option '" + std::string(arg) + "'";
-      ok = false;
-    } else if (!need_value()) {
-      ok = false;
-    } else if (name == "-o") {
-      if (value.empty()) ok = bad("empty file name");
-      o.output = std::string(value);
-    } else if (name == "--hours") {
-      if (!parse_number(value, o.hours) || o.hours < 0) ok = bad("expected a count of hours, 0 or more");
-    } else if (name == "--station") {
-      if (!parse_number(value, o.station) || o.station < 1 || o.station > 99999)
-        ok = bad("expected a station number 1..99999");
-    } else if (name == "--start") {
-      const auto stamp = parse_stamp(value);
-      if (!stamp) ok = bad("expected an existing hour as yymmddhh");
-      else o.start = *stamp;
-    } else if (name == "--bands") {
-      if (value == "38") o.freq_e4 = preset_38_bands();
-      else if (value == "47") o.freq_e4 = preset_47_bands();
-      else ok = bad("expected 38 or 47");
+  o.help = cli::wants_help(a);
+  o.version = cli::wants_version(a);
+  if (o.help || o.version) return o;
+  if (!a.operands().empty())
+    throw UsageError("unexpected argument " + printable(a.operands().front()) +
+                     ": the generator reads no files");
+  const auto value = [&](const char* name) { return a.value(name); };
+  const auto bad = [](const char* flag, std::string_view text, const std::string& why) {
+    cli::bad_value(flag, text, why);
+  };
+  if (const std::string* v = value("--output")) {
+    if (v->empty()) throw UsageError("-o needs a file name");
+    o.output = *v;
+  }
+  if (const std::string* v = value("--hours"))
+    if (!parse_number(*v, o.hours) || o.hours < 0) bad("--hours", *v, "accepted: a count of hours, 0 or more");
+  if (const std::string* v = value("--station"))
+    if (!parse_number(*v, o.station) || o.station < 1 || o.station > 99999)
+      bad("--station", *v, "accepted: a station number 1..99999");
+  if (const std::string* v = value("--start")) {
+    const CivilHour h = cli::date_value("--start", *v).hour;
+    o.start = Stamp{h.year, h.month, h.day, h.hour};
+  }
+  // Of --bands and --freqs the later one counts.
+  for (const std::string& name : a.order()) {
+    const std::string& v = *value(name.c_str());
+    if (name == "--bands") {
+      if (v == "38") o.freq_e4 = preset_38_bands();
+      else if (v == "47") o.freq_e4 = preset_47_bands();
+      else bad("--bands", v, "accepted: 38 or 47");
     } else if (name == "--freqs") {
       std::string why;
       std::vector<int> freqs;
-      if (!parse_freqs(value, freqs, why)) ok = bad(why.c_str());
-      else o.freq_e4 = std::move(freqs);
-    } else if (name == "--seed") {
-      if (!parse_number(value, o.seed)) ok = bad("expected an integer 0..18446744073709551615");
-    } else if (name == "--minute") {
-      if (!parse_number(value, o.minute) || o.minute < 0 || o.minute > 59)
-        ok = bad("expected a minute 0..59");
-    } else if (name == "--anemometer") {
-      if (!parse_number(value, o.anemometer) || o.anemometer < 0 || o.anemometer > 999)
-        ok = bad("expected tenths of a metre, 0..999");
-    } else if (name == "--missing-rate") {
-      if (!parse_real(value, o.missing_rate) || o.missing_rate < 0.0 || o.missing_rate > 1.0)
-        ok = bad("expected a fraction 0..1");
+      if (!parse_freqs(v, freqs, why)) bad("--freqs", v, why);
+      o.freq_e4 = std::move(freqs);
     }
-    if (!ok) return result;
   }
+  if (const std::string* v = value("--seed"))
+    if (!parse_number(*v, o.seed)) bad("--seed", *v, "accepted: an integer 0..18446744073709551615");
+  if (const std::string* v = value("--minute"))
+    if (!parse_number(*v, o.minute) || o.minute < 0 || o.minute > 59)
+      bad("--minute", *v, "accepted: a minute 0..59");
+  if (const std::string* v = value("--anemometer"))
+    if (!parse_number(*v, o.anemometer) || o.anemometer < 0 || o.anemometer > 999)
+      bad("--anemometer", *v, "accepted: tenths of a metre, 0..999");
+  if (const std::string* v = value("--missing-rate"))
+    if (!parse_real(*v, o.missing_rate) || o.missing_rate < 0.0 || o.missing_rate > 1.0)
+      bad("--missing-rate", *v, "accepted: a fraction 0..1");
+  o.write_k = !a.has("--no-k");
+  o.write_i = !a.has("--no-i");
 
   // Two-digit years: the last hour must stay in 2049, or it would read as 1950.
   const Stamp last{kLastArchiveYear, 12, 31, 23};
   const long room = hours_since_first(last) - hours_since_first(o.start) + 1;
-  if (o.hours > room) {
-    error = "--hours " + std::to_string(o.hours) + " from the start hour runs past 49123123 (at most " +
-            std::to_string(room) + " hours)";
-  }
-  return result;
+  if (o.hours > room)
+    throw UsageError("--hours " + std::to_string(o.hours) +
+                     " from the start hour runs past 49123123 (at most " + std::to_string(room) +
+                     " hours)");
+  return o;
 }
 
 }  // namespace buoyspec::gen

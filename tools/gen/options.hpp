@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_kit.hpp"
 #include "stamp.hpp"
 
 namespace buoyspec::gen {
@@ -25,12 +26,11 @@ struct Options {
   bool version = false;
 };
 
-struct ParsedOptions {
-  Options options;
-  std::string error;  // empty when the command line is valid
-};
+// The generator's options, the one table --help and the README are made from.
+const cli::Program& program();
 
-ParsedOptions parse_options(int argc, const char* const* argv);
+// Throws UsageError.
+Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text();
 

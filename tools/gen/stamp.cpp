@@ -14,24 +14,6 @@ int day_of_year(const Stamp& s) {
   return static_cast<int>(days_of(s) - days_from_civil({s.year, 1, 1})) + 1;
 }
 
-std::optional<Stamp> parse_stamp(std::string_view text) {
-  if (text.size() != 8) return std::nullopt;
-  int two[4];
-  for (int i = 0; i < 4; ++i) {
-    const char hi = text[2 * i];
-    const char lo = text[2 * i + 1];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9') return std::nullopt;
-    two[i] = (hi - '0') * 10 + (lo - '0');
-  }
-  Stamp s;
-  s.year = full_year(two[0]);
-  s.month = two[1];
-  s.day = two[2];
-  s.hour = two[3];
-  if (!is_valid_date(s.year, s.month, s.day) || s.hour > 23) return std::nullopt;
-  return s;
-}
-
 void advance_hour(Stamp& s) {
   if (++s.hour < 24) return;
   s.hour = 0;

@@ -3,8 +3,6 @@
 // archive's century pivot), on the calendar of formats/calendar.hpp.
 #pragma once
 
-#include <optional>
-#include <string_view>
 
 namespace buoyspec::gen {
 
@@ -16,10 +14,6 @@ struct Stamp {
 };
 
 int day_of_year(const Stamp& s);  // 1-based
-
-// Parses exactly eight digits yymmddhh, the year by the archive's pivot;
-// nullopt for anything else or for a date that does not exist.
-std::optional<Stamp> parse_stamp(std::string_view yymmddhh);
 
 // Steps one hour forward, rolling over day, month and year.
 void advance_hour(Stamp& s);

@@ -6,12 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace buoyspec::import {
+#include "fields/run_error.hpp"
 
-class UsageError : public std::runtime_error {
- public:
-  explicit UsageError(const std::string& what) : std::runtime_error(what) {}
-};
+namespace buoyspec::import {
 
 class DataError : public std::runtime_error {
  public:
@@ -19,6 +16,5 @@ class DataError : public std::runtime_error {
 };
 
 inline constexpr int kExitData = 1;
-inline constexpr int kExitUsage = 2;
 
 }  // namespace buoyspec::import

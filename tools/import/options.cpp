@@ -55,80 +55,82 @@ std::string parse_station(const std::string& text) {
 
 }  // namespace
 
-std::string usage_text() {
-  return "Usage: buoyspec-import [options] FILE...\n"
-         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
-         "per month, named like 41010_19.02 (station, year, month).\n"
-         "\n"
-         "FILE... are the station's files, plain or gzip-compressed, of these kinds:\n"
-         "  historical  {station}{letter}{year}[...].txt[.gz] with the letter\n"
-         "    h  standard meteorological data     w  spectral energy density\n"
-         "    d  alpha1 (mean direction)          i  alpha2 (principal direction)\n"
-         "    j  r1                               k  r2\n"
-         "  realtime    {station}.txt (meteorology), .data_spec, .swdir, .swdir2, .swr1,\n"
-         "              .swr2\n"
-         "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
-         "The contents tell the kind where they can, so renamed files import too.\n"
-         "\n"
-         "Options:\n"
-         "  --anemometer-height METRES  the anemometer's height above the sea, 2.1 to 19.9\n"
-         "                              (needed with meteorological files: NDBC's files\n"
-         "                              do not hold it)\n"
-         "  --position LAT,LON          the buoy's position in degrees (north, east), for\n"
-         "                              the station file; NetCDF files bring their own\n"
-         "  --station NUMBER            the station, where no file name tells it\n"
-         "  -o DIR, --output DIR        write the archive files into DIR (default: .)\n"
-         "  -h, --help                  show this text and exit\n"
-         "  -V, --version               show the version and exit\n"
-         "\n"
-         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
-         "archive cannot take, 2 a bad command line.\n";
+const cli::Program& program() {
+  static const cli::Program p = [] {
+    cli::Program g;
+    g.name = "buoyspec-import";
+    g.synopsis =
+        "Usage: buoyspec-import [options] FILE...\n"
+        "Turns one station's NDBC files into archive station files for buoyspec, one\n"
+        "per month, named like 41010_19.02 (station, year, month).\n"
+        "\n"
+        "FILE... are the station's files, plain or gzip-compressed, of these kinds:\n"
+        "  historical  {station}{letter}{year}[...].txt[.gz] with the letter\n"
+        "    h  standard meteorological data     w  spectral energy density\n"
+        "    d  alpha1 (mean direction)          i  alpha2 (principal direction)\n"
+        "    j  r1                               k  r2\n"
+        "  realtime    {station}.txt (meteorology), .data_spec, .swdir, .swdir2, .swr1,\n"
+        "              .swr2\n"
+        "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
+        "The contents tell the kind where they can, so renamed files import too.\n";
+    g.help_column = 30;
+    g.groups.push_back(
+        {"Options:\n",
+         {
+             {"--anemometer-height", 0, "METRES",
+              "the anemometer's height above the sea, 2.1 to 19.9\n"
+              "(needed with meteorological files: NDBC's files\n"
+              "do not hold it)",
+              "",
+              "The tool reads any other height as 5 m, so the importer refuses them. Without "
+              "meteorological files the 'B' lines carry no wind and the tool's default height, "
+              "5 m."},
+             cli::lat_option("the buoy's position in degrees (north, east), for\n"
+                             "the station file; NetCDF files bring their own"),
+             cli::lon_option(),
+             {"--position", 0, "LAT,LON", "the same in one value (27.59,-82.931)", "",
+              "Either form wins over a NetCDF file's position, with a note when they differ."},
+             {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
+              "Five digits, as for renamed files."},
+             {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
+             cli::help_option(),
+             cli::version_option(),
+         }});
+    g.epilogue =
+        "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
+        "archive cannot take, 2 a bad command line.\n";
+    return g;
+  }();
+  return p;
 }
 
+std::string usage_text() { return cli::help_text(program()); }
+
 Options parse_options(const std::vector<std::string>& args) {
+  const cli::Arguments a = cli::parse_arguments(program(), args);
   Options options;
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_files = true;
-      continue;
-    }
-    // The value of an option: after "=", glued to "-o", or the next argument.
-    auto value_of = [&](const std::string& name, std::size_t glued_at) -> std::string {
-      if (glued_at < arg.size()) return arg.substr(glued_at);
-      if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
-      return args[++i];
-    };
-    auto long_value = [&](const std::string& name) -> std::optional<std::string> {
-      if (arg == name) return value_of(name, arg.size());
-      if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
-      return std::nullopt;
-    };
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version" || arg == "-V") {
-      options.version = true;
-    } else if (arg.rfind("-o", 0) == 0 && arg.rfind("--", 0) != 0) {
-      options.output_dir = value_of("-o", 2);
-    } else if (auto dir = long_value("--output")) {
-      options.output_dir = *dir;
-    } else if (auto height = long_value("--anemometer-height")) {
-      options.anemometer_tenths = parse_height(*height);
-    } else if (auto position = long_value("--position")) {
-      std::tie(options.latitude, options.longitude) = parse_position(*position);
-    } else if (auto station = long_value("--station")) {
-      options.station = parse_station(*station);
-    } else {
-      throw UsageError("unknown option " + printable(arg));
-    }
-    if (options.output_dir.empty()) throw UsageError("the output directory name is empty");
-  }
+  options.help = cli::wants_help(a);
+  options.version = cli::wants_version(a);
   if (options.help || options.version) return options;
+  if (const std::string* dir = a.value("--output")) {
+    if (dir->empty()) throw UsageError("the output directory name is empty");
+    options.output_dir = *dir;
+  }
+  if (const std::string* height = a.value("--anemometer-height"))
+    options.anemometer_tenths = parse_height(*height);
+  if (a.has("--position") && (a.has("--lat") || a.has("--lon")))
+    throw UsageError("--position and --lat/--lon give the same position: give one of them");
+  if (const std::string* position = a.value("--position")) {
+    std::tie(options.latitude, options.longitude) = parse_position(*position);
+    options.position_flag = "--position";
+  }
+  if (const std::optional<GeoPosition> p = cli::position_value(a)) {
+    options.latitude = p->latitude_deg;
+    options.longitude = p->longitude_deg;
+    options.position_flag = "--lat/--lon";
+  }
+  if (const std::string* station = a.value("--station")) options.station = parse_station(*station);
+  options.files = a.operands();
   if (options.files.empty()) throw UsageError("no NDBC files given");
   return options;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_kit.hpp"
+
 namespace buoyspec::import {
 
 struct Options {
@@ -12,7 +14,8 @@ struct Options {
   bool version = false;
   std::string output_dir = ".";
   std::optional<int> anemometer_tenths;  // anemometer height, tenths of a metre
-  std::optional<double> latitude, longitude;  // --position
+  std::optional<double> latitude, longitude;  // --lat and --lon, or --position
+  std::string position_flag;                  // which of them gave it, for notes
   std::optional<std::string> station;        // --station
   std::vector<std::string> files;
 };
@@ -23,6 +26,8 @@ struct Options {
 // height is needed depends on the files: see import.cpp.)
 Options parse_options(const std::vector<std::string>& args);
 
+// The importer's options, the one table --help and the README are made from.
+const cli::Program& program();
 std::string usage_text();
 
 }  // namespace buoyspec::import

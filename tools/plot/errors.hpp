@@ -5,11 +5,9 @@
 
 #include <stdexcept>
 
-namespace buoyspec::plot {
+#include "fields/run_error.hpp"
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace buoyspec::plot {
 
 struct DataError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -217,15 +217,15 @@ int main(int argc, char** argv) {
   try {
     Options o = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (o.help) {
-      std::fputs(usage_text(), stdout);
+      std::fputs(usage_text().c_str(), stdout);
     } else if (o.version) {
       std::printf("buoyspec-plot %s\n", BUOYSPEC_VERSION);
     } else {
       status = run(o);
     }
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "buoyspec-plot: %s\nTry 'buoyspec-plot --help' for more.\n", e.what());
-    status = 2;
+  } catch (const buoyspec::UsageError& e) {
+    std::fputs(buoyspec::cli::usage_error_text("buoyspec-plot", e.what()).c_str(), stderr);
+    status = buoyspec::kExitUsage;
   } catch (const std::exception& e) {
     if (interrupted()) await_the_end();
     std::fprintf(stderr, "buoyspec-plot: %s\n", e.what());

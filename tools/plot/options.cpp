@@ -7,57 +7,9 @@
 #include "fields/run_error.hpp"
 #include "fields/field_reader.hpp"
 #include "layouts.hpp"
+#include "formats/stamps.hpp"
 
 namespace buoyspec::plot {
-
-const char* usage_text() {
-  return R"(Usage:
-  buoyspec-plot FILE -o OUT.png [--time yymmddhh] [--shore DEG] [--log] [options]
-  buoyspec-plot FILE --all DIR [--from yymmddhh] [--to yymmddhh] [options]
-  buoyspec-plot --series FILE... -o OUT.png [--from yymmddhh] [--to yymmddhh]
-
-Draws the output files of buoyspec. The kind of FILE is recognised from its
-content:
-  full-plane 2-D spectral file (option 1)   polar plot of one time stamp
-  half-plane spectrum file *.eng (option 2) polar plot, needs --shore
-  NetCDF spectrum export                    polar plot of one hour
-  wave-parameter file *.out, *.dat          time series, with --series
-The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf.
-
-Polar plots: radius frequency, angle the compass direction the waves come
-from (north up), density as colour.
-  -o, --output OUT      the picture to write
-  --time yymmddhh       the set to draw (default: the first of the file)
-  --all DIR             one picture per set, DIR/yymmddhh.png (DIR is created)
-  --from, --to yymmddhh with --all: only the sets from, or up to, this hour
-  --format F            format of the --all pictures: png (default), svg, pdf
-  --shore DEG           shoreline orientation typed in the dialogue; needed for
-                        *.eng files, shades the land side (also for 2-D files)
-  --wind-frame F        *.eng wind directions: auto (default), grid, compass
-  --log                 logarithmic colour scale, for weak wave systems
-  --decades N           its range below the top, 1-12 (default 3)
-  --max V               fixed top of the colour scale (default: each set's peak)
-  --fmax HZ             outer radius in Hz, up to 10 (default: the highest
-                        frequency)
-  --jobs N              pictures drawn at once with --all (default: processors;
-                        never more than the processors or the memory allow)
-Time series:
-  --series FILE...      draw Hs, peak and mean period, wind speed and the wave
-                        and wind directions against time, up to 6 files on one
-                        time axis (e.g. the *.out at the buoy and the *.dat at
-                        the boundary); missing values (99, 999, asterisks, NaN)
-                        are gaps
-  --from, --to yymmddhh the rows from, or up to, this hour
-Both:
-  --width PX            picture width, 400-6000 (polar 1000, series 1200)
-  --verbose             print where the plot frame and every text lie, in pixels
-  -h, --help            this text
-  -V, --version         the version
-
-Exit status: 0 done, 1 a file could not be read, recognised or written,
-2 a bad command line.
-)";
-}
 
 namespace {
 
@@ -78,124 +30,146 @@ int int_value(const std::string& option, const std::string& text, int lo, int hi
   return v;
 }
 
-// A time stamp yymmddhh (a 2000-2009 stamp with or without its leading
-// zero) that is a date and an hour.
-std::int32_t stamp_value(const std::string& option, const std::string& t) {
-  const bool digits =
-      !t.empty() && t.size() <= 8 && t.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits)
-    throw UsageError(option + " needs a time stamp yymmddhh, not '" + printable(t) + "'");
-  const auto stamp = static_cast<std::int32_t>(std::stol(t));
-  if (!is_valid_stamp(stamp))
-    throw UsageError(option + " needs a time stamp yymmddhh that is a date and an hour 00-23, not '" +
-                     t + "'");
-  return stamp;
+// A date in any of the forms every program takes, as a stamp yymmddhh.
+std::int32_t stamp_value(const std::string& option, const std::string& text) {
+  return stamp_of_hour(cli::date_value(option, text).hour);
 }
 
 }  // namespace
 
+const cli::Program& program() {
+  static const cli::Program p = [] {
+    cli::Program g;
+    g.name = "buoyspec-plot";
+    g.synopsis =
+        "Usage:\n"
+        "  buoyspec-plot FILE -o OUT.png [--time STAMP] [--shore DEG] [--log] [options]\n"
+        "  buoyspec-plot FILE --all DIR [--from STAMP] [--to STAMP] [options]\n"
+        "  buoyspec-plot --series FILE... -o OUT.png [--from STAMP] [--to STAMP]\n"
+        "\n"
+        "Draws the output files of buoyspec. The kind of FILE is recognised from its\n"
+        "content:\n"
+        "  full-plane 2-D spectral file (option 1)   polar plot of one time stamp\n"
+        "  half-plane spectrum file *.eng (option 2) polar plot, needs --shore\n"
+        "  NetCDF spectrum export                    polar plot of one hour\n"
+        "  wave-parameter file *.out, *.dat          time series, with --series\n"
+        "The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf. A STAMP is\n"
+        "yymmddhh, yyyymmddhh or yyyy-mm-ddThh.\n";
+    g.help_column = 24;
+    g.groups.push_back(
+        {"Polar plots: radius frequency, angle the compass direction the waves come\n"
+         "from (north up), density as colour.\n",
+         {
+             {"--output", 'o', "OUT", "the picture to write", "",
+              "It ends in `.png`, `.svg` or `.pdf`."},
+             {"--time", 0, "STAMP", "the set to draw (default: the first of the file)", "", ""},
+             {"--all", 0, "DIR", "one picture per set, DIR/yymmddhh.png (DIR is created)", "",
+              "A stamp seen again gets `_2`, `_3`, ..."},
+             {"--from", 0, "STAMP",
+              "with --all or --series: only the sets or rows from,\nor up to, this hour",
+              "--from, --to STAMP", "Both ends are included; 1999 comes before 2000."},
+             {"--to", 0, "STAMP", "", "", ""},
+             {"--format", 0, "F", "format of the --all pictures: png (default), svg, pdf", "",
+              ""},
+             {"--shore", 0, "DEG",
+              "shoreline orientation typed in the dialogue; needed for\n"
+              "*.eng files, shades the land side (also for 2-D files)",
+              "", ""},
+             {"--wind-frame", 0, "F", "*.eng wind directions: auto (default), grid, compass", "",
+              "How the wind directions of `*.eng` headers are read is told below."},
+             {"--log", 0, "", "logarithmic colour scale, for weak wave systems", "", ""},
+             {"--decades", 0, "N", "its range below the top, 1-12 (default 3)", "", ""},
+             {"--max", 0, "V", "fixed top of the colour scale (default: each set's peak)", "",
+              "For example to compare the pictures of `--all`."},
+             {"--fmax", 0, "HZ",
+              "outer radius in Hz, up to 10 (default: the highest\nfrequency)", "",
+              "The highest frequency is rounded up to the next ring."},
+         }});
+    g.groups.push_back(
+        {"Time series:\n",
+         {
+             {"--series", 0, "",
+              "draw Hs, peak and mean period, wind speed and the wave\n"
+              "and wind directions against time, up to 6 files on one\n"
+              "time axis (e.g. the *.out at the buoy and the *.dat at\n"
+              "the boundary); missing values (99, 999, asterisks, NaN)\n"
+              "are gaps",
+              "--series FILE...", ""},
+         }});
+    g.groups.push_back(
+        {"Both:\n",
+         {
+             {"--width", 0, "PX", "picture width, 400-6000 (polar 1000, series 1200)", "",
+              "The height follows from what the width holds."},
+             cli::jobs_option("pictures drawn at once with --all (default: processors;\n"
+                              "never more than the processors or the memory allow)"),
+             {"--verbose", 'v', "", "print where the plot frame and every text lie, in pixels",
+              "", "The tests use it."},
+             cli::help_option(),
+             cli::version_option(),
+         }});
+    g.epilogue =
+        "Exit status: 0 done, 1 a file could not be read, recognised or written,\n"
+        "2 a bad command line.\n";
+    return g;
+  }();
+  return p;
+}
+
+std::string usage_text() { return cli::help_text(program()); }
+
 Options parse_options(const std::vector<std::string>& args) {
+  const cli::Arguments a = cli::parse_arguments(program(), args);
   Options o;
-  std::vector<std::string> files;
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_files = true;
-      continue;
-    }
-    std::string value;
-    bool inline_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      auto eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inline_value = true;
-      }
-    }
-    auto take = [&]() -> std::string {
-      if (inline_value) return value;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    auto no_value = [&]() {
-      if (inline_value) throw UsageError(arg + " takes no value");
-    };
-    if (arg == "-h" || arg == "--help") {
-      no_value();
-      o.help = true;
-    } else if (arg == "--version" || arg == "-V") {
-      no_value();
-      o.version = true;
-    } else if (arg == "-o" || arg == "--output") {
-      o.output = take();
-      if (o.output.empty()) throw UsageError(arg + " needs a file name");
-    } else if (arg == "--series") {
-      no_value();
-      o.series = true;
-    } else if (arg == "--time") {
-      o.time = stamp_value(arg, take());
-    } else if (arg == "--from") {
-      o.from = stamp_value(arg, take());
-    } else if (arg == "--to") {
-      o.to = stamp_value(arg, take());
-    } else if (arg == "--shore") {
-      o.shoreline_orientation_deg = real_value(arg, take());
-      // The tool keeps the orientation in single precision.
-      if (!(std::fabs(*o.shoreline_orientation_deg) <= std::numeric_limits<float>::max()))
-        throw UsageError("--shore needs an orientation the tool can hold, in degrees");
-    } else if (arg == "--log") {
-      no_value();
-      o.log = true;
-    } else if (arg == "--decades") {
-      o.decades = int_value(arg, take(), 1, 12);
-    } else if (arg == "--max") {
-      o.top = real_value(arg, take());
-      if (!(*o.top > 0)) throw UsageError("--max needs a value above 0");
-    } else if (arg == "--fmax") {
-      o.fmax = real_value(arg, take());
-      if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz)
-        throw UsageError("--fmax needs a frequency in Hz above 0 and at most 10");
-    } else if (arg == "--all") {
-      o.all_dir = take();
-      if (o.all_dir.empty()) throw UsageError("--all needs a directory");
-    } else if (arg == "--format") {
-      std::string f = take();
-      if (f == "png")
-        o.all_format = ImageFormat::Png;
-      else if (f == "svg")
-        o.all_format = ImageFormat::Svg;
-      else if (f == "pdf")
-        o.all_format = ImageFormat::Pdf;
-      else
-        throw UsageError("--format needs png, svg or pdf, not '" + printable(f) + "'");
-    } else if (arg == "--wind-frame") {
-      std::string f = take();
-      if (f == "auto")
-        o.wind_frame = WindFrame::Auto;
-      else if (f == "grid")
-        o.wind_frame = WindFrame::Grid;
-      else if (f == "compass")
-        o.wind_frame = WindFrame::Compass;
-      else
-        throw UsageError("--wind-frame needs auto, grid or compass, not '" + printable(f) + "'");
-    } else if (arg == "--width") {
-      o.width = int_value(arg, take(), kNarrowestPicture, kWidestPicture);
-    } else if (arg == "--jobs") {
-      o.jobs = int_value(arg, take(), 1, 256);
-    } else if (arg == "--verbose" || arg == "-v") {
-      no_value();
-      o.verbose = true;
-    } else {
-      throw UsageError("unknown option " + printable(arg));
-    }
-  }
+  o.help = cli::wants_help(a);
+  o.version = cli::wants_version(a);
   if (o.help || o.version) return o;
+  const std::vector<std::string>& files = a.operands();
+  if (const std::string* v = a.value("--output")) {
+    o.output = *v;
+    if (o.output.empty()) throw UsageError(a.spelled("--output") + " needs a file name");
+  }
+  o.series = a.has("--series");
+  if (const std::string* v = a.value("--time")) o.time = stamp_value("--time", *v);
+  if (const std::string* v = a.value("--from")) o.from = stamp_value("--from", *v);
+  if (const std::string* v = a.value("--to")) o.to = stamp_value("--to", *v);
+  if (const std::string* v = a.value("--shore")) {
+    o.shoreline_orientation_deg = real_value("--shore", *v);
+    // The tool keeps the orientation in single precision.
+    if (!(std::fabs(*o.shoreline_orientation_deg) <= std::numeric_limits<float>::max()))
+      throw UsageError("--shore needs an orientation the tool can hold, in degrees");
+  }
+  o.log = a.has("--log");
+  if (const std::string* v = a.value("--decades")) o.decades = int_value("--decades", *v, 1, 12);
+  if (const std::string* v = a.value("--max")) {
+    o.top = real_value("--max", *v);
+    if (!(*o.top > 0)) throw UsageError("--max needs a value above 0");
+  }
+  if (const std::string* v = a.value("--fmax")) {
+    o.fmax = real_value("--fmax", *v);
+    if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz)
+      throw UsageError("--fmax needs a frequency in Hz above 0 and at most 10");
+  }
+  if (const std::string* v = a.value("--all")) {
+    o.all_dir = *v;
+    if (o.all_dir.empty()) throw UsageError("--all needs a directory");
+  }
+  if (const std::string* v = a.value("--format")) {
+    constexpr std::string_view names[] = {"png", "svg", "pdf"};
+    constexpr ImageFormat formats[] = {ImageFormat::Png, ImageFormat::Svg, ImageFormat::Pdf};
+    o.all_format = formats[cli::choice_value("--format", *v, names, "accepted: png, svg or pdf")];
+  }
+  if (const std::string* v = a.value("--wind-frame")) {
+    constexpr std::string_view names[] = {"auto", "grid", "compass"};
+    constexpr WindFrame frames[] = {WindFrame::Auto, WindFrame::Grid, WindFrame::Compass};
+    o.wind_frame =
+        frames[cli::choice_value("--wind-frame", *v, names, "accepted: auto, grid or compass")];
+  }
+  if (const std::string* v = a.value("--width"))
+    o.width = int_value("--width", *v, kNarrowestPicture, kWidestPicture);
+  if (const std::string* v = a.value("--jobs")) o.jobs = cli::jobs_value("--jobs", *v);
+  o.verbose = a.has("--verbose");
+
 
   if (files.empty()) throw UsageError("no input file given");
   o.inputs = files;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.hpp"
+#include "cli/command_line_kit.hpp"
 #include "spectra.hpp"
 
 namespace buoyspec::plot {
@@ -23,9 +24,9 @@ struct Options {
   std::vector<std::string> inputs;   // one spectrum file, or series files
   std::string output;                // -o
   bool series = false;               // --series
-  std::optional<std::int32_t> time;  // --time yymmddhh
-  std::optional<std::int32_t> from;  // --from yymmddhh (--all, --series)
-  std::optional<std::int32_t> to;    // --to yymmddhh
+  std::optional<std::int32_t> time;  // --time, as a stamp yymmddhh
+  std::optional<std::int32_t> from;  // --from (--all, --series)
+  std::optional<std::int32_t> to;    // --to
   // --shore DEG: the shoreline orientation as typed in the tool's dialogue
   // (the compass bearing of the grid's y-axis), not the rotation derived
   // from it.
@@ -45,6 +46,8 @@ struct Options {
 // Throws UsageError for anything it cannot follow.
 Options parse_options(const std::vector<std::string>& args);
 
-const char* usage_text();
+// The plotter's options, the one table --help and the README are made from.
+const cli::Program& program();
+std::string usage_text();
 
 }  // namespace buoyspec::plot

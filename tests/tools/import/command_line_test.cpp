@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "import_support.hpp"
+#include "options.hpp"
+#include "support/readme_options.hpp"
 
 namespace buoyspec::import_test {
 namespace {
@@ -18,13 +20,17 @@ bool no_archive_files(const Scratch& dir) {
   return true;
 }
 
+TEST(ReadmeOptions, Importer) {
+  testing::expect_readme_options(import::program(), "tools/import/README.md");
+}
+
 TEST(ImportCommandLine, HelpAndVersion) {
   Scratch dir;
   ToolResult help = run_import(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: buoyspec-import [options] FILE...", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--anemometer-height METRES"), std::string::npos);
-  EXPECT_NE(help.out.find("-o DIR"), std::string::npos);
+  EXPECT_NE(help.out.find("-o, --output DIR"), std::string::npos);
   EXPECT_TRUE(help.err.empty());
 
   ToolResult version = run_import(dir, {"--version"});
@@ -48,16 +54,21 @@ TEST(ImportCommandLine, UsageErrorsExitTwoAndWriteNothing) {
        "--anemometer-height METRES is required with meteorological files (46097h201908qc.txt)"},
       {"height without value",
        {w, "--anemometer-height"},
-       "option --anemometer-height needs a value"},
+       "--anemometer-height needs a value"},
       {"height not a number", {"--anemometer-height", "four", w}, "\"four\" is not a number"},
       {"height too low", {"--anemometer-height=2", w}, "outside 2.1 to 19.9 m"},
       {"height too high", {"--anemometer-height", "20", w}, "outside 2.1 to 19.9 m"},
-      {"unknown option", {"--anemometer-height", "4", "--minute", w}, "unknown option --minute"},
-      {"-o without value", {"--anemometer-height", "4", w, "-o"}, "option -o needs a value"},
+      {"unknown option", {"--anemometer-height", "4", "--minute", w}, "unknown flag --minute"},
+      {"-o without value", {"--anemometer-height", "4", w, "-o"}, "-o needs a value"},
       {"neither name nor contents tell the kind",
        {"--anemometer-height", "4", "spectra.txt"},
        "spectra.txt: a historical spectral file, but its name does not say which values it "
        "holds"},
+      {"position twice",
+       {"--lat", "27", "--lon", "-82", "--position", "27,-82", w},
+       "--position and --lat/--lon give the same position: give one of them"},
+      {"latitude alone", {"--lat", "27", w}, "--lat needs its partner"},
+      {"station twice", {"--station", "41010", "--station", "41010", w}, "--station is given twice"},
       {"two stations",
        {"--anemometer-height", "4", w, "46097h201908qc.txt"},
        "files of two stations given: 41010w2019part.txt.gz (41010) and 46097h201908qc.txt (46097)"},

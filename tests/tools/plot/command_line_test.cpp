@@ -3,13 +3,19 @@
 // picture behind.
 #include <gtest/gtest.h>
 
+#include "options.hpp"
 #include "plot_fixtures.hpp"
+#include "support/readme_options.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::testing::plot {
 namespace {
 
 const std::string kPlot = BUOYSPEC_PLOT_EXE;
+
+TEST(ReadmeOptions, Plotter) {
+  expect_readme_options(buoyspec::plot::program(), "tools/plot/README.md");
+}
 
 // `text` with the start of line `number` (1-based) overwritten by `start`.
 std::string overwrite_line_start(std::string text, int number, const std::string& start) {
@@ -84,13 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"no arguments", {}, 2, "no input file"},
         ErrorCase{"no output", {"full2d"}, 2, "-o OUT.png or --all DIR"},
         ErrorCase{"unknown option", {"full2d", "-o", "out.png", "--colour"}, 2,
-                  "unknown option --colour"},
+                  "unknown flag --colour"},
         ErrorCase{"option without its value", {"full2d", "-o"}, 2, "-o needs a value"},
         ErrorCase{"picture format", {"full2d", "-o", "out.jpg"}, 2, "must end in .png, .svg or .pdf"},
         ErrorCase{"time stamp too long", {"full2d", "-o", "out.png", "--time", "951101000"}, 2,
-                  "--time needs a time stamp"},
+                  "--time 951101000: accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh"},
         ErrorCase{"time stamp letters", {"full2d", "-o", "out.png", "--time", "9511o100"}, 2,
-                  "--time needs a time stamp"},
+                  "--time 9511o100: accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh"},
+        ErrorCase{"time given twice", {"full2d", "-o", "out.png", "--time", "95110100", "--time",
+                  "95110101"}, 2, "--time is given twice"},
         ErrorCase{"shoreline not a number", {"half", "-o", "out.png", "--shore", "north"}, 2,
                   "--shore needs a number"},
         ErrorCase{"shoreline beyond single precision", {"half", "-o", "out.png", "--shore", "1e39"},

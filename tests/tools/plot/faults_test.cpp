@@ -364,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--series"}, 1, "bad line 2: columns 6-16 are not a date and hour"},
         AbsurdCase{"--time on 31 February", [](const Scratch& d) { d.write("bad", one_set_2d()); },
                    {"--time", "95023100"}, 2,
-                   "--time needs a time stamp yymmddhh that is a date and an hour 00-23, not '95023100'"},
+                   "--time 95023100: no such date and hour"},
         AbsurdCase{"--from at hour 25", [](const Scratch& d) { d.write("bad", one_set_2d()); },
-                   {"--all", "pics", "--from", "95110125"}, 2, "--from needs a time stamp yymmddhh that is a date"},
+                   {"--all", "pics", "--from", "95110125"}, 2, "--from 95110125: no such date and hour"},
         AbsurdCase{"--fmax beyond 10 Hz", [](const Scratch& d) { d.write("bad", one_set_2d()); },
                    {"--fmax", "1000"}, 2, "--fmax needs a frequency in Hz above 0 and at most 10"},
         AbsurdCase{"NetCDF frequencies decreasing",
@@ -429,8 +429,8 @@ TEST(Messages, BadInputIsShownEscaped) {
       {{"ring\x01" "bell", "-o", "out.png"}, 1, "ring\\x01bell is not a spectrum or series file"},
       {{"no\x1b[31mfile", "-o", "out.png"}, 1, "cannot open no\\x1b[31mfile: no such file"},
       {{"ring\x01" "bell", "-o", "out\x7f.jpg"}, 2, "the output name 'out\\x7f.jpg' must end in"},
-      {{"ring\x01" "bell", "-o", "out.png", "--time", "95\n1101"}, 2, "not '95\\x0a1101'"},
-      {{"ring\x01" "bell", "-o", "out.png", "--\xff"}, 2, "unknown option --\\xff"},
+      {{"ring\x01" "bell", "-o", "out.png", "--time", "95\n1101"}, 2, "--time 95\\x0a1101: accepted"},
+      {{"ring\x01" "bell", "-o", "out.png", "--\xff"}, 2, "unknown flag --\\xff"},
   };
   for (const Case& c : cases) {
     ToolResult r = run_program(kPlot, c.args, dir, "");
