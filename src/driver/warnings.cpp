@@ -6,6 +6,7 @@
 
 #include "fields/run_error.hpp"
 #include "formats/angles.hpp"
+#include "formats/stamps.hpp"
 
 namespace buoyspec {
 namespace {
@@ -13,12 +14,6 @@ namespace {
 std::string number(double v, const char* format = "%g") {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-std::string stamp_text(std::int32_t stamp) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
   return buf;
 }
 
