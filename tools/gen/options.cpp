@@ -138,7 +138,7 @@ Options parse_options(const std::vector<std::string>& args) {
       bad("--station", *v, "accepted: a station number 1..99999");
   if (const std::string* v = value("--start")) {
     const CivilHour h = cli::date_value("--start", *v).hour;
-    o.start = Stamp{h.year, h.month, h.day, h.hour};
+    o.start = h;
   }
   // Of --bands and --freqs the later one counts.
   for (const std::string& name : a.order()) {

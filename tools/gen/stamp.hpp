@@ -1,17 +1,13 @@
-// The generator's hourly time stamps: four-digit years within the years a
-// two-digit archive year can carry (1950-01-01 00h to 2049-12-31 23h, the
-// archive's century pivot), on the calendar of formats/calendar.hpp.
+// The generator's hours: calendar hours of formats/stamps.hpp, within the
+// years a two-digit archive year can carry (1950-01-01 00h to 2049-12-31
+// 23h, the archive's century pivot).
 #pragma once
 
+#include "formats/stamps.hpp"
 
 namespace buoyspec::gen {
 
-struct Stamp {
-  int year = 1995;  // four digits
-  int month = 11;   // 1..12
-  int day = 1;      // 1..days_in_month
-  int hour = 0;     // 0..23
-};
+using Stamp = CivilHour;
 
 int day_of_year(const Stamp& s);  // 1-based
 
