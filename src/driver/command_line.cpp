@@ -192,11 +192,9 @@ std::string usage_text() {
          "                     beside the archive, if there is one\n"
          "                     A change of band layout starts new NetCDF and SWAN\n"
          "                     files: FILE-2.nc, FILE-3.nc, ...\n"
-         "\n"
-         "  --estimator NAME   the directional estimate of every band: closed-form (the\n"
-         "                     default, the dialogue's), exact (the maximum-entropy\n"
-         "                     distribution that keeps the band's moments) or\n"
-         "                     lygre-krogstad\n"
+         "\n" +
+         help_entry("  --estimator NAME   ",
+                    "the directional estimate of every band: " + estimator_choices_text()) +
          "  -j, --jobs N       archives run at the same time (default: the processors)\n"
          "  -q, --quiet        nothing on standard output but errors and warnings\n"
          "  -h, --help         this text\n"
@@ -324,7 +322,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     line.jobs = int_value("--jobs", values["--jobs"], 1, kMostJobs, "accepted: 1 to 1024");
   if (values.count("--estimator")) {
     const std::optional<Estimator> e = parse_estimator(values["--estimator"]);
-    if (!e) bad_value("--estimator", values["--estimator"], "accepted: closed-form, exact or lygre-krogstad");
+    if (!e) bad_value("--estimator", values["--estimator"], "accepted: " + estimator_names_text());
     s.estimator = *e;
   }
   if (line.archives.empty()) throw UsageError("no archive file given");

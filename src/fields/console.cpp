@@ -23,6 +23,27 @@ void list_line(TextSink& console, std::initializer_list<FieldValue> items) {
   console.end_line();
 }
 
+std::string help_entry(std::string_view lead, std::string_view text, std::size_t width) {
+  std::string out(lead);
+  std::size_t line_start = 0;
+  bool line_has_word = false;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    if (line_has_word && out.size() - line_start + 1 + word.size() > width) {
+      out += '\n';
+      line_start = out.size();
+      out.append(lead.size(), ' ');
+      line_has_word = false;
+    }
+    if (line_has_word) out += ' ';
+    out += word;
+    line_has_word = true;
+  }
+  return out + '\n';
+}
+
 Name30 Name30::from(std::string_view text) {
   Name30 name;
   format_text(name.chars.data(), static_cast<int>(kLength), text);

@@ -17,6 +17,13 @@ namespace buoyspec {
 // unchanged and integers right-aligned in 12 columns.
 void list_line(TextSink& console, std::initializer_list<FieldValue> items);
 
+// One entry of a help text: `lead` (an option and the blanks that pad it),
+// then the words of `text` (separated by single blanks) wrapped so that no
+// line is longer than `width`, the lines after the first indented to the
+// width of `lead`. A word too long for a line stands alone on it. Every line
+// ends in "\n".
+std::string help_entry(std::string_view lead, std::string_view text, std::size_t width = 80);
+
 // A file name as the dialogue holds it: exactly 30 characters, blank-padded.
 struct Name30 {
   static constexpr std::size_t kLength = 30;

@@ -23,6 +23,24 @@ TEST(ListDirected, TextsUnchangedIntegersInTwelveColumns) {
             " id0, idi (conflict) =            0    95110100\n");
 }
 
+TEST(HelpEntry, WordsWrappedUnderTheLead) {
+  const struct {
+    const char* lead;
+    const char* text;
+    std::size_t width;
+    const char* want;
+  } cases[] = {
+      {"  -x N   ", "fits on one line", 80, "  -x N   fits on one line\n"},
+      // A line of exactly the width keeps its last word.
+      {"  -x   ", "aaaa bbbb cccc", 16, "  -x   aaaa bbbb\n       cccc\n"},
+      {"  -x   ", "aaaa bbbb cccc", 15, "  -x   aaaa\n       bbbb\n       cccc\n"},
+      // A word longer than a line stands alone on it.
+      {"  -x ", "a longerthanaline b", 10, "  -x a\n     longerthanaline\n     b\n"},
+      {"  -x ", "", 10, "  -x \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(help_entry(c.lead, c.text, c.width), c.want) << c.text;
+}
+
 struct TokenCase {
   const char* token;
   bool ok;
