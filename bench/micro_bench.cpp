@@ -17,6 +17,7 @@
 #include "fields/field_format.hpp"
 #include "fields/field_reader.hpp"
 #include "fields/line_writer.hpp"
+#include "spectrum/estimator_table.hpp"
 #include "spectrum/estimators.hpp"
 #include "spectrum/exact_expf.hpp"
 #include "spectrum/mem_estimate.hpp"
@@ -252,8 +253,18 @@ std::vector<BandInput> realistic_bands(const DirectionTables& tables) {
   return bands;
 }
 
+// The estimator of the table's row given as the benchmark's first argument.
+Estimator estimator_of(const benchmark::State& state) {
+  return estimator_table()[static_cast<std::size_t>(state.range(0))].estimator;
+}
+
+// Every row of the table, as the first argument.
+std::vector<std::int64_t> every_estimator() {
+  return benchmark::CreateDenseRange(0, static_cast<int>(estimator_table().size()) - 1, 1);
+}
+
 void BM_EstimateBand(benchmark::State& state) {
-  const Estimator e = static_cast<Estimator>(state.range(0));
+  const Estimator e = estimator_of(state);
   const DirectionTables tables = make_direction_tables();
   const std::vector<BandInput> bands = realistic_bands(tables);
   CircleValues dspec{};
@@ -267,15 +278,12 @@ void BM_EstimateBand(benchmark::State& state) {
   state.SetLabel(std::string(estimator_name(e)));
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EstimateBand)
-    ->Arg(static_cast<int>(Estimator::ClosedForm))
-    ->Arg(static_cast<int>(Estimator::Exact))
-    ->Arg(static_cast<int>(Estimator::LygreKrogstad));
+BENCHMARK(BM_EstimateBand)->ArgsProduct({every_estimator()});
 
 // One band shape at a time, r1 in hundredths (r2 = r1^2, alpha2 = alpha1):
 // how the cost grows with the sharpness of the peak.
 void BM_EstimateBandAtR1(benchmark::State& state) {
-  const Estimator e = static_cast<Estimator>(state.range(0));
+  const Estimator e = estimator_of(state);
   const float r1 = static_cast<float>(state.range(1)) / 100.0f;
   const DirectionTables tables = make_direction_tables();
   CircleValues dspec{};
@@ -288,7 +296,7 @@ void BM_EstimateBandAtR1(benchmark::State& state) {
   }
   state.SetLabel(std::string(estimator_name(e)));
 }
-BENCHMARK(BM_EstimateBandAtR1)->ArgsProduct({{0, 1, 2}, {30, 60, 90}});
+BENCHMARK(BM_EstimateBandAtR1)->ArgsProduct({every_estimator(), {30, 60, 90}});
 
 }  // namespace
 }  // namespace buoyspec

@@ -117,10 +117,7 @@ cli::Program make_tool_program() {
   p.groups.push_back({"",
                       {
                           {"--estimator", 0, "NAME",
-                           "the directional estimate of every band: closed-form (the\n"
-                           "default, the dialogue's), exact (the maximum-entropy\n"
-                           "distribution that keeps the band's moments) or\n"
-                           "lygre-krogstad",
+                           "the directional estimate of every band: " + estimator_choices_text(),
                            "", ""},
                           cli::jobs_option("archives run at the same time (default: the processors)"),
                           {"--quiet", 'q', "", "nothing on standard output but errors and warnings",
@@ -231,7 +228,7 @@ void take_estimator(const Arguments& args, Settings& s) {
   const std::string* v = args.value("--estimator");
   if (v == nullptr) return;
   const std::optional<Estimator> e = parse_estimator(*v);
-  if (!e) cli::bad_value("--estimator", *v, "accepted: closed-form, exact or lygre-krogstad");
+  if (!e) cli::bad_value("--estimator", *v, "accepted: " + estimator_names_text());
   s.estimator = *e;
 }
 

@@ -133,12 +133,7 @@ class Engine {
           estimate_band(estimator_, tables_, b.r1[j], b.r2[j], b.alpha1_from_deg[j],
                         b.alpha2_from_deg[j], b.energy_m2_hz[j], (*spectra_)[j]);
       if (status.closed_form_exceeded) unbounded(set.stamp);
-      if (status.fell_back()) {
-        long total = 0;
-        for (long n : seen_.fallbacks) total += n;
-        if (total == 0) seen_.first_fallback_stamp = set.stamp;
-        ++seen_.fallbacks[static_cast<int>(status.fallback)];
-      }
+      seen_.fallbacks.add(status.fallback, set.stamp);
     }
     outputs_.spectral_set(
         {set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_});

@@ -44,11 +44,9 @@ struct RunDiagnostics {
   NoticeCount height_conflicts;  // "ihum, hum (conflict) = "
   NoticeCount negative_winds;    // "somthing is wrong; ws<0 !"
   NoticeCount unbounded_estimates;  // "no MEM soluation at"
-  // Bands whose requested estimate fell back to the closed form, by reason
-  // (indexed by Fallback), and the stamp of the first.
-  static constexpr int kFallbackKinds = static_cast<int>(Fallback::DegenerateDensity) + 1;
-  long fallbacks[kFallbackKinds] = {};
-  std::int32_t first_fallback_stamp = 0;
+  // Bands whose requested estimate fell back to the closed form, by reason,
+  // and the stamp of the first.
+  FallbackCounts fallbacks;
 };
 
 // The loop handles at most this many lines.

@@ -116,19 +116,17 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
   if (findings.layout_changes > static_cast<long>(findings.layout_splits.size()))
     out.push_back("the band layout changed " + std::to_string(findings.layout_changes) +
                   " times in all; the hours of each layout go to that layout's files");
-  long fallbacks = 0;
-  for (long n : seen.fallbacks) fallbacks += n;
+  const long fallbacks = seen.fallbacks.total();
   if (fallbacks > 0) {
     std::string reasons;
-    for (int f = 1; f < RunDiagnostics::kFallbackKinds; ++f) {
-      if (seen.fallbacks[f] == 0) continue;
-      reasons += (reasons.empty() ? "" : ", ") + std::to_string(seen.fallbacks[f]) + " " +
-                 std::string(fallback_reason(static_cast<Fallback>(f)));
-    }
+    seen.fallbacks.for_each_counted([&reasons](Fallback why, long n) {
+      reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " +
+                 std::string(fallback_reason(why));
+    });
     out.push_back("the " + std::string(estimator_name(s.estimator)) +
                   " estimate fell back to the closed form for " + std::to_string(fallbacks) +
                   (fallbacks == 1 ? " band" : " bands") + " (" + reasons + "), first for " +
-                  stamp_text(seen.first_fallback_stamp));
+                  stamp_text(seen.fallbacks.first_stamp()));
   }
   notice(out, seen.height_conflicts, "ihum, hum (conflict) = ",
          "with " + std::to_string(seen.height_conflicts.first[0]) + " and " +

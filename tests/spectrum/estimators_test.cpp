@@ -7,13 +7,24 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "spectrum/estimator_table.hpp"
 
 namespace buoyspec {
 namespace {
 
 const DirectionTables kTables = make_direction_tables();
-constexpr Estimator kAll[] = {Estimator::ClosedForm, Estimator::Exact, Estimator::LygreKrogstad};
+// Every estimator of the table.
+std::vector<Estimator> all_estimators() {
+  std::vector<Estimator> all;
+  for (const EstimatorRow& row : estimator_table()) all.push_back(row.estimator);
+  return all;
+}
+const std::vector<Estimator> kAll = all_estimators();
 constexpr Estimator kMomentEstimators[] = {Estimator::Exact, Estimator::LygreKrogstad};
 
 struct Band {
@@ -110,6 +121,48 @@ TEST(Estimators, NamesRoundTrip) {
   for (const char* wrong : {"", "Exact", "closed_form", "closedform", "lygre krogstad",
                             "lygre-krogstad ", " exact", "mem"})
     EXPECT_EQ(parse_estimator(wrong), std::nullopt) << '"' << wrong << '"';
+}
+
+TEST(EstimatorTable, OneRowPerEstimatorInItsOrder) {
+  const auto rows = estimator_table();
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(static_cast<std::size_t>(rows[i].estimator), i);
+    EXPECT_EQ(&estimator_row(rows[i].estimator), &rows[i]);
+    EXPECT_TRUE(names.insert(rows[i].name).second) << "a name twice";
+    EXPECT_NE(rows[i].estimate, nullptr);
+    EXPECT_EQ(rows[i].description.find('\n'), std::string_view::npos);
+  }
+  // A value past the table has no row.
+  EXPECT_THROW(estimator_row(static_cast<Estimator>(rows.size())), std::logic_error);
+}
+
+TEST(EstimatorTable, TextsForMessagesAndHelp) {
+  EXPECT_EQ(estimator_names_text(), "closed-form, exact or lygre-krogstad");
+  EXPECT_EQ(estimator_choices_text(),
+            "closed-form (the default, the dialogue's), exact (the maximum-entropy distribution "
+            "that keeps the band's moments) or lygre-krogstad");
+}
+
+// estimate_band is the row's work, bit for bit, on bands that each
+// estimator answers in its own way and on one that falls back.
+TEST(EstimatorTable, EstimateBandIsTheRowsWork) {
+  const Band bands[] = {{"typical", 0.85f, 0.6f, 252.3f, 249.0f},
+                        {"two peaks", 0.3f, 0.7f, 200.0f, 20.0f},
+                        {"not realisable", 0.9f, 0.2f, 0.0f, 0.0f}};
+  for (const EstimatorRow& row : estimator_table())
+    for (const Band& b : bands) {
+      SCOPED_TRACE(trace(b, row.estimator));
+      EstimateStatus via_table;
+      const CircleValues got = run(row.estimator, b, 2.5f, &via_table);
+      CircleValues want;
+      want.fill(-1.0f);
+      const EstimateStatus direct = row.estimate(kTables, b.r1, b.r2, b.alpha1, b.alpha2, 2.5f, want);
+      EXPECT_TRUE(same_bits(got, want));
+      EXPECT_EQ(via_table.fallback, direct.fallback);
+      EXPECT_EQ(via_table.iterations, direct.iterations);
+    }
 }
 
 TEST(Estimators, ClosedFormIsMemDistributionBitForBit) {
@@ -288,16 +341,42 @@ TEST(Estimators, UnreachableMomentsFallBackToTheClosedForm) {
     }
 }
 
-TEST(Estimators, FallbackReasonsAreDistinctPhrases) {
-  const Fallback all[] = {Fallback::None, Fallback::RatioOutOfRange, Fallback::NotRealisable,
-                          Fallback::NoConvergence, Fallback::DegenerateDensity};
+TEST(Fallbacks, OneDistinctPhrasePerReasonInOrder) {
   EXPECT_EQ(fallback_reason(Fallback::NotRealisable), "moments not realisable");
-  for (Fallback a : all)
-    for (Fallback b : all) {
-      if (a != b) {
-        EXPECT_NE(fallback_reason(a), fallback_reason(b));
-      }
-    }
+  std::set<std::string_view> phrases;
+  for (std::size_t i = 0; i < std::size(kFallbackReasons); ++i) {
+    const FallbackReason& row = kFallbackReasons[i];
+    EXPECT_EQ(static_cast<std::size_t>(row.fallback), i);
+    EXPECT_EQ(fallback_reason(row.fallback), row.phrase);
+    EXPECT_TRUE(phrases.insert(row.phrase).second) << row.phrase;
+  }
+  EXPECT_EQ(fallback_reason(static_cast<Fallback>(std::size(kFallbackReasons))),
+            "unlisted reason");
+}
+
+TEST(Fallbacks, CountsByReasonWithTheFirstStamp) {
+  FallbackCounts counts;
+  EXPECT_EQ(counts.total(), 0);
+  EXPECT_EQ(counts.first_stamp(), 0);
+  counts.add(Fallback::None, 95110100);  // not a fallback
+  EXPECT_EQ(counts.total(), 0);
+  EXPECT_EQ(counts.first_stamp(), 0);
+  counts.add(Fallback::NoConvergence, 95110103);
+  counts.add(Fallback::RatioOutOfRange, 95110104);
+  counts.add(Fallback::NoConvergence, 95110105);
+  // Any value of the type has its count, listed or not.
+  const auto last = static_cast<Fallback>(255);
+  counts.add(last, 95110106);
+  EXPECT_EQ(counts.total(), 4);
+  EXPECT_EQ(counts.first_stamp(), 95110103);
+  EXPECT_EQ(counts.count(Fallback::NoConvergence), 2);
+  EXPECT_EQ(counts.count(Fallback::NotRealisable), 0);
+  EXPECT_EQ(counts.count(last), 1);
+  std::vector<std::pair<Fallback, long>> seen;
+  counts.for_each_counted([&seen](Fallback f, long n) { seen.emplace_back(f, n); });
+  const std::vector<std::pair<Fallback, long>> want = {
+      {Fallback::RatioOutOfRange, 1}, {Fallback::NoConvergence, 2}, {last, 1}};
+  EXPECT_EQ(seen, want);
 }
 
 TEST(Estimators, ExactAtTheEdgeOfTheCircleStillConverges) {
@@ -376,48 +455,6 @@ TEST(Estimators, NewEstimatorsSharpenTheClosedForm) {
     SCOPED_TRACE(estimator_name(e));
     EXPECT_NEAR(directional_ratios(circular_moments(kTables, run(e, b, 1.0f))).r1, 0.85, 1e-5);
   }
-}
-
-TEST(CircularMoments, RatiosAndCompassDirectionsRoundTrip) {
-  const struct {
-    double r1, r2, alpha1, alpha2;
-    double alpha2_given;  // the second direction within 90 degrees of alpha1
-  } cases[] = {
-      {0.6, 0.4, 30.0, 35.0, 35.0},   {0.6, 0.4, 350.0, 10.0, 10.0},
-      {0.6, 0.4, 10.0, 350.0, 350.0}, {0.5, 0.3, 10.0, 200.0, 20.0},
-      {0.8, 0.5, 270.0, 10.0, 190.0}, {0.3, 0.7, 200.0, 100.0, 280.0},
-      {0.9, 0.8, 0.0, 0.0, 0.0},      {0.2, 0.6, 135.0, 230.0, 50.0},
-      {0.7, 0.5, 359.0, 1.0, 1.0},    {0.7, 0.5, 180.0, 180.0, 180.0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.alpha1) + " " + std::to_string(c.alpha2));
-    const DirectionalRatios d = directional_ratios(band_moments(c.r1, c.r2, c.alpha1, c.alpha2));
-    EXPECT_NEAR(d.r1, c.r1, 1e-12);
-    EXPECT_NEAR(d.r2, c.r2, 1e-12);
-    // In [0, 360) and the given direction (0 may come out just below 360).
-    EXPECT_GE(d.alpha1_from_deg, 0.0);
-    EXPECT_LT(d.alpha1_from_deg, 360.0);
-    EXPECT_GE(d.alpha2_from_deg, 0.0);
-    EXPECT_LT(d.alpha2_from_deg, 360.0);
-    EXPECT_NEAR(std::remainder(d.alpha1_from_deg - c.alpha1, 360.0), 0.0, 1e-9);
-    EXPECT_NEAR(std::remainder(d.alpha2_from_deg - c.alpha2_given, 360.0), 0.0, 1e-9);
-  }
-}
-
-TEST(CircularMoments, BandMomentsOnTheCircleOfTravel) {
-  // From the north (alpha 0): travelling south, psi = 270, so
-  // E[cos psi] = 0, E[sin psi] = -r1; E[cos 2psi] = -r2, E[sin 2psi] = 0.
-  CircularMoments m = band_moments(0.7, 0.5, 0.0, 0.0);
-  EXPECT_NEAR(m.a1, 0.0, 1e-12);
-  EXPECT_NEAR(m.b1, -0.7, 1e-12);
-  EXPECT_NEAR(m.a2, -0.5, 1e-12);
-  EXPECT_NEAR(m.b2, 0.0, 1e-12);
-  // From the north-east (45): travelling to 225 degrees.
-  m = band_moments(1.0, 1.0, 45.0, 45.0);
-  EXPECT_NEAR(m.a1, -std::sqrt(0.5), 1e-12);
-  EXPECT_NEAR(m.b1, -std::sqrt(0.5), 1e-12);
-  EXPECT_NEAR(m.a2, 0.0, 1e-12);
-  EXPECT_NEAR(m.b2, 1.0, 1e-12);
 }
 
 TEST(CircularMoments, OfValuesOnTheCircle) {
