@@ -27,28 +27,29 @@ void append_lines(char type, const ArchiveField& band_count, const BandGroup& gr
   }
 }
 
+void put_i_band(ArchiveLine& line, int slot, const LineBand& b) {
+  const BandGroup& g = ILine::bands;
+  line.put_band(g, slot, ILine::freq, b.freq);
+  line.put_band(g, slot, ILine::r1, b.r1);
+  line.put_band(g, slot, ILine::r2, b.r2);
+  line.put_band(g, slot, ILine::alpha1, b.alpha1);
+  line.put_band(g, slot, ILine::alpha2, b.alpha2);
+  line.put_band(g, slot, ILine::energy, b.energy_i);
+}
+
+void put_k_band(ArchiveLine& line, int slot, const LineBand& b) {
+  line.put_band(KLine::bands, slot, KLine::freq, b.freq);
+  line.put_band(KLine::bands, slot, KLine::energy, b.energy_k);
+}
+
 }  // namespace
 
 void append_band_lines(std::int32_t station, const DateFields& date,
                        std::span<const LineBand> bands, BandLineKinds kinds, std::string& out) {
   if (kinds.i_lines)
-    append_lines('I', ILine::band_count, ILine::bands, station, date, bands, out,
-                 [](ArchiveLine& line, int slot, const LineBand& b) {
-                   const BandGroup& g = ILine::bands;
-                   line.put_band(g, slot, ILine::freq, b.freq);
-                   line.put_band(g, slot, ILine::r1, b.r1);
-                   line.put_band(g, slot, ILine::r2, b.r2);
-                   line.put_band(g, slot, ILine::alpha1, b.alpha1);
-                   line.put_band(g, slot, ILine::alpha2, b.alpha2);
-                   line.put_band(g, slot, ILine::energy, b.energy_i);
-                 });
+    append_lines('I', ILine::band_count, ILine::bands, station, date, bands, out, put_i_band);
   if (kinds.k_lines)
-    append_lines('K', KLine::band_count, KLine::bands, station, date, bands, out,
-                 [](ArchiveLine& line, int slot, const LineBand& b) {
-                   const BandGroup& g = KLine::bands;
-                   line.put_band(g, slot, KLine::freq, b.freq);
-                   line.put_band(g, slot, KLine::energy, b.energy_k);
-                 });
+    append_lines('K', KLine::band_count, KLine::bands, station, date, bands, out, put_k_band);
 }
 
 }  // namespace buoyspec
