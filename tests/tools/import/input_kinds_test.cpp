@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,22 @@ TEST(ImportInputKinds, ContentsFirstThenTheName) {
     ASSERT_NE(kind, nullptr);
     EXPECT_STREQ(kind->name, c.kind);
     EXPECT_EQ(kind->form, c.form);
+  }
+}
+
+// A row added without what the dispatcher and its messages take from it
+// would fail only on the first file that reaches it.
+TEST(ImportInputKinds, EveryRowComplete) {
+  std::set<std::string> names;
+  for (const InputKind& kind : input_kinds()) {
+    SCOPED_TRACE(kind.name != nullptr ? kind.name : "(no name)");
+    ASSERT_NE(kind.name, nullptr);
+    EXPECT_TRUE(names.insert(kind.name).second) << "a second row of this name";
+    EXPECT_NE(kind.files, nullptr);
+    EXPECT_NE(kind.by_contents, nullptr);
+    EXPECT_NE(kind.by_name, nullptr);
+    EXPECT_NE(kind.read, nullptr);
+    EXPECT_EQ(kind.not_one != nullptr, kind.form == InputForm::NetCdf);
   }
 }
 

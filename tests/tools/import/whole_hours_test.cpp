@@ -183,62 +183,40 @@ TEST(ImportWholeHours, TheMetRowsOfTheHourFillWhatTheHourLacks) {
 TEST(ImportWholeHours, HoursTheArchiveCannotTake) {
   struct Case {
     const char* name;
-    void (*add)(StationBuilder&);
+    void (*edit)(ArchiveHour&);  // of the three-band hour at 00:40
+    bool twice;                  // another file gave an hour of that time before
     const char* message;
   } const cases[] = {
-      {"frequencies that do not increase",
-       [](StationBuilder& b) {
-         ArchiveHour h = three_bands({2019, 2, 6, 0, 40});
-         h.bands[2].freq_e4 = 900;
-         b.add_hour("hours.nc", std::move(h));
-       },
+      {"frequencies that do not increase", [](ArchiveHour& h) { h.bands[2].freq_e4 = 900; },
+       false,
        "hours.nc: 2019-02-06 00:40: the band frequencies do not increase at 900 x 0.0001 Hz"},
-      {"a frequency beyond the field",
-       [](StationBuilder& b) {
-         ArchiveHour h = three_bands({2019, 2, 6, 0, 40});
-         h.bands[2].freq_e4 = 10000;
-         b.add_hour("hours.nc", std::move(h));
-       },
+      {"a frequency beyond the field", [](ArchiveHour& h) { h.bands[2].freq_e4 = 10000; }, false,
        "hours.nc: 2019-02-06 00:40: band frequency 10000 x 0.0001 Hz does not fit the archive's "
        "frequency field (0.0001 to 0.9999 Hz)"},
       {"a direction beyond a turn",
-       [](StationBuilder& b) {
-         ArchiveHour h = three_bands({2019, 2, 6, 0, 40});
-         h.bands[2].alpha2 = parse_decimal("360.5");
-         b.add_hour("hours.nc", std::move(h));
-       },
+       [](ArchiveHour& h) { h.bands[2].alpha2 = parse_decimal("360.5"); }, false,
        "hours.nc: 2019-02-06 00:40: band 1000 x 0.0001 Hz: alpha2 360.5 is not a direction of 0 "
        "to 360 degrees"},
-      {"a negative density",
-       [](StationBuilder& b) {
-         ArchiveHour h = three_bands({2019, 2, 6, 0, 40});
-         h.bands[0].energy = *parse_decimal("-0.01");
-         b.add_hour("hours.nc", std::move(h));
-       },
+      {"a negative density", [](ArchiveHour& h) { h.bands[0].energy = *parse_decimal("-0.01"); },
+       false,
        "hours.nc: 2019-02-06 00:40: band 800 x 0.0001 Hz: energy density -0.01 is not a value of "
        "0 or more"},
-      {"a ratio above 1",
-       [](StationBuilder& b) {
-         ArchiveHour h = three_bands({2019, 2, 6, 0, 40});
-         h.bands[1].r1 = parse_decimal("1.01");
-         b.add_hour("hours.nc", std::move(h));
-       },
+      {"a ratio above 1", [](ArchiveHour& h) { h.bands[1].r1 = parse_decimal("1.01"); }, false,
        "hours.nc: 2019-02-06 00:40: band 900 x 0.0001 Hz: r1 1.01 is not a ratio of 0 to 1"},
-      {"two hours at one time",
-       [](StationBuilder& b) {
-         b.add_hour("a.nc", three_bands({2019, 2, 6, 0, 40}));
-         b.add_hour("b.nc", three_bands({2019, 2, 6, 0, 40}));
-       },
-       "b.nc: 2019-02-06 00:40: a second hour of this time, besides the one of a.nc"},
-      {"a year beyond the archive",
-       [](StationBuilder& b) { b.add_hour("a.nc", three_bands({2050, 1, 1, 0, 0})); },
-       "a.nc: the year 2050 is outside the archive's years 1950 to 2049"},
+      {"a year beyond the archive", [](ArchiveHour& h) { h.time = {2050, 1, 1, 0, 0}; }, false,
+       "hours.nc: the year 2050 is outside the archive's years 1950 to 2049"},
+      {"two hours at one time", [](ArchiveHour&) {}, true,
+       "hours.nc: 2019-02-06 00:40: a second hour of this time, besides the one of a.nc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StationBuilder builder;
+    const Clock time{2019, 2, 6, 0, 40};
+    if (c.twice) builder.add_hour("a.nc", three_bands(time));
+    ArchiveHour hour = three_bands(time);
+    c.edit(hour);
     try {
-      c.add(builder);
+      builder.add_hour("hours.nc", std::move(hour));
       ADD_FAILURE() << "accepted";
     } catch (const DataError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
