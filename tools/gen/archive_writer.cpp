@@ -1,8 +1,5 @@
 #include "archive_writer.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 namespace buoyspec::gen {
 
 namespace {
@@ -27,16 +24,14 @@ constexpr std::int64_t kMissingWindDir = 9999;      // 999.9 degrees
 void put(ArchiveLine& line, const ArchiveField& field, std::int64_t value) {
   line.put(field, ArchiveLine::clamp(field, value));
 }
-void put_band(ArchiveLine& line, const BandGroup& group, int slot, const ArchiveField& field,
-              std::int64_t value) {
-  line.put_band(group, slot, field, ArchiveLine::clamp(field, value));
-}
 
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(std::FILE* out, const WriterConfig& config)
     : out_(out), config_(config) {
-  buffer_.reserve(kFlushSize + 4 * kArchiveLineColumns);
+  // Room for a full buffer and the longest hour after it (99 bands: 33 'I'
+  // and 20 'K' lines besides 'A' and 'B').
+  buffer_.reserve(kFlushSize + 55 * (kArchiveLineColumns + 1));
 }
 
 void ArchiveWriter::end_line(const ArchiveLine& line) {
@@ -58,8 +53,7 @@ void ArchiveWriter::write_hour(const HourRecord& hour, const std::vector<Band>& 
                         hour.when.hour, config_.minute};
   write_a(date, static_cast<int>(bands.size()));
   write_b(date, hour);
-  if (config_.write_i) write_i(date, bands);
-  if (config_.write_k) write_k(date, bands);
+  write_band_lines(date, bands);
 }
 
 // 'A': the number of bands.
@@ -102,47 +96,23 @@ void ArchiveWriter::write_b(const DateFields& date, const HourRecord& hour) {
   end_line(b);
 }
 
-// 'I' or 'K' lines: `group.per_line` bands a line after the line's band
-// count; `put_fields(line, slot, band)` writes the fields of one band.
-template <typename PutFields>
-void ArchiveWriter::write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
-                                const DateFields& date, const std::vector<Band>& bands,
-                                PutFields put_fields) {
-  // Every line of the hour starts as a copy of one dated line.
-  ArchiveLine dated(type, config_.station);
-  dated.set_date(date);
-  const int nbands = static_cast<int>(bands.size());
-  for (int first = 0; first < nbands; first += group.per_line) {
-    const int count = std::min(group.per_line, nbands - first);
-    ArchiveLine line = dated;
-    put(line, band_count, count);
-    for (int slot = 0; slot < count; ++slot)
-      put_fields(line, slot, bands[static_cast<std::size_t>(first + slot)]);
-    end_line(line);
+// 'I' and 'K' lines: the bands with every value clamped to its field.
+void ArchiveWriter::write_band_lines(const DateFields& date, const std::vector<Band>& bands) {
+  line_bands_.resize(bands.size());
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const Band& b = bands[i];
+    LineBand& l = line_bands_[i];
+    l.freq = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::freq, b.freq_e4));
+    l.r1 = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::r1, b.r1));
+    l.r2 = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::r2, b.r2));
+    l.alpha1 = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::alpha1, b.alpha1));
+    l.alpha2 = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::alpha2, b.alpha2));
+    l.energy_i = static_cast<std::int32_t>(ArchiveLine::clamp(ILine::energy, b.energy_i));
+    l.energy_k = static_cast<std::int32_t>(ArchiveLine::clamp(KLine::energy, b.energy_k));
   }
-}
-
-// 'I': frequency, ratios, directions and energy, three bands a line.
-void ArchiveWriter::write_i(const DateFields& date, const std::vector<Band>& bands) {
-  write_bands('I', ILine::band_count, ILine::bands, date, bands,
-              [](ArchiveLine& line, int slot, const Band& b) {
-                const BandGroup& g = ILine::bands;
-                put_band(line, g, slot, ILine::freq, b.freq_e4);
-                put_band(line, g, slot, ILine::r1, b.r1);
-                put_band(line, g, slot, ILine::r2, b.r2);
-                put_band(line, g, slot, ILine::alpha1, b.alpha1);
-                put_band(line, g, slot, ILine::alpha2, b.alpha2);
-                put_band(line, g, slot, ILine::energy, b.energy_i);
-              });
-}
-
-// 'K': frequency and energy, five bands a line.
-void ArchiveWriter::write_k(const DateFields& date, const std::vector<Band>& bands) {
-  write_bands('K', KLine::band_count, KLine::bands, date, bands,
-              [](ArchiveLine& line, int slot, const Band& b) {
-                put_band(line, KLine::bands, slot, KLine::freq, b.freq_e4);
-                put_band(line, KLine::bands, slot, KLine::energy, b.energy_k);
-              });
+  append_band_lines(config_.station, date, line_bands_, {config_.write_i, config_.write_k},
+                    buffer_);
+  if (buffer_.size() >= kFlushSize) flush();
 }
 
 }  // namespace buoyspec::gen

@@ -1,6 +1,7 @@
 // Writes the generated hours as archive lines, each composed through the
-// archive line tables (formats/archive_line_writer.hpp) and collected in a
-// large buffer that goes to the file in big blocks.
+// archive line tables (formats/archive_line_writer.hpp, the bands' lines
+// through formats/band_lines.hpp) and collected in a large buffer that goes
+// to the file in big blocks.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "formats/archive_line_writer.hpp"
+#include "formats/band_lines.hpp"
 #include "sea_state.hpp"
 #include "spectrum.hpp"
 #include "stamp.hpp"
@@ -45,16 +47,13 @@ class ArchiveWriter {
  private:
   void write_a(const DateFields& date, int nbands);
   void write_b(const DateFields& date, const HourRecord& hour);
-  void write_i(const DateFields& date, const std::vector<Band>& bands);
-  void write_k(const DateFields& date, const std::vector<Band>& bands);
-  template <typename PutFields>
-  void write_bands(char type, const ArchiveField& band_count, const BandGroup& group,
-                   const DateFields& date, const std::vector<Band>& bands, PutFields put_fields);
+  void write_band_lines(const DateFields& date, const std::vector<Band>& bands);
   void end_line(const ArchiveLine& line);
 
   std::FILE* out_;
   WriterConfig config_;
   std::string buffer_;
+  std::vector<LineBand> line_bands_;  // the hour's bands as the lines hold them
   bool ok_ = true;
 };
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/angles.hpp"
+
 namespace buoyspec::gen {
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-
-double wrap_degrees(double a) {
-  a = std::fmod(a, 360.0);
-  return a < 0.0 ? a + 360.0 : a;
-}
 
 }  // namespace
 

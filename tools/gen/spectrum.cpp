@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/angles.hpp"
 #include "formats/band_widths.hpp"
 
 namespace buoyspec::gen {
@@ -12,11 +13,6 @@ namespace {
 constexpr double kGamma = 3.3;  // JONSWAP peak enhancement
 
 long clamp_long(long v, long lo, long hi) { return std::min(std::max(v, lo), hi); }
-
-double wrap_degrees(double a) {
-  a = std::fmod(a, 360.0);
-  return a < 0.0 ? a + 360.0 : a;
-}
 
 // Signed smallest turn from `from` to `to`, degrees in [-180, 180).
 double turn(double from, double to) { return wrap_degrees(to - from + 180.0) - 180.0; }

@@ -1,14 +1,15 @@
-// Writing archive station files: per hour an 'A' line (the band count), a
-// 'B' line (meteorology and the wave summary), 'I' lines of three bands and
-// 'K' lines of five bands, composed through the archive line tables
-// (formats/archive_line_writer.hpp).
+// Writing archive station files from common hours (archive_hour.hpp): per
+// hour an 'A' line (the band count), a 'B' line (meteorology and the wave
+// summary), 'I' lines of three bands and 'K' lines of five bands, composed
+// through the archive line tables (formats/archive_line_writer.hpp,
+// formats/band_lines.hpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "archive_hour.hpp"
 #include "formats/archive_lines.hpp"
-#include "hours.hpp"
 
 namespace buoyspec::import {
 
@@ -28,13 +29,10 @@ inline constexpr int kMissingWaveDir = 0;         // the tool's "no direction"
 
 // The archive lines of one hour. Throws DataError naming the file, the time
 // and, for band values, the band, when a value does not fit its field.
-std::string hour_lines(const Hour& hour, const WriteSettings& settings);
+std::string hour_lines(const ArchiveHour& hour, const WriteSettings& settings);
 
 // The band count the hour's 'A' line announces.
-int band_count(const Hour& hour);
-
-// Whether band `band` of an hour with bands has all four directional values.
-bool has_direction(const Hour& hour, std::size_t band);
+int band_count(const ArchiveHour& hour);
 
 // The bands of an hour written without direction (r1 = r2 = 0), and how
 // many of them hold energy.
@@ -42,6 +40,6 @@ struct BandsWithoutDirection {
   int bands = 0;
   int with_energy = 0;
 };
-BandsWithoutDirection bands_without_direction(const Hour& hour);
+BandsWithoutDirection bands_without_direction(const ArchiveHour& hour);
 
 }  // namespace buoyspec::import

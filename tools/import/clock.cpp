@@ -1,6 +1,7 @@
 #include "clock.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "formats/calendar.hpp"
 
@@ -38,6 +39,11 @@ Clock clock_of(std::int64_t minutes) {
 }
 
 std::int64_t archive_hour(std::int64_t minutes) { return floor_div(minutes + 30, 60) * 60; }
+
+bool nearer(std::int64_t a, std::int64_t b, std::int64_t target) {
+  const std::int64_t da = std::llabs(a - target), db = std::llabs(b - target);
+  return da != db ? da < db : a < b;
+}
 
 std::string text_of(const Clock& t) {
   char buf[40];

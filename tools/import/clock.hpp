@@ -28,6 +28,10 @@ Clock clock_of(std::int64_t minutes);
 // minutes 30-59, across day, month and year ends.
 std::int64_t archive_hour(std::int64_t minutes);
 
+// Whether the time `a` lies nearer `target` than `b` does; of two equally
+// near, the earlier (minutes, as minutes_of gives them).
+bool nearer(std::int64_t a, std::int64_t b, std::int64_t target);
+
 // "2019-02-06 00:40", for messages.
 std::string text_of(const Clock& t);
 

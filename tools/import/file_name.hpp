@@ -6,7 +6,8 @@
 //                     (and .spec, the spectral summary, which is not imported)
 //   NetCDF            {station}{letter}{year}.nc ("42098w9999.nc")
 //
-// A name is only a hint where the contents tell too (file_kind.hpp).
+// The NDBC kinds of input use them (ndbc_text.cpp, ndbc_netcdf.cpp); a name
+// is only a hint where the contents tell too (input_kinds.hpp).
 #pragma once
 
 #include <optional>

@@ -1,7 +1,6 @@
 #include "hours.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 #include "errors.hpp"
@@ -12,14 +11,9 @@ namespace {
 
 struct HourParts {
   std::vector<std::int64_t> spectral_times;
+  const ArchiveHour* whole = nullptr;
   std::vector<const MetRow*> met;
 };
-
-// Nearer `target` first; of two equally near, the earlier.
-bool nearer(std::int64_t a, std::int64_t b, std::int64_t target) {
-  const std::int64_t da = std::llabs(a - target), db = std::llabs(b - target);
-  return da != db ? da < db : a < b;
-}
 
 void check_band_layouts(const Hour& hour) {
   const SpectralRow* first = nullptr;
@@ -42,6 +36,57 @@ void check_band_layouts(const Hour& hour) {
   }
 }
 
+// A whole hour at the time of spectral rows: the archive can take one.
+void check_whole_hour(const ArchiveHour& whole, const std::array<const SpectralRow*, 5>& rows) {
+  for (const SpectralRow* row : rows)
+    if (row != nullptr)
+      throw DataError(printable(*whole.bands_from) + ": " + text_of(whole.time) +
+                      ": the spectra of this time are in " + printable(row->file->path) +
+                      " as well");
+}
+
+// Where the kinds of file come from, for the notes on what is missing.
+std::string sources_of(Kind kind) {
+  return std::string(description_of(kind)) + " ('" + letter_of(kind) + "', " +
+         realtime_extension(kind) + ")";
+}
+
+std::optional<Decimal> value_of(const SpectralRow* row, std::size_t band) {
+  if (row == nullptr || !row->values[band].present) return std::nullopt;
+  return row->values[band].value();
+}
+
+// An r value as a fraction: the file's value over 10^(2 - to_hundredths),
+// exactly.
+std::optional<Decimal> fraction_of(const SpectralRow* row, std::size_t band) {
+  std::optional<Decimal> v = value_of(row, band);
+  if (v) v->scale += 2 - row->file->to_hundredths;
+  return v;
+}
+
+void fill_bands(const Hour& hour, ArchiveHour& out) {
+  out.bands.clear();
+  out.lines = hour.has_bands();
+  out.bands_from = nullptr;
+  const SpectralRow* w = hour.row(Kind::Density);
+  if (w == nullptr || !w->complete()) return;
+  out.bands_from = &w->file->path;
+  const SpectralRow* d = hour.row(Kind::Alpha1);
+  const SpectralRow* i = hour.row(Kind::Alpha2);
+  const SpectralRow* j = hour.row(Kind::R1);
+  const SpectralRow* k = hour.row(Kind::R2);
+  out.bands.resize(w->values.size());
+  for (std::size_t b = 0; b < out.bands.size(); ++b) {
+    HourBand& band = out.bands[b];
+    band.freq_e4 = w->bands->freq_e4[b];
+    band.energy = w->values[b].value();
+    band.alpha1 = value_of(d, b);
+    band.alpha2 = value_of(i, b);
+    band.r1 = fraction_of(j, b);
+    band.r2 = fraction_of(k, b);
+  }
+}
+
 }  // namespace
 
 bool Hour::has_bands() const {
@@ -58,23 +103,35 @@ std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::strin
   std::map<std::int64_t, HourParts> parts;
   for (const auto& [minutes, rows] : by_time)
     parts[archive_hour(minutes)].spectral_times.push_back(minutes);
+  for (const auto& [start, whole] : data.whole_hours) parts[start].whole = &whole;
   for (const auto& [minutes, row] : data.met) parts[archive_hour(minutes)].met.push_back(&row);
 
   std::vector<Hour> hours;
   hours.reserve(parts.size());
-  std::size_t left_out = 0;
+  std::size_t left_out = data.whole_hours_left_out;
   for (auto& [start, part] : parts) {
     Hour hour;
     hour.start = start;
     const std::int64_t s = start;
-    if (!part.spectral_times.empty()) {
-      auto& times = part.spectral_times;
+    auto& times = part.spectral_times;
+    if (!times.empty()) {
       hour.minutes =
           *std::min_element(times.begin(), times.end(),
                             [s](std::int64_t a, std::int64_t b) { return nearer(a, b, s); });
       left_out += times.size() - 1;
       hour.spectral = by_time.at(hour.minutes);
-    } else {
+    }
+    if (const ArchiveHour* whole = part.whole) {
+      if (auto same = by_time.find(whole->minutes); same != by_time.end())
+        check_whole_hour(*whole, same->second);
+      if (times.empty() || nearer(whole->minutes, hour.minutes, s)) {
+        hour.spectral = {};
+        hour.whole = whole;
+        hour.minutes = whole->minutes;
+      }
+      left_out += times.empty() ? 0 : 1;
+    }
+    if (times.empty() && part.whole == nullptr) {
       hour.minutes = (*std::min_element(part.met.begin(), part.met.end(),
                                         [s](const MetRow* a, const MetRow* b) {
                                           return nearer(a->minutes, b->minutes, s);
@@ -95,6 +152,70 @@ std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::strin
                     " spectral time(s) left out: another spectral time of the same hour lies "
                     "nearer the full hour");
   return hours;
+}
+
+void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
+                        std::vector<std::string>& notes) {
+  std::array<bool, kSpectralKinds> given{};
+  for (const auto& file : data.spectral_files)
+    given[static_cast<std::size_t>(spectral_index(file->kind))] = true;
+  std::array<std::size_t, kSpectralKinds> lacking{};
+  std::size_t without = 0, density_gaps = 0;
+  for (const Hour& hour : hours) {
+    if (hour.whole != nullptr || hour.has_bands()) continue;
+    ++without;
+    bool all_there = true;
+    for (int k = 0; k < kSpectralKinds; ++k)
+      if (hour.spectral[static_cast<std::size_t>(k)] == nullptr) {
+        ++lacking[static_cast<std::size_t>(k)];
+        all_there = false;
+      }
+    if (all_there) ++density_gaps;
+  }
+  if (without == 0) return;
+  std::string none, some;
+  for (int k = 0; k < kSpectralKinds; ++k) {
+    const std::size_t n = lacking[static_cast<std::size_t>(k)];
+    const Kind kind = static_cast<Kind>(k + 1);
+    if (n == 0) continue;
+    if (!given[static_cast<std::size_t>(k)])
+      none += (none.empty() ? "" : ", ") + sources_of(kind);
+    else
+      some += (some.empty() ? "" : ", ") + std::string(description_of(kind)) + " for " +
+              std::to_string(n);
+  }
+  std::string text = std::to_string(without) +
+                     " hour(s) without spectral lines, which need all five kinds of values";
+  if (!none.empty()) text += "; no file given of " + none;
+  if (!some.empty()) text += "; hours lacking " + some;
+  if (density_gaps > 0)
+    text += "; hours whose energy density lacks values: " + std::to_string(density_gaps);
+  notes.push_back(text);
+}
+
+void fill_archive_hour(const Hour& hour, ArchiveHour& out) {
+  if (hour.whole != nullptr) {
+    out = *hour.whole;
+  } else {
+    out.met_rows = false;
+    out.met.fill(std::nullopt);
+    fill_bands(hour, out);
+  }
+  out.time = hour.time;
+  out.minutes = hour.minutes;
+  out.start = hour.start;
+  // Each met value from the nearest met row that has it (the rows are in
+  // that order); a whole hour's own values stand.
+  out.met_rows = out.met_rows || !hour.met.empty();
+  for (int f = 0; f < kMetFields; ++f) {
+    std::optional<MetValue>& value = out.met[static_cast<std::size_t>(f)];
+    if (value) continue;
+    for (const MetRow* row : hour.met)
+      if (std::optional<Decimal> v = (*row)[static_cast<MetField>(f)]) {
+        value = MetValue{*v, row->path, row->time};
+        break;
+      }
+  }
 }
 
 }  // namespace buoyspec::import

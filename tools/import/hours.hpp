@@ -1,7 +1,8 @@
-// The archive hours of one station: the spectral rows of the five kinds
-// matched by their date and time, the standard met rows of the same hour,
-// all filed under the hour the tool counts them in (minutes 30-59 count as
-// the next hour).
+// The archive hours of one station: NDBC's spectral rows of the five kinds
+// matched by their date and time, the hours files gave whole, and the
+// standard met rows of the same hour, all filed under the hour the tool
+// counts them in (minutes 30-59 count as the next hour). Each becomes a
+// common hour (archive_hour.hpp) when it is written, one at a time.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_hour.hpp"
 #include "station_data.hpp"
 
 namespace buoyspec::import {
@@ -18,6 +20,7 @@ struct Hour {
   std::int64_t minutes = 0;                      // of `time`
   std::int64_t start = 0;                        // the hour the tool counts the lines in (minutes)
   std::array<const SpectralRow*, 5> spectral{};  // rows at `time` (by spectral_index), or null
+  const ArchiveHour* whole = nullptr;            // or the hour a file gave whole
   std::vector<const MetRow*> met;                // the met rows of the hour, nearest `time` first
 
   // All five spectral rows are there and the density holds a value for
@@ -29,13 +32,25 @@ struct Hour {
 };
 
 // The hours in time order. Each hour is one of the tool's hours:
-// - its spectral time is that of the spectral rows nearest the full hour
-//   (other spectral rows of the same hour are left out, with a note);
+// - its spectral time is that of the spectral rows or the whole hour
+//   nearest the full hour (other spectral times of the same hour are left
+//   out, with a note);
 // - without spectral rows, the met row nearest the full hour gives the time;
 // - the met rows of the hour are all kept, nearest the hour's time first
 //   (the earlier of two equally near), so that each value can be taken
 //   from the nearest row that has it.
-// Throws DataError when rows of one time have different band frequencies.
+// Throws DataError when rows of one time have different band frequencies,
+// and when a whole hour has the time of spectral rows.
 std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes);
+
+// The note on the hours without spectral lines: which of NDBC's five kinds
+// they lack, and which of them no file gave.
+void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
+                        std::vector<std::string>& notes);
+
+// The common hour of `hour` into `out` (whose buffers are reused): the
+// met values from the nearest met row that has each, the bands from the
+// five spectral rows where the density is complete.
+void fill_archive_hour(const Hour& hour, ArchiveHour& out);
 
 }  // namespace buoyspec::import

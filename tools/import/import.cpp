@@ -1,10 +1,8 @@
 #include "import.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
 
@@ -13,15 +11,12 @@
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
-#include "file_name.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/station_file.hpp"
 #include "hours.hpp"
-#include "ndbc_table.hpp"
-#include "netcdf_file.hpp"
+#include "input_kinds.hpp"
 #include "options.hpp"
 #include "station_data.hpp"
-#include "text_input.hpp"
 
 #ifndef BUOYSPEC_IMPORT_VERSION
 #define BUOYSPEC_IMPORT_VERSION "unknown"
@@ -35,30 +30,6 @@ constexpr const char* kProgram = "buoyspec-import";
 // The 'B' line's anemometer height when no meteorological file is given:
 // the tool's own default height, 5 m (the line carries no wind then).
 constexpr int kNoWindAnemometerTenths = 50;
-
-std::string kinds_text() {
-  return "the importer reads NDBC's historical text files "
-         "{station}{h|w|d|i|j|k}{year}[...].txt[.gz] (e.g. 41010w2019.txt.gz), its realtime "
-         "files {station}.txt, .data_spec, .swdir, .swdir2, .swr1 and .swr2, and its spectral "
-         "NetCDF files (e.g. 42098w9999.nc)";
-}
-
-// Where the kinds of file come from, for the notes on what is missing.
-std::string sources_of(Kind kind) {
-  return std::string(description_of(kind)) + " ('" + letter_of(kind) + "', " +
-         realtime_extension(kind) + ")";
-}
-
-bool blank(std::string_view line) {
-  return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
-}
-
-// A web page saved in place of the data file behind its link.
-bool looks_like_html(std::string_view line) {
-  if (line.substr(0, 3) == "\xef\xbb\xbf") line.remove_prefix(3);
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first != std::string_view::npos && line[first] == '<';
-}
 
 std::string output_name(const std::string& station, const Clock& month) {
   char buf[32];
@@ -96,22 +67,25 @@ std::string summary_of(const MonthReport& f) {
 class Importer {
  public:
   Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err) {}
+      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
 
   int run() {
     const std::filesystem::path dir(options_.output_dir);
-    check_names();
+    // What the names alone tell, before any file is opened: a station the
+    // archive cannot hold, two stations, a file the importer does not read.
+    if (options_.station) intake_.take_station(*options_.station, "--station");
+    check_names(options_.files, intake_);
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec))
       throw DataError(printable(options_.output_dir) + ": no such directory");
-    for (const std::string& path : options_.files) read_file(path);
-    if (!station_)
+    for (const std::string& path : options_.files) read_input(path, intake_);
+    if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
 
-    StationData data = builder_.finish();
+    StationData data = intake_.builder().finish();
     std::vector<std::string> notes = std::move(data.notes);
     std::vector<Hour> hours = assemble_hours(data, notes);
-    note_missing_kinds(hours, notes);
+    note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw DataError("the files hold no data rows");
     std::vector<std::string> later_notes;
@@ -122,170 +96,20 @@ class Importer {
   }
 
  private:
-  // What the names alone tell, before any file is opened: a station the
-  // archive cannot hold, two stations, a file the importer does not read.
-  void check_names() {
-    if (options_.station) take_station(*options_.station, "--station");
-    for (const std::string& path : options_.files) {
-      const NameFacts name = facts_of_name(path);
-      if (name.summary)
-        throw UsageError(printable(path) +
-                         ": NDBC's realtime spectral summary (.spec), which the importer does "
-                         "not read: it computes the wave summary from the .data_spec file");
-      if (name.station) take_station(*name.station, path);
-    }
-  }
-
-  void take_station(const std::string& station, const std::string& from) {
-    for (char c : station)
-      if (!std::isdigit(static_cast<unsigned char>(c)))
-        throw UsageError("station " + printable(station) +
-                         ": the archive holds station numbers only (five digits)");
-    if (!station_) {
-      station_ = station;
-      station_from_ = from;
-    } else if (*station_ != station) {
-      throw UsageError("files of two stations given: " + printable(station_from_) + " (" +
-                       *station_ + ") and " + printable(from) + " (" + printable(station) +
-                       "); give one station's files");
-    }
-  }
-
-  void read_file(const std::string& path) {
-    const NameFacts name = facts_of_name(path);
-    TextInput in(path);
-    if (!in.compressed() && is_netcdf_signature(in.magic())) {
-      read_netcdf_file(path, name);
-      return;
-    }
-    std::string_view first;
-    bool any = false;
-    while (in.next(first))
-      if (!blank(first)) {
-        any = true;
-        break;
-      }
-    if (!any) throw DataError(printable(path) + ": the file is empty");
-    // The first line of a decompressed NetCDF file is its signature (HDF5's
-    // ends in "\r\n", which the line has lost).
-    if (is_netcdf_signature(first) || first.substr(0, 4) == "\x89HDF")
-      throw UsageError(printable(path) +
-                       ": a compressed NetCDF file; decompress it first (gunzip)");
-    if (looks_like_html(first))
-      throw UsageError(printable(path) +
-                       ": a web page (HTML), not a data file; save the file its link leads to, "
-                       "not the page");
-    const std::optional<TableLayout> layout = read_header(first);
-    const std::string line = ": line " + std::to_string(in.line_number()) + ": ";
-    if (!layout) {
-      if (name.layout == Layout::NetCdf)
-        throw UsageError(printable(path) + ": named as a NetCDF file, but it is not one");
-      if (name.kind)
-        throw DataError(printable(path) + line +
-                        "no header line naming the columns (\"#YY MM DD hh mm ...\", \"YYYY MM "
-                        "DD hh ...\" or \"YY MM DD hh ...\")");
-      throw UsageError(printable(path) +
-                       ": neither its name nor its contents tell what it holds; " + kinds_text());
-    }
-    if (layout->summary)
-      throw UsageError(printable(path) +
-                       ": NDBC's realtime spectral summary (.spec), which the importer does not "
-                       "read: it computes the wave summary from the .data_spec file");
-    Kind kind = Kind::Met;
-    if (layout->kind) {
-      kind = *layout->kind;
-      if (name.kind && *name.kind != kind)
-        throw UsageError(printable(path) + ": the name says " + description_of(*name.kind) +
-                         ", but the file holds " + description_of(kind));
-    } else if (!name.kind || *name.kind == Kind::Met) {
-      throw UsageError(printable(path) +
-                       ": a historical spectral file, but its name does not say which values it "
-                       "holds: name it {station}{w|d|i|j|k}{year}.txt as NDBC does (" +
-                       kinds_text() + ")");
-    } else {
-      kind = *name.kind;
-    }
-    if (kind == Kind::Met && !options_.anemometer_tenths)
-      throw UsageError("--anemometer-height METRES is required with meteorological files (" +
-                       printable(path) + "): NDBC's files do not hold it");
-    if (kind != Kind::Met) given_[static_cast<std::size_t>(spectral_index(kind))] = true;
-    const bool newest_first =
-        layout->layout == Layout::Realtime || name.layout == Layout::Realtime;
-    builder_.read_table(in, path, *layout, kind, newest_first);
-  }
-
-  void read_netcdf_file(const std::string& path, const NameFacts& name) {
-    if (name.kind == Kind::Met)
-      throw UsageError(printable(path) +
-                       ": a standard meteorological NetCDF file; the importer reads NDBC's "
-                       "spectral NetCDF files, and the meteorology from the 'h' text files");
-    NetCdfFacts facts = read_netcdf(path, builder_);
-    if (facts.station) take_station(*facts.station, path);
-    for (Kind kind : facts.kinds) given_[static_cast<std::size_t>(spectral_index(kind))] = true;
-    if (facts.position) {
-      if (file_position_ && (std::fabs(file_position_->latitude - facts.position->latitude) > 1e-9 ||
-                             std::fabs(file_position_->longitude - facts.position->longitude) > 1e-9))
-        position_notes_.push_back("the files give two positions: " + position_text(*file_position_) +
-                                  " and " + position_text(*facts.position) +
-                                  "; the station file gets the second");
-      file_position_ = facts.position;
-    }
-  }
-
-  static std::string position_text(const Position& p) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.6g, %.6g", p.latitude, p.longitude);
-    return std::string(buf) + " (" + printable(p.source) + ")";
-  }
-
-  // Which kinds the hours without spectral lines lack.
-  void note_missing_kinds(const std::vector<Hour>& hours, std::vector<std::string>& notes) const {
-    std::array<std::size_t, kSpectralKinds> lacking{};
-    std::size_t without = 0, density_gaps = 0;
-    for (const Hour& hour : hours) {
-      if (hour.has_bands()) continue;
-      ++without;
-      bool all_there = true;
-      for (int k = 0; k < kSpectralKinds; ++k)
-        if (hour.spectral[static_cast<std::size_t>(k)] == nullptr) {
-          ++lacking[static_cast<std::size_t>(k)];
-          all_there = false;
-        }
-      if (all_there) ++density_gaps;
-    }
-    if (without == 0) return;
-    std::string none, some;
-    for (int k = 0; k < kSpectralKinds; ++k) {
-      const std::size_t n = lacking[static_cast<std::size_t>(k)];
-      const Kind kind = static_cast<Kind>(k + 1);
-      if (n == 0) continue;
-      if (!given_[static_cast<std::size_t>(k)])
-        none += (none.empty() ? "" : ", ") + sources_of(kind);
-      else
-        some += (some.empty() ? "" : ", ") + std::string(description_of(kind)) + " for " +
-                std::to_string(n);
-    }
-    std::string text = std::to_string(without) +
-                       " hour(s) without spectral lines, which need all five kinds of values";
-    if (!none.empty()) text += "; no file given of " + none;
-    if (!some.empty()) text += "; hours lacking " + some;
-    if (density_gaps > 0)
-      text += "; hours whose energy density lacks values: " + std::to_string(density_gaps);
-    notes.push_back(text);
-  }
-
   void write_outputs(const std::vector<Hour>& hours, std::vector<std::string>& notes) {
     const std::filesystem::path dir(options_.output_dir);
-    const WriteSettings settings{std::stoi(*station_),
+    const std::string& station = *intake_.station();
+    const WriteSettings settings{std::stoi(station),
                                  options_.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
     // Every file is written in full under a temporary name first, and all
     // are put in place only when every one of them is complete: a failure
     // in any month leaves every earlier file as it was.
     std::vector<std::unique_ptr<StagedFile>> staged;
+    ArchiveHour hour;  // each hour in turn, its buffers reused
     std::size_t h = 0;
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
-      const std::string name = output_name(*station_, month);
+      const std::string name = output_name(station, month);
       const std::filesystem::path path =
           options_.output_dir == "." ? std::filesystem::path(name) : dir / name;
       MonthReport report;
@@ -295,12 +119,12 @@ class Importer {
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
       for (; h < hours.size(); ++h) {
-        const Hour& hour = hours[h];
-        const Clock counted = clock_of(hour.start);
+        const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;
+        fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
         ++report.hours;
-        if (hour.met.empty()) ++report.without_met;
+        if (!hour.met_rows) ++report.without_met;
         const int bands = band_count(hour);
         if (bands == 0) {
           ++report.without_bands;
@@ -363,27 +187,24 @@ class Importer {
   }
 
   std::optional<Position> chosen_position(std::vector<std::string>& notes) const {
-    notes.insert(notes.end(), position_notes_.begin(), position_notes_.end());
+    notes.insert(notes.end(), intake_.position_notes().begin(), intake_.position_notes().end());
+    const std::optional<Position>& file_position = intake_.position();
     if (options_.latitude && options_.longitude) {
-      Position given{*options_.latitude, *options_.longitude, "--position"};
-      if (file_position_ && (std::fabs(file_position_->latitude - given.latitude) > 0.001 ||
-                             std::fabs(file_position_->longitude - given.longitude) > 0.001))
-        notes.push_back("--position " + position_text(given) + " differs from " +
-                        position_text(*file_position_) + "; the station file gets --position");
+      const std::string& flag = options_.position_flag;
+      Position given{*options_.latitude, *options_.longitude, flag};
+      if (file_position && (std::fabs(file_position->latitude - given.latitude) > 0.001 ||
+                            std::fabs(file_position->longitude - given.longitude) > 0.001))
+        notes.push_back(flag + " " + position_text(given) + " differs from " +
+                        position_text(*file_position) + "; the station file gets " + flag);
       return given;
     }
-    return file_position_;
+    return file_position;
   }
 
   const Options& options_;
   std::ostream& out_;
   std::ostream& err_;
-  StationBuilder builder_;
-  std::optional<std::string> station_;
-  std::string station_from_;
-  std::array<bool, kSpectralKinds> given_{};
-  std::optional<Position> file_position_;
-  std::vector<std::string> position_notes_;
+  Intake intake_;
   std::vector<std::string> reports_;
 };
 

@@ -75,6 +75,39 @@ std::string kind_text(Kind kind) {
   return std::string("'") + letter_of(kind) + "' (" + description_of(kind) + ")";
 }
 
+// The bands of a whole hour: frequencies the archive holds, increasing;
+// values in their ranges. `where` starts the messages.
+void check_bands(const std::string& where, const std::vector<HourBand>& bands) {
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    const HourBand& band = bands[b];
+    const int f = band.freq_e4;
+    if (f < 1 || f > 9999)
+      throw DataError(where + "band frequency " + std::to_string(f) +
+                      " x 0.0001 Hz does not fit the archive's frequency field (0.0001 to 0.9999 Hz)");
+    if (b > 0 && f <= bands[b - 1].freq_e4)
+      throw DataError(where + "the band frequencies do not increase at " + std::to_string(f) +
+                      " x 0.0001 Hz");
+    struct Bounded {
+      const char* what;
+      const std::optional<Decimal>& value;
+      std::optional<Decimal> top;
+      const char* range;
+    };
+    const std::optional<Decimal> energy = band.energy;
+    const Bounded values[] = {
+        {"energy density", energy, std::nullopt, "a value of 0 or more"},
+        {"alpha1", band.alpha1, kThreeSixty, "a direction of 0 to 360 degrees"},
+        {"alpha2", band.alpha2, kThreeSixty, "a direction of 0 to 360 degrees"},
+        {"r1", band.r1, kOne, "a ratio of 0 to 1"},
+        {"r2", band.r2, kOne, "a ratio of 0 to 1"},
+    };
+    for (const Bounded& v : values)
+      if (v.value && (*v.value < kZero || (v.top && *v.top < *v.value)))
+        throw DataError(where + "band " + std::to_string(f) + " x 0.0001 Hz: " + v.what + " " +
+                        text_of(*v.value) + " is not " + v.range);
+  }
+}
+
 }  // namespace
 
 Cells::Cells(const std::vector<Cell>& cells) {
@@ -252,6 +285,33 @@ void StationBuilder::close_spectral(SpectralFile& file) {
   if (open_.incomplete > 0)
     data_.notes.push_back(printable(file.path) + ": " + std::to_string(open_.incomplete) +
                           " row(s) with missing values, taken as missing rows");
+}
+
+void StationBuilder::add_hour(const std::string& path, ArchiveHour&& hour) {
+  if (data_.hour_paths.empty() || *data_.hour_paths.back() != path)
+    data_.hour_paths.push_back(std::make_unique<std::string>(path));
+  const std::string* kept_path = data_.hour_paths.back().get();
+  check_time(path, 0, hour.time);
+  const std::string where = at(path, 0) + text_of(hour.time) + ": ";
+  check_bands(where, hour.bands);
+  hour.minutes = minutes_of(hour.time);
+  hour.start = archive_hour(hour.minutes);
+  hour.bands_from = kept_path;
+  for (std::optional<MetValue>& value : hour.met)
+    if (value && value->path == nullptr) value->path = kept_path;
+
+  const std::int64_t start = hour.start;
+  auto it = data_.whole_hours.find(start);
+  if (it == data_.whole_hours.end()) {
+    data_.whole_hours.emplace(start, std::move(hour));
+    return;
+  }
+  ArchiveHour& kept = it->second;
+  if (kept.minutes == hour.minutes)
+    throw DataError(where + "a second hour of this time, besides the one of " +
+                    printable(*kept.bands_from));
+  ++data_.whole_hours_left_out;
+  if (nearer(hour.minutes, kept.minutes, start)) kept = std::move(hour);
 }
 
 void StationBuilder::read_table(TextInput& in, const std::string& path, const TableLayout& layout,

@@ -1,8 +1,10 @@
-// One station's NDBC files read and checked: the spectral rows of each of the
-// five kinds and the standard met rows, each kind in time order with
-// repeated rows merged, and the missing codes turned into "no value".
+// One station's files read and checked: NDBC's spectral rows of each of the
+// five kinds and its standard met rows, each kind in time order with
+// repeated rows merged, and the missing codes turned into "no value"; and
+// the hours of files that hold whole hours.
 //
-// Rows are merged into their kind's table as they are read, so the memory
+// Rows are merged into their kind's table as they are read, and a whole
+// hour replaces or gives way to another of the same hour, so the memory
 // taken grows with the number of distinct times kept, not with the size of
 // the files: a file repeating one row a million times holds one row.
 #pragma once
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_hour.hpp"
 #include "clock.hpp"
 #include "decimal.hpp"
 #include "file_name.hpp"
@@ -86,21 +89,6 @@ struct SpectralRow {
   bool complete() const;
 };
 
-enum class MetField {
-  WindDir,
-  WindSpeed,
-  Gust,
-  WaveHeight,
-  DominantPeriod,
-  AveragePeriod,
-  WaveDir,
-  Pressure,
-  AirTemp,
-  SeaTemp,
-  DewPoint
-};
-inline constexpr int kMetFields = 11;
-
 struct MetRow {
   Clock time;
   std::int64_t minutes = 0;
@@ -120,6 +108,11 @@ struct StationData {
   std::map<std::vector<int>, std::unique_ptr<BandLayout>> layouts;
   std::array<std::map<std::int64_t, SpectralRow>, 5> spectral;  // by spectral_index
   std::map<std::int64_t, MetRow> met;
+  // Hours that files gave whole, by the hour the tool counts them in: of
+  // several in one hour the one nearest the full hour.
+  std::vector<std::unique_ptr<std::string>> hour_paths;
+  std::map<std::int64_t, ArchiveHour> whole_hours;
+  std::size_t whole_hours_left_out = 0;  // the others
   std::vector<std::string> notes;  // told on standard error
 };
 
@@ -146,6 +139,13 @@ class StationBuilder {
   // `cells`, one per band.
   void add_spectral(SpectralFile& file, SpectralRow&& row, const std::vector<Cell>& cells);
   void close_spectral(SpectralFile& file);
+
+  // An hour that a file holds whole (its time, met values and bands set;
+  // the rest is set here). Of two hours the tool counts in the same hour the
+  // one nearer the full hour is kept (the earlier of two equally near), the
+  // other is left out; two at the same time are an error, as are band
+  // frequencies that do not increase or do not fit the archive.
+  void add_hour(const std::string& path, ArchiveHour&& hour);
 
   // The rows gathered, with the notes on repeated rows.
   StationData finish();

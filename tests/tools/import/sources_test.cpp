@@ -293,18 +293,28 @@ TEST(ImportSources, RealtimeMeteorologyWithMissingMarkers) {
 TEST(ImportSources, PositionFromTheCommandLineWritesTheStationFile) {
   Scratch dir;
   copy_samples(dir, realtime_41010());
-  ToolResult r = run_import(dir, args_of(realtime_41010(), {"--position", "28.878,-78.485"}));
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\n41010.station: position 28.878, -78.485 (--position)\n"),
-            std::string::npos)
-      << r.out;
-  std::string error;
-  std::optional<StationInfo> info = parse_station_file(dir.read("41010.station"), error);
-  ASSERT_TRUE(info.has_value()) << error;
-  EXPECT_EQ(info->station, 41010);
-  EXPECT_EQ(info->latitude_deg, 28.878);
-  EXPECT_EQ(info->longitude_deg, -78.485);
-  EXPECT_EQ(info->source, "--position");
+  // Both forms of the position give the same station file, naming the flag.
+  const struct {
+    std::vector<std::string> args;
+    const char* flag;
+  } forms[] = {{{"--position", "28.878,-78.485"}, "--position"},
+               {{"--lat", "28.878", "--lon", "-78.485"}, "--lat/--lon"}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.flag);
+    ToolResult r = run_import(dir, args_of(realtime_41010(), form.args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n41010.station: position 28.878, -78.485 (" + std::string(form.flag) +
+                         ")\n"),
+              std::string::npos)
+        << r.out;
+    std::string error;
+    std::optional<StationInfo> info = parse_station_file(dir.read("41010.station"), error);
+    ASSERT_TRUE(info.has_value()) << error;
+    EXPECT_EQ(info->station, 41010);
+    EXPECT_EQ(info->latitude_deg, 28.878);
+    EXPECT_EQ(info->longitude_deg, -78.485);
+    EXPECT_EQ(info->source, form.flag);
+  }
 
   // Without a position no station file is written, and an earlier one stays.
   dir.write("41010.station", "kept\n");
