@@ -248,19 +248,22 @@ std::size_t choice_value(std::string_view flag, std::string_view text,
   bad_value(flag, text, accepted);
 }
 
-DateText date_value(std::string_view flag, std::string_view text) {
+DateText date_value(std::string_view flag, std::string_view text, DateEdge edge) {
   const std::string accepted = "accepted: " + std::string(date_forms_text()) + " (for example " +
                                std::string(date_examples_text()) + ")";
   const DateTextResult r = parse_date_text(text);
   if (r.fault == DateTextFault::Form) bad_value(flag, text, accepted);
-  const int year = r.date.hour.year;
-  if (r.date.four_digit_year && (year < kFirstArchiveYear || year > kLastArchiveYear))
+  if (!r.ok()) bad_value(flag, text, date_fault_text(r));
+  DateText d = r.date;
+  if (d.day_only && edge == DateEdge::Last) d.hour.hour = 23;
+  if (d.minute >= 30) d.hour = hour_of_epoch_hours(epoch_hours_of(d.hour) + 1);
+  d.minute = 0;
+  const int year = d.hour.year;
+  if (d.four_digit_year && (year < kFirstArchiveYear || year > kLastArchiveYear))
     bad_value(flag, text,
               "the archive's two-digit years hold " + std::to_string(kFirstArchiveYear) + " to " +
                   std::to_string(kLastArchiveYear) + " only");
-  if (r.fault == DateTextFault::NoSuchDate)
-    bad_value(flag, text, "no such date and hour; " + accepted);
-  return r.date;
+  return d;
 }
 
 std::optional<GeoPosition> position_value(const Arguments& args) {

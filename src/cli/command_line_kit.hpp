@@ -119,9 +119,14 @@ int jobs_value(std::string_view flag, std::string_view text);
 std::size_t choice_value(std::string_view flag, std::string_view text,
                          std::span<const std::string_view> names, std::string_view accepted);
 
-// A date in any of the forms of formats/stamps.hpp, within the archive's
-// years 1950..2049.
-DateText date_value(std::string_view flag, std::string_view text);
+// A date in any of the forms of formats/stamps.hpp, as the hour of the
+// archive it names, within the archive's years 1950..2049. A day alone
+// (yyyy-mm-dd) is its first hour for a flag that opens a span (First) and its
+// last for one that closes it (Last); minutes 30 to 59 count as the next
+// hour, as the archive counts its lines.
+enum class DateEdge { First, Last };
+DateText date_value(std::string_view flag, std::string_view text,
+                    DateEdge edge = DateEdge::First);
 
 // The buoy's position from --lat and --lon, which go together: nothing when
 // neither is given.

@@ -53,12 +53,17 @@ cli::Program make_tool_program() {
   p.groups.push_back({"",
                       {
                           {"--start", 0, "STAMP",
-                           "first hour: yymmddhh, yyyymmddhh or yyyy-mm-ddThh\n"
-                           "(default: the first hour)",
+                           "first hour: yymmddhh, yyyymmddhh, yyyy-mm-dd (its first\n"
+                           "hour), yyyy-mm-ddThh or yyyy-mm-ddThh:mm (default: the\n"
+                           "first hour)",
                            "",
                            "Four-digit years are turned into the archive's stamps; a year outside "
-                           "1950-2049, which the archive cannot hold, is refused."},
-                          {"--end", 0, "STAMP", "last hour, same forms (default: the last)", "", ""},
+                           "1950-2049, which the archive cannot hold, is refused. Minutes 30 to 59 "
+                           "count as the next hour, as the archive counts its lines."},
+                          {"--end", 0, "STAMP",
+                           "last hour, same forms (a day alone: its last hour;\n"
+                           "default: the last)",
+                           "", ""},
                           {"--interval", 0, "HOURS",
                            "output interval, 0 to 24 (default 1; 0 and 1: every hour)", "", ""},
                           {"--option", 0, "0|1|2",
@@ -166,7 +171,7 @@ void take_window(const Arguments& args, Settings& s) {
     s.window.first_stamp = stamp_of_hour(first->hour);
   }
   if (end) {
-    last = cli::date_value("--end", *end);
+    last = cli::date_value("--end", *end, cli::DateEdge::Last);
     s.window.last_stamp = stamp_of_hour(last->hour);
   }
   // Stamps of two centuries cannot be ordered by the archive's two-digit

@@ -65,28 +65,72 @@ std::int64_t stamp_epoch_hours(std::int32_t stamp) { return epoch_hours_of(hour_
 
 std::int64_t stamp_epoch_seconds(std::int32_t stamp) { return stamp_epoch_hours(stamp) * 3600; }
 
+namespace {
+
+// "yyyy-mm-dd" at the start of `t`: true when it has that shape.
+bool day_shape(std::string_view t) {
+  return t.size() >= 10 && t[4] == '-' && t[7] == '-' && all_digits(t.substr(0, 4)) &&
+         all_digits(t.substr(5, 2)) && all_digits(t.substr(8, 2));
+}
+
+}  // namespace
+
 DateTextResult parse_date_text(std::string_view text) {
   DateText d;
   if (text.size() <= 8 && all_digits(text)) {
-    const int stamp = digits_of(text);
     d.four_digit_year = false;
-    d.hour = hour_of_stamp(stamp);
+    d.hour = hour_of_stamp(digits_of(text));
   } else if (text.size() == 10 && all_digits(text)) {
     d.hour = {digits_of(text.substr(0, 4)), digits_of(text.substr(4, 2)),
               digits_of(text.substr(6, 2)), digits_of(text.substr(8, 2))};
-  } else if (text.size() == 13 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
-             all_digits(text.substr(0, 4)) && all_digits(text.substr(5, 2)) &&
-             all_digits(text.substr(8, 2)) && all_digits(text.substr(11, 2))) {
+  } else if (day_shape(text) &&
+             (text.size() == 10 ||
+              (text.size() == 13 && text[10] == 'T' && all_digits(text.substr(11, 2))) ||
+              (text.size() == 16 && text[10] == 'T' && text[13] == ':' &&
+               all_digits(text.substr(11, 2)) && all_digits(text.substr(14, 2))))) {
     d.hour = {digits_of(text.substr(0, 4)), digits_of(text.substr(5, 2)),
-              digits_of(text.substr(8, 2)), digits_of(text.substr(11, 2))};
+              digits_of(text.substr(8, 2)), text.size() > 10 ? digits_of(text.substr(11, 2)) : 0};
+    d.day_only = text.size() == 10;
+    if (text.size() == 16) d.minute = digits_of(text.substr(14, 2));
   } else {
     return {d, DateTextFault::Form};
   }
-  return {d, valid(d.hour) ? DateTextFault::None : DateTextFault::NoSuchDate};
+  DateTextFault fault = DateTextFault::None;
+  if (!is_valid_date(d.hour.year, d.hour.month, d.hour.day))
+    fault = DateTextFault::NoSuchDate;
+  else if (d.hour.hour > 23)
+    fault = DateTextFault::NoSuchHour;
+  else if (d.minute > 59)
+    fault = DateTextFault::NoSuchMinute;
+  return {d, fault};
 }
 
-std::string_view date_forms_text() { return "yymmddhh, yyyymmddhh or yyyy-mm-ddThh"; }
+std::string date_fault_text(const DateTextResult& r) {
+  char buf[64];
+  switch (r.fault) {
+    case DateTextFault::NoSuchDate:
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d does not exist", r.date.hour.year,
+                    r.date.hour.month, r.date.hour.day);
+      return buf;
+    case DateTextFault::NoSuchHour:
+      std::snprintf(buf, sizeof buf, "hour %02d does not exist (00 to 23)", r.date.hour.hour);
+      return buf;
+    case DateTextFault::NoSuchMinute:
+      std::snprintf(buf, sizeof buf, "minute %02d does not exist (00 to 59)", r.date.minute);
+      return buf;
+    case DateTextFault::None:
+    case DateTextFault::Form:
+      break;
+  }
+  return "";
+}
 
-std::string_view date_examples_text() { return "19020800, 2019020800 or 2019-02-08T00"; }
+std::string_view date_forms_text() {
+  return "yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm";
+}
+
+std::string_view date_examples_text() {
+  return "19020800, 2019020800, 2019-02-08, 2019-02-08T00 or 2019-02-08T00:40";
+}
 
 }  // namespace buoyspec

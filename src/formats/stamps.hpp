@@ -42,19 +42,25 @@ std::int64_t epoch_hours_of(const CivilHour& h);
 CivilHour hour_of_epoch_hours(std::int64_t hours);
 
 // A date text as a user types it. The forms:
-//   yymmddhh     the stamp as the files print it (1 to 8 digits: the
-//                integer, so 5020800 is 2005-02-08 00 h)
-//   yyyymmddhh   ten digits
+//   yymmddhh          the stamp as the files print it (1 to 8 digits: the
+//                     integer, so 5020800 is 2005-02-08 00 h)
+//   yyyymmddhh        ten digits
+//   yyyy-mm-dd        a day, without its hour
 //   yyyy-mm-ddThh
+//   yyyy-mm-ddThh:mm
 struct DateText {
-  CivilHour hour;
+  CivilHour hour;               // the hour 0 for a day alone
+  int minute = 0;
   bool four_digit_year = true;  // the text wrote the year in full
+  bool day_only = false;        // yyyy-mm-dd: the text names no hour
 };
 // What went wrong with a date text.
 enum class DateTextFault {
   None,
-  Form,        // none of the forms
-  NoSuchDate,  // a form, but the date does not exist or the hour is past 23
+  Form,          // none of the forms
+  NoSuchDate,    // the day does not exist (2019-02-30)
+  NoSuchHour,    // an hour past 23
+  NoSuchMinute,  // a minute past 59
 };
 // The date as written (its fields are set unless the fault is Form), and
 // what is wrong with it.
@@ -65,9 +71,13 @@ struct DateTextResult {
 };
 DateTextResult parse_date_text(std::string_view text);
 
-// The forms in words, for messages: "yymmddhh, yyyymmddhh or yyyy-mm-ddThh".
+// What is wrong with a date that has the form but does not exist, in
+// words: "2019-02-30 does not exist", "hour 24 does not exist (00 to 23)".
+std::string date_fault_text(const DateTextResult& r);
+
+// The forms in words, for messages.
 std::string_view date_forms_text();
-// Examples of each form, for messages: "19020800, 2019020800 or 2019-02-08T00".
+// An example of each form, for messages.
 std::string_view date_examples_text();
 
 }  // namespace buoyspec

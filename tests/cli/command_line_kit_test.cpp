@@ -106,17 +106,20 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
 
 TEST(CommandLineKit, SharedValues) {
   const std::string forms =
-      "accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh (for example 19020800, 2019020800 or "
-      "2019-02-08T00)";
-  struct Case {
+      "accepted: yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (for example "
+      "19020800, 2019020800, 2019-02-08, 2019-02-08T00 or 2019-02-08T00:40)";
+  struct Fault {
     std::string flag, text, error;
   } faults[] = {
-      {"--start", "2019-02-08", "--start 2019-02-08: " + forms},
-      {"--start", "19023000", "--start 19023000: no such date and hour; " + forms},
-      {"--end", "2050-02-30T00", "--end 2050-02-30T00: the archive's two-digit years hold 1950 to 2049 only"},
+      {"--start", "2019-02", "--start 2019-02: " + forms},
+      {"--start", "19023000", "--start 19023000: 2019-02-30 does not exist"},
+      {"--start", "2019-02-08T24", "--start 2019-02-08T24: hour 24 does not exist (00 to 23)"},
+      {"--end", "2050-02-01T00", "--end 2050-02-01T00: the archive's two-digit years hold 1950 to 2049 only"},
       {"--end", "1949123123", "--end 1949123123: the archive's two-digit years hold 1950 to 2049 only"},
+      // Minutes past the half hour carry 2049's last hour into 2050.
+      {"--end", "2049-12-31T23:30", "--end 2049-12-31T23:30: the archive's two-digit years hold 1950 to 2049 only"},
   };
-  for (const Case& c : faults) {
+  for (const Fault& c : faults) {
     try {
       date_value(c.flag, c.text);
       ADD_FAILURE() << c.text << " accepted";
@@ -124,7 +127,20 @@ TEST(CommandLineKit, SharedValues) {
       EXPECT_EQ(e.what(), c.error);
     }
   }
-  EXPECT_EQ(date_value("--start", "5020800").hour, (CivilHour{2005, 2, 8, 0}));
+  struct Hour {
+    const char* text;
+    DateEdge edge;
+    CivilHour hour;
+  } hours[] = {
+      {"5020800", DateEdge::First, {2005, 2, 8, 0}},
+      {"2019-02-08", DateEdge::First, {2019, 2, 8, 0}},
+      {"2019-02-08", DateEdge::Last, {2019, 2, 8, 23}},
+      {"2019-02-08T13", DateEdge::Last, {2019, 2, 8, 13}},
+      {"2019-02-08T13:29", DateEdge::First, {2019, 2, 8, 13}},
+      {"2019-02-08T13:30", DateEdge::First, {2019, 2, 8, 14}},
+      {"2019-12-31T23:45", DateEdge::Last, {2020, 1, 1, 0}},
+  };
+  for (const Hour& h : hours) EXPECT_EQ(date_value("--x", h.text, h.edge).hour, h.hour) << h.text;
 
   struct Jobs {
     const char* text;

@@ -33,8 +33,8 @@ TEST(CommandLine, StampsInEveryForm) {
 
 TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
   const std::string forms =
-      "accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh (for example 19020800, 2019020800 or "
-      "2019-02-08T00)";
+      "accepted: yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (for "
+      "example 19020800, 2019020800, 2019-02-08, 2019-02-08T00 or 2019-02-08T00:40)";
   struct Case {
     std::string args;
     std::string message;
@@ -66,8 +66,8 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
        "(42, 0.04-0.45 Hz)"},
       {"a.11 --option 0 -o x.out --interval 25", "--interval 25: accepted: 0 to 24 hours (0 and 1: every hour)"},
       {"a.11 --option 0 -o x.out --interval -3", "--interval -3: accepted: 0 to 24 hours (0 and 1: every hour)"},
-      {"a.11 --option 0 -o x.out --start 95113100", "--start 95113100: no such date and hour; " + forms},
-      {"a.11 --option 0 -o x.out --start 1995-11-01", "--start 1995-11-01: " + forms},
+      {"a.11 --option 0 -o x.out --start 95113100", "--start 95113100: 1995-11-31 does not exist"},
+      {"a.11 --option 0 -o x.out --start 1995-11", "--start 1995-11: " + forms},
       {"a.11 --option 0 -o x.out --end 2050010100",
        "--end 2050010100: the archive's two-digit years hold 1950 to 2049 only"},
       {"a.11 --option 0 -o x.out --end 1949-12-31T23",

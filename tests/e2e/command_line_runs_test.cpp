@@ -218,8 +218,9 @@ TEST(CommandLineRuns, EveryProgramReportsUsageErrorsAlike) {
     std::vector<std::string> args;
     std::string message;
   };
-  const std::string forms = "accepted: yymmddhh, yyyymmddhh or yyyy-mm-ddThh (for example "
-                            "19020800, 2019020800 or 2019-02-08T00)";
+  const std::string forms =
+      "accepted: yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (for "
+      "example 19020800, 2019020800, 2019-02-08, 2019-02-08T00 or 2019-02-08T00:40)";
   const std::string tool_args = "--option 0 -o x.out arch";
   const Case cases[] = {
       // unknown flag
@@ -239,13 +240,13 @@ TEST(CommandLineRuns, EveryProgramReportsUsageErrorsAlike) {
       {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "--time"}, "--time needs a value"},
       // bad date
       {BUOYSPEC_EXE, "buoyspec", words(tool_args + " --start 2019-02-30T00"),
-       "--start 2019-02-30T00: no such date and hour; " + forms},
+       "--start 2019-02-30T00: 2019-02-30 does not exist"},
       {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"--start", "2019-02-30T00"},
-       "--start 2019-02-30T00: no such date and hour; " + forms},
+       "--start 2019-02-30T00: 2019-02-30 does not exist"},
       {BUOYSPEC_IMPORT_EXE, "buoyspec-import", {"f", "--start", "2019-02-30T00"},
        "unknown flag --start"},
       {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "--time", "2019-02-30T00"},
-       "--time 2019-02-30T00: no such date and hour; " + forms},
+       "--time 2019-02-30T00: 2019-02-30 does not exist"},
       {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"f", "-o", "p.png", "--time", "2019-02"},
        "--time 2019-02: " + forms},
       // bad -j
@@ -268,6 +269,62 @@ TEST(CommandLineRuns, EveryProgramReportsUsageErrorsAlike) {
     EXPECT_EQ(r.err, std::string(c.name) + ": " + c.message + "\nTry '" + c.name +
                          " --help' for more information.\n");
   }
+}
+
+// Every flag of every program that takes a date takes every form, and
+// refuses the same texts with the same words.
+TEST(CommandLineRuns, EveryDateFlagTakesEveryForm) {
+  struct Flag {
+    const char* path;
+    const char* name;
+    std::vector<std::string> before;  // the rest of a command line that is otherwise good
+    const char* flag;
+  };
+  const Flag flags[] = {
+      {BUOYSPEC_EXE, "buoyspec", {"--option", "0", "-o", "x.out", "missing.arch"}, "--start"},
+      {BUOYSPEC_EXE, "buoyspec", {"--option", "0", "-o", "x.out", "missing.arch"}, "--end"},
+      {BUOYSPEC_GEN_EXE, "buoyspec-gen", {"--hours", "1", "-o", "g.arch"}, "--start"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"missing.2d", "-o", "p.png"}, "--time"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"missing.2d", "--all", "pics"}, "--from"},
+      {BUOYSPEC_PLOT_EXE, "buoyspec-plot", {"--series", "missing.out", "-o", "p.png"}, "--to"},
+  };
+  struct Form {
+    const char* text;
+    const char* fault;  // empty: accepted
+  } forms[] = {
+      {"19020813", ""},
+      {"2019020813", ""},
+      {"2019-02-08", ""},
+      {"2019-02-08T13", ""},
+      {"2019-02-08T13:40", ""},
+      {"5020800", ""},
+      {"2019-02-30", "2019-02-30 does not exist"},
+      {"19022900", "2019-02-29 does not exist"},
+      {"2019-02-08T24", "hour 24 does not exist (00 to 23)"},
+      {"2019-02-08T13:61", "minute 61 does not exist (00 to 59)"},
+      {"2019-02-08 13", "accepted: yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or "
+                        "yyyy-mm-ddThh:mm (for example 19020800, 2019020800, 2019-02-08, "
+                        "2019-02-08T00 or 2019-02-08T00:40)"},
+      {"1949-12-31", "the archive's two-digit years hold 1950 to 2049 only"},
+  };
+  Scratch dir;
+  for (const Flag& f : flags)
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(f.name) + " " + f.flag + " " + form.text);
+      std::vector<std::string> args = f.before;
+      args.push_back(f.flag);
+      args.push_back(form.text);
+      const ToolResult r = run_program(f.path, args, dir, "");
+      if (form.fault[0] == '\0') {
+        // Past the command line: the missing input fails the run (1), or
+        // the generator writes its hour (0).
+        EXPECT_NE(r.status, 2) << r.err;
+        continue;
+      }
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, std::string(f.name) + ": " + f.flag + " " + form.text + ": " + form.fault +
+                           "\nTry '" + f.name + " --help' for more information.\n");
+    }
 }
 
 // --- Warnings ------------------------------------------------------------

@@ -14,35 +14,48 @@ struct DateCase {
   const char* text;
   DateTextFault fault;
   CivilHour hour;
+  int minute;
   bool four_digits;
+  bool day_only;
+  const char* fault_text;
 };
 
 TEST(DateText, FormsAndFaults) {
+  using F = DateTextFault;
   const DateCase cases[] = {
-      {"19020800", DateTextFault::None, {2019, 2, 8, 0}, false},
-      {"95110123", DateTextFault::None, {1995, 11, 1, 23}, false},
-      {"5020800", DateTextFault::None, {2005, 2, 8, 0}, false},  // 2-D header's I8 form
-      {"2019020800", DateTextFault::None, {2019, 2, 8, 0}, true},
-      {"2019-02-08T07", DateTextFault::None, {2019, 2, 8, 7}, true},
-      {"1950-01-01T00", DateTextFault::None, {1950, 1, 1, 0}, true},
-      {"19023000", DateTextFault::NoSuchDate, {}, false},
-      {"19020824", DateTextFault::NoSuchDate, {}, false},
-      {"2019-13-01T00", DateTextFault::NoSuchDate, {}, false},
-      {"2019-02-29T00", DateTextFault::NoSuchDate, {}, false},
-      {"", DateTextFault::Form, {}, false},
-      {"190208000", DateTextFault::Form, {}, false},
-      {"2019-02-08", DateTextFault::Form, {}, false},
-      {"2019-02-08 00", DateTextFault::Form, {}, false},
-      {"+9020800", DateTextFault::Form, {}, false},
+      {"19020800", F::None, {2019, 2, 8, 0}, 0, false, false, ""},
+      {"95110123", F::None, {1995, 11, 1, 23}, 0, false, false, ""},
+      {"5020800", F::None, {2005, 2, 8, 0}, 0, false, false, ""},  // 2-D header's I8 form
+      {"2019020800", F::None, {2019, 2, 8, 0}, 0, true, false, ""},
+      {"2019-02-08", F::None, {2019, 2, 8, 0}, 0, true, true, ""},
+      {"2019-02-08T07", F::None, {2019, 2, 8, 7}, 0, true, false, ""},
+      {"2019-02-08T07:40", F::None, {2019, 2, 8, 7}, 40, true, false, ""},
+      {"1950-01-01T00", F::None, {1950, 1, 1, 0}, 0, true, false, ""},
+      {"2020-02-29", F::None, {2020, 2, 29, 0}, 0, true, true, ""},
+      {"19023000", F::NoSuchDate, {}, 0, false, false, "2019-02-30 does not exist"},
+      {"2019-02-30", F::NoSuchDate, {}, 0, true, true, "2019-02-30 does not exist"},
+      {"2019-13-01T00", F::NoSuchDate, {}, 0, true, false, "2019-13-01 does not exist"},
+      {"19020824", F::NoSuchHour, {}, 0, false, false, "hour 24 does not exist (00 to 23)"},
+      {"2019-02-08T07:60", F::NoSuchMinute, {}, 0, true, false,
+       "minute 60 does not exist (00 to 59)"},
+      {"", F::Form, {}, 0, false, false, ""},
+      {"190208000", F::Form, {}, 0, false, false, ""},
+      {"2019-02-08 00", F::Form, {}, 0, false, false, ""},
+      {"2019-02-08T7", F::Form, {}, 0, false, false, ""},
+      {"2019-02-08T07:4", F::Form, {}, 0, false, false, ""},
+      {"2019-2-8", F::Form, {}, 0, false, false, ""},
+      {"+9020800", F::Form, {}, 0, false, false, ""},
   };
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
     const DateTextResult r = parse_date_text(c.text);
     EXPECT_EQ(r.fault, c.fault);
-    EXPECT_EQ(r.ok(), c.fault == DateTextFault::None);
+    EXPECT_EQ(date_fault_text(r), c.fault_text);
     if (!r.ok()) continue;
     EXPECT_EQ(r.date.hour, c.hour);
+    EXPECT_EQ(r.date.minute, c.minute);
     EXPECT_EQ(r.date.four_digit_year, c.four_digits);
+    EXPECT_EQ(r.date.day_only, c.day_only);
   }
 }
 

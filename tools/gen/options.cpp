@@ -79,8 +79,9 @@ const cli::Program& program() {
              {"--station", 0, "N", "station number, 1..99999 (default 46042)", "", ""},
              {"--start", 0, "STAMP",
               "first hour: yymmddhh (years 50-99 are 19xx, 00-49 are\n"
-              "20xx), yyyymmddhh or yyyy-mm-ddThh (default 95110100);\n"
-              "the run must end by 49123123",
+              "20xx), yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or\n"
+              "yyyy-mm-ddThh:mm (default 95110100); the run must end\n"
+              "by 49123123",
               "", ""},
              {"--bands", 0, "38|47",
               "band layout: 38 bands 0.03-0.40 Hz in steps of\n"

@@ -31,8 +31,9 @@ int int_value(const std::string& option, const std::string& text, int lo, int hi
 }
 
 // A date in any of the forms every program takes, as a stamp yymmddhh.
-std::int32_t stamp_value(const std::string& option, const std::string& text) {
-  return stamp_of_hour(cli::date_value(option, text).hour);
+std::int32_t stamp_value(const std::string& option, const std::string& text,
+                         cli::DateEdge edge = cli::DateEdge::First) {
+  return stamp_of_hour(cli::date_value(option, text, edge).hour);
 }
 
 }  // namespace
@@ -54,7 +55,8 @@ const cli::Program& program() {
         "  NetCDF spectrum export                    polar plot of one hour\n"
         "  wave-parameter file *.out, *.dat          time series, with --series\n"
         "The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf. A STAMP is\n"
-        "yymmddhh, yyyymmddhh or yyyy-mm-ddThh.\n";
+        "yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (a day\n"
+        "alone is its first hour, for --to its last).\n";
     g.help_column = 24;
     g.groups.push_back(
         {"Polar plots: radius frequency, angle the compass direction the waves come\n"
@@ -132,7 +134,7 @@ Options parse_options(const std::vector<std::string>& args) {
   o.series = a.has("--series");
   if (const std::string* v = a.value("--time")) o.time = stamp_value("--time", *v);
   if (const std::string* v = a.value("--from")) o.from = stamp_value("--from", *v);
-  if (const std::string* v = a.value("--to")) o.to = stamp_value("--to", *v);
+  if (const std::string* v = a.value("--to")) o.to = stamp_value("--to", *v, cli::DateEdge::Last);
   if (const std::string* v = a.value("--shore")) {
     o.shoreline_orientation_deg = real_value("--shore", *v);
     // The tool keeps the orientation in single precision.
