@@ -237,41 +237,47 @@ double TextMeter::width(const std::string& text, double px, bool bold) const {
   return std::max(e.x_advance, e.x_bearing + e.width);
 }
 
-std::vector<std::string> TextMeter::wrap(const std::vector<std::string>& pieces,
-                                         const std::string& separator, double width, double px,
-                                         bool bold) const {
-  // Pieces too wide for a line of their own are broken between words.
-  std::vector<std::string> parts;
-  for (const std::string& piece : pieces) {
-    if (this->width(piece, px, bold) <= width) {
-      parts.push_back(piece);
-      continue;
-    }
-    std::istringstream words(piece);
-    std::string word, line;
-    while (words >> word) {
-      const std::string longer = line.empty() ? word : line + " " + word;
-      if (!line.empty() && this->width(longer, px, bold) > width) {
-        parts.push_back(line);
-        line = word;
-      } else {
-        line = longer;
-      }
-    }
-    if (!line.empty()) parts.push_back(line);
-  }
-  std::vector<std::string> lines;
+namespace {
+
+// `items` joined by `separator` into lines, each as long as `too_wide`
+// allows; an item starts a new line where it does not fit beside the ones
+// before it (alone it may still be too wide).
+template <typename TooWide>
+void fill_lines(const std::vector<std::string>& items, const std::string& separator,
+                TooWide too_wide, std::vector<std::string>& lines) {
   std::string line;
-  for (const std::string& part : parts) {
-    const std::string longer = line.empty() ? part : line + separator + part;
-    if (!line.empty() && this->width(longer, px, bold) > width) {
+  for (const std::string& item : items) {
+    const std::string longer = line.empty() ? item : line + separator + item;
+    if (!line.empty() && too_wide(longer)) {
       lines.push_back(line);
-      line = part;
+      line = item;
     } else {
       line = longer;
     }
   }
   if (!line.empty()) lines.push_back(line);
+}
+
+}  // namespace
+
+std::vector<std::string> TextMeter::wrap(const std::vector<std::string>& pieces,
+                                         const std::string& separator, double width, double px,
+                                         bool bold) const {
+  const auto too_wide = [&](const std::string& text) { return this->width(text, px, bold) > width; };
+  // Pieces too wide for a line of their own are broken between words.
+  std::vector<std::string> parts;
+  for (const std::string& piece : pieces) {
+    if (!too_wide(piece)) {
+      parts.push_back(piece);
+      continue;
+    }
+    std::istringstream in(piece);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    fill_lines(words, " ", too_wide, parts);
+  }
+  std::vector<std::string> lines;
+  fill_lines(parts, separator, too_wide, lines);
   return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "formats/angles.hpp"
+#include "labeller.hpp"
 #include "plot_style.hpp"
 
 namespace buoyspec::plot {
@@ -64,7 +65,9 @@ class SeriesPainter {
 
   SeriesDrawing draw(ImageFormat format, const std::string& path) {
     Canvas canvas(format, path, static_cast<int>(w_), static_cast<int>(std::lround(h_)));
+    Labeller labeller(canvas);
     c_ = &canvas;
+    board_ = &labeller;
     draw_header();
     for (std::size_t i = 0; i < panels_.size(); ++i) draw_panel(i);
     canvas.finish();
@@ -75,6 +78,7 @@ class SeriesPainter {
     d.width = canvas.width();
     d.height = canvas.height();
     c_ = nullptr;
+    board_ = nullptr;
     return d;
   }
 
@@ -290,15 +294,12 @@ class SeriesPainter {
 
   void draw_header() {
     cairo_t* cr = c_->cr();
-    set_colour(cr, palette::kInk);
-    c_->font(title_px_, true);
     for (std::size_t i = 0; i < title_.size(); ++i)
-      taken_.take(c_->text("title", margin_, title_y_[i], title_[i], Align::Left));
-    set_colour(cr, palette::kNote);
-    c_->font(note_px_);
+      board_->put({.role = "title", .text = title_[i], .x = margin_, .y = title_y_[i],
+                   .px = title_px_, .bold = true, .colour = palette::kInk});
     for (std::size_t i = 0; i < notes_.size(); ++i)
-      taken_.take(c_->text("note", margin_, notes_y_[i], notes_[i], Align::Left));
-    c_->font(key_px_);
+      board_->put({.role = "note", .text = notes_[i], .x = margin_, .y = notes_y_[i],
+                   .px = note_px_, .colour = palette::kNote});
     for (std::size_t f = 0; f < file_keys_.size(); ++f) {
       const auto [x, y] = file_keys_[f];
       cairo_save(cr);
@@ -308,8 +309,8 @@ class SeriesPainter {
       cairo_line_to(cr, x + sample_w_, y - 0.35 * key_px_);
       cairo_stroke(cr);
       cairo_restore(cr);
-      set_colour(cr, palette::kInk);
-      taken_.take(c_->text("file", x + sample_w_ + 6, y, files_[f].name, Align::Left));
+      board_->put({.role = "file", .text = files_[f].name, .x = x + sample_w_ + 6, .y = y,
+                   .px = key_px_, .colour = palette::kInk});
     }
   }
 
@@ -355,13 +356,16 @@ class SeriesPainter {
     cairo_set_line_width(cr, std::max(1.0, 1.2 * k_));
     cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
     cairo_stroke(cr);
-    c_->font(tick_px_);
-    for (std::size_t n = 0; n < vticks.size(); ++n) {
-      const Box b = c_->measure(p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true);
-      if (!taken_.free(b)) continue;
-      taken_.take(c_->text("value", p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true));
-    }
+    for (std::size_t n = 0; n < vticks.size(); ++n)
+      board_->put_if_clear({.role = "value", .text = vlabels[n], .x = p.g.x0 - 6, .y = p.y(vticks[n]),
+                            .px = tick_px_, .colour = palette::kInk, .align = Align::Right,
+                            .middle = true});
     if (i + 1 == panels_.size()) {
+      const Box picture = board_->picture();
+      auto time_label = [&](const std::string& text, double x, double y) {
+        return Label{.role = "time", .text = text, .x = x, .y = y, .px = tick_px_,
+                     .colour = palette::kInk, .align = Align::Centre};
+      };
       const double tick = std::max(3.0, 5 * k_);
       for (std::size_t n = 0; n < ticks_.at.size(); ++n) {
         const double x = p.x(ticks_.at[n]);
@@ -369,13 +373,9 @@ class SeriesPainter {
         cairo_line_to(cr, x, p.g.y1 + tick);
         cairo_stroke(cr);
         const double y1 = p.g.y1 + tick + 1.15 * tick_px_, y2 = y1 + 1.3 * tick_px_;
-        const Box b1 = c_->measure(x, y1, ticks_.top[n], Align::Centre);
-        if (!b1.inside({0, 0, w_, h_}) || !taken_.free(b1)) continue;
-        taken_.take(c_->text("time", x, y1, ticks_.top[n], Align::Centre));
-        if (ticks_.bottom[n].empty()) continue;
-        const Box b2 = c_->measure(x, y2, ticks_.bottom[n], Align::Centre);
-        if (b2.inside({0, 0, w_, h_}) && taken_.free(b2))
-          taken_.take(c_->text("time", x, y2, ticks_.bottom[n], Align::Centre));
+        if (!board_->put_if_clear(time_label(ticks_.top[n], x, y1), 0, &picture)) continue;
+        if (!ticks_.bottom[n].empty())
+          board_->put_if_clear(time_label(ticks_.bottom[n], x, y2), 0, &picture);
       }
     }
     cairo_restore(cr);
@@ -474,7 +474,6 @@ class SeriesPainter {
   }
 
   void draw_panel(std::size_t i) {
-    cairo_t* cr = c_->cr();
     const Panel& p = panels_[i];
     const PanelPlan& plan = plans_[i];
     draw_frame(i);
@@ -498,34 +497,33 @@ class SeriesPainter {
     // Above the panel: its title and the quantities without data at the
     // left, the key at the right.
     const double y = p.g.y0 - 0.75 * key_px_;
-    c_->font(panel_title_px_, true);
-    set_colour(cr, palette::kInk);
-    const Box title = c_->text("panel", p.g.x0, y, plan.title, Align::Left, true);
-    taken_.take(title);
-    c_->font(key_px_);
+    const Box title = board_->put({.role = "panel", .text = plan.title, .x = p.g.x0, .y = y,
+                                   .px = panel_title_px_, .bold = true, .colour = palette::kInk,
+                                   .middle = true});
     double x = p.g.x1;
     for (auto it = plan.keys.rbegin(); it != plan.keys.rend(); ++it) {
-      const double text_w = c_->measure(0, 0, it->first, Align::Left).width();
-      x -= text_w + sample_w_ + 6;
+      Label key{.role = "key", .text = it->first, .px = key_px_, .colour = palette::kInk};
+      x -= board_->measure(key).width() + sample_w_ + 6;
       key_sample(x, y, it->second);
-      set_colour(cr, palette::kInk);
-      taken_.take(c_->text("key", x + sample_w_ + 6, y, it->first, Align::Left, true));
+      key.x = x + sample_w_ + 6;
+      key.y = y;
+      key.middle = true;
+      board_->put(key);
       x -= key_px_ * 1.5;
     }
     double left = title.x1 + key_px_ * 1.5;
-    set_colour(cr, palette::kNote);
     for (const std::string& m : plan.missing) {
-      const Box b = c_->measure(left, y, m, Align::Left, true);
-      if (b.x1 > x || !taken_.free(b)) break;
-      taken_.take(c_->text("missing", left, y, m, Align::Left, true));
+      const Label missing{.role = "missing", .text = m, .x = left, .y = y, .px = key_px_,
+                          .colour = palette::kNote, .middle = true};
+      const Box b = board_->measure(missing);
+      if (b.x1 > x || !board_->free(b)) break;
+      board_->put(missing);
       left = b.x1 + key_px_ * 1.5;
     }
-    if (!plan.empty_note.empty()) {
-      c_->font(std::max(note_px_, text_px(14, k_)), true);
-      set_colour(cr, palette::kNote);
-      taken_.take(c_->text("nodata", (p.g.x0 + p.g.x1) / 2, (p.g.y0 + p.g.y1) / 2, plan.empty_note,
-                           Align::Centre, true));
-    }
+    if (!plan.empty_note.empty())
+      board_->put({.role = "nodata", .text = plan.empty_note, .x = (p.g.x0 + p.g.x1) / 2,
+                   .y = (p.g.y0 + p.g.y1) / 2, .px = std::max(note_px_, text_px(14, k_)),
+                   .bold = true, .colour = palette::kNote, .align = Align::Centre, .middle = true});
   }
 
   const std::vector<SeriesFile>& files_;
@@ -541,7 +539,7 @@ class SeriesPainter {
   std::vector<Panel> panels_;
   TimeTicks ticks_;
   Canvas* c_ = nullptr;
-  Occupancy taken_;
+  Labeller* board_ = nullptr;
 };
 
 }  // namespace
