@@ -49,6 +49,14 @@ void PolarDrawing::disc() {
   rim();
 }
 
+void PolarDrawing::radial(double from_compass, double r0, double r1) {
+  double x0, y0, x1, y1;
+  l_.point(from_compass, r0, x0, y0);
+  l_.point(from_compass, r1, x1, y1);
+  cairo_move_to(cr_, x0, y0);
+  cairo_line_to(cr_, x1, y1);
+}
+
 // Rings and spokes go beneath the cells, so that no line hides a density.
 void PolarDrawing::grid() {
   cairo_save(cr_);
@@ -59,12 +67,7 @@ void PolarDrawing::grid() {
     cairo_arc(cr_, l_.cx, l_.cy, l_.radius_of(f), 0, 2 * kPi);
     cairo_stroke(cr_);
   }
-  for (int a = 0; a < 360; a += 45) {
-    double x, y;
-    l_.point(a, l_.r, x, y);
-    cairo_move_to(cr_, l_.cx, l_.cy);
-    cairo_line_to(cr_, x, y);
-  }
+  for (int a = 0; a < 360; a += 45) radial(a, 0, l_.r);
   cairo_stroke(cr_);
   cairo_restore(cr_);
 }
@@ -112,13 +115,7 @@ void PolarDrawing::rim() {
   disc_path(cr_, l_);
   cairo_stroke(cr_);
   cairo_set_line_width(cr_, std::max(0.8, 1.0 * l_.k));
-  for (int a = 0; a < 360; a += 10) {
-    double x0, y0, x1, y1;
-    l_.point(a, l_.r, x0, y0);
-    l_.point(a, l_.r + (a % 30 == 0 ? l_.tick_long : l_.tick_short), x1, y1);
-    cairo_move_to(cr_, x0, y0);
-    cairo_line_to(cr_, x1, y1);
-  }
+  for (int a = 0; a < 360; a += 10) radial(a, l_.r, l_.r + (a % 30 == 0 ? l_.tick_long : l_.tick_short));
   cairo_stroke(cr_);
   cairo_restore(cr_);
 }

@@ -35,6 +35,9 @@ class PolarDrawing {
   void cells();
   void land_shade();
   void rim();
+  // Adds to the path the line along the compass direction `from_compass`
+  // from radius r0 to r1.
+  void radial(double from_compass, double r0, double r1);
   void inward_arrow(const char* role, double from_compass, double width, const Rgb& colour);
   void legend_arrow(double x, double y, double width, const Rgb& colour);
 
