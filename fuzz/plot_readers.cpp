@@ -77,7 +77,7 @@ bool finite_or_missing(double v) { return std::isnan(v) || std::isfinite(v); }
 bool direction_or_missing(double v) { return std::isnan(v) || (v >= 0 && v <= 360); }
 
 void check_set(const bp::PolarSpectrum& s) {
-  if (!bp::is_valid_stamp(s.stamp)) broken("a set's stamp is no date and hour", std::to_string(s.stamp));
+  if (!buoyspec::is_valid_stamp(s.stamp)) broken("a set's stamp is no date and hour", std::to_string(s.stamp));
   for (std::size_t i = 0; i < s.freq.size(); ++i) {
     if (!(s.freq[i] > 0 && s.freq[i] <= bp::kHighestFrequencyHz)) broken("a frequency outside 0-10 Hz");
     if (i > 0 && !(s.freq[i] > s.freq[i - 1])) broken("frequencies that do not increase");

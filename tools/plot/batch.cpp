@@ -17,6 +17,7 @@
 
 #include "errors.hpp"
 #include "fields/run_error.hpp"
+#include "formats/stamps.hpp"
 
 namespace buoyspec::plot {
 
@@ -86,12 +87,6 @@ class JobQueue {
   bool closed_ = false, stopped_ = false;
   std::exception_ptr failure_;
 };
-
-std::string stamp_text(std::int32_t stamp) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
-  return buf;
-}
 
 // The progress line: pictures drawn, the estimated total and the time
 // left, shown once the run has taken a second. On a terminal the line is
@@ -199,9 +194,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
         ++result.without_spectrum;
         continue;
       }
-      char stem[32];
-      std::snprintf(stem, sizeof stem, "%08d", static_cast<int>(job.set.stamp));
-      std::string name = stem;
+      std::string name = stamp_text(job.set.stamp);
       const int count = ++seen[job.set.stamp];
       if (count > 1) name += "_" + std::to_string(count);
       job.path = (dir / (name + extension(format))).string();

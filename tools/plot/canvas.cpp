@@ -41,10 +41,6 @@ const char* extension(ImageFormat format) {
   return ".png";
 }
 
-double text_px(double size_at_1000, double scale) {
-  return std::max(kSmallestTextPx, size_at_1000 * scale);
-}
-
 Canvas::Canvas(ImageFormat format, const std::string& path, int width, int height)
     : format_(format), path_(path), width_(width), height_(height) {
   staged_.create(path, "the picture " + printable(path));
@@ -120,12 +116,15 @@ void Canvas::finish() {
 }
 
 void Canvas::font(double px, bool bold) const {
-  cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr_, kFontFace, CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr_, px);
 }
 
 namespace {
+
+// How far a text's halo reaches beyond its ink box.
+constexpr double kHaloReach = 1.5;
 
 // Where the text's reference point goes for an alignment, and its ink box
 // in user space.
@@ -172,7 +171,7 @@ Box Canvas::text(const std::string& role, double x, double y, const std::string&
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr_);
     cairo_restore(cr_);
-    b = b.grown(1.5);
+    b = b.grown(kHaloReach);
   }
   cairo_move_to(cr_, ox, oy);
   cairo_show_text(cr_, text.c_str());
@@ -180,6 +179,18 @@ Box Canvas::text(const std::string& role, double x, double y, const std::string&
   cairo_get_font_matrix(cr_, &m);
   texts_.push_back({role, text, b, m.yy});
   return b;
+}
+
+Box Canvas::measure(const Label& label) const {
+  font(label.px, label.bold);
+  const Box b = measure(label.x, label.y, label.text, label.align, label.middle);
+  return label.halo ? b.grown(kHaloReach) : b;
+}
+
+Box Canvas::draw(const Label& label) {
+  font(label.px, label.bold);
+  set_colour(cr_, label.colour);
+  return text(label.role, label.x, label.y, label.text, label.align, label.middle, label.halo);
 }
 
 Box Canvas::vertical_text(const std::string& role, double x, double y, const std::string& text) {
@@ -218,7 +229,7 @@ TextMeter::~TextMeter() {
 }
 
 double TextMeter::width(const std::string& text, double px, bool bold) const {
-  cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr_, kFontFace, CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr_, px);
   cairo_text_extents_t e;
@@ -226,41 +237,47 @@ double TextMeter::width(const std::string& text, double px, bool bold) const {
   return std::max(e.x_advance, e.x_bearing + e.width);
 }
 
-std::vector<std::string> TextMeter::wrap(const std::vector<std::string>& pieces,
-                                         const std::string& separator, double width, double px,
-                                         bool bold) const {
-  // Pieces too wide for a line of their own are broken between words.
-  std::vector<std::string> parts;
-  for (const std::string& piece : pieces) {
-    if (this->width(piece, px, bold) <= width) {
-      parts.push_back(piece);
-      continue;
-    }
-    std::istringstream words(piece);
-    std::string word, line;
-    while (words >> word) {
-      const std::string longer = line.empty() ? word : line + " " + word;
-      if (!line.empty() && this->width(longer, px, bold) > width) {
-        parts.push_back(line);
-        line = word;
-      } else {
-        line = longer;
-      }
-    }
-    if (!line.empty()) parts.push_back(line);
-  }
-  std::vector<std::string> lines;
+namespace {
+
+// `items` joined by `separator` into lines, each as long as `too_wide`
+// allows; an item starts a new line where it does not fit beside the ones
+// before it (alone it may still be too wide).
+template <typename TooWide>
+void fill_lines(const std::vector<std::string>& items, const std::string& separator,
+                TooWide too_wide, std::vector<std::string>& lines) {
   std::string line;
-  for (const std::string& part : parts) {
-    const std::string longer = line.empty() ? part : line + separator + part;
-    if (!line.empty() && this->width(longer, px, bold) > width) {
+  for (const std::string& item : items) {
+    const std::string longer = line.empty() ? item : line + separator + item;
+    if (!line.empty() && too_wide(longer)) {
       lines.push_back(line);
-      line = part;
+      line = item;
     } else {
       line = longer;
     }
   }
   if (!line.empty()) lines.push_back(line);
+}
+
+}  // namespace
+
+std::vector<std::string> TextMeter::wrap(const std::vector<std::string>& pieces,
+                                         const std::string& separator, double width, double px,
+                                         bool bold) const {
+  const auto too_wide = [&](const std::string& text) { return this->width(text, px, bold) > width; };
+  // Pieces too wide for a line of their own are broken between words.
+  std::vector<std::string> parts;
+  for (const std::string& piece : pieces) {
+    if (!too_wide(piece)) {
+      parts.push_back(piece);
+      continue;
+    }
+    std::istringstream in(piece);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    fill_lines(words, " ", too_wide, parts);
+  }
+  std::vector<std::string> lines;
+  fill_lines(parts, separator, too_wide, lines);
   return lines;
 }
 

@@ -16,6 +16,7 @@
 #include "fields/staged_file.hpp"
 #include "interrupt.hpp"
 #include "placement.hpp"
+#include "plot_style.hpp"
 
 namespace buoyspec::plot {
 
@@ -26,15 +27,23 @@ enum class ImageFormat { Png, Svg, Pdf };
 ImageFormat format_of_name(const std::string& name);
 const char* extension(ImageFormat format);
 
-// The smallest text drawn at any picture size, in pixels: below it the
-// tick labels and notes could not be read.
-inline constexpr double kSmallestTextPx = 9.0;
-
-// A size given for the 1000-pixel picture, scaled by `scale` (the width
-// over 1000) and kept at kSmallestTextPx or above.
-double text_px(double size_at_1000, double scale);
-
 enum class Align { Left, Centre, Right };
+
+// A text with all it is drawn with: the point it is drawn at and how it
+// lies on it (horizontally as `align` says, vertically centred on y when
+// `middle`, else on the baseline), its size, weight and colour, and
+// whether a light outline keeps it legible over lines and data.
+struct Label {
+  std::string role;  // what it labels, for --verbose
+  std::string text;
+  double x = 0, y = 0;
+  double px = 0;
+  bool bold = false;
+  Rgb colour;
+  Align align = Align::Left;
+  bool middle = false;
+  bool halo = false;
+};
 
 // A text on the picture: its box (the ink, plus the halo where it has
 // one), its size, and what it labels.
@@ -73,6 +82,10 @@ class Canvas {
   // keeps it legible over lines and data. Returns its box.
   Box text(const std::string& role, double x, double y, const std::string& text, Align align,
            bool middle = false, bool halo = false);
+  // The box the label covers when drawn (its halo included), and the label
+  // drawn and recorded; both in the label's font.
+  Box measure(const Label& label) const;
+  Box draw(const Label& label);
   // The same, turned a quarter anticlockwise about (x, y) (a vertical axis
   // title, read from the bottom up).
   Box vertical_text(const std::string& role, double x, double y, const std::string& text);

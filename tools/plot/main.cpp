@@ -16,6 +16,7 @@
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "file_kind.hpp"
+#include "formats/stamps.hpp"
 #include "interrupt.hpp"
 #include "netcdf_spectra.hpp"
 #include "options.hpp"
@@ -30,12 +31,6 @@
 
 namespace buoyspec::plot {
 namespace {
-
-std::string stamp_text(std::int32_t stamp) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08d", static_cast<int>(stamp));
-  return buf;
-}
 
 void check_input(const std::string& input) {
   const std::filesystem::path in(input);

@@ -283,7 +283,7 @@ class NetcdfReader : public SpectrumReader {
     }
     s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
     if (best <= 0) s.tp = kMissing;
-    s.mean_from_compass = (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kRadiansPerDegree);
+    s.mean_from_compass = (sx == 0 && sy == 0) ? kMissing : wrap_degrees(std::atan2(sx, sy) / kRadiansPerDegree);
   }
 
   std::string name_;

@@ -59,4 +59,30 @@ bool Occupancy::free(const Box& b) const {
   return true;
 }
 
+Coverage::Coverage(double left, double top, long columns, long rows, const unsigned char* mask,
+                   long stride)
+    : left_(left), top_(top), columns_(columns), rows_(rows) {
+  const auto width = static_cast<std::size_t>(columns + 1);
+  counts_.assign(width * static_cast<std::size_t>(rows + 1), 0);
+  for (long y = 0; y < rows; ++y) {
+    std::int32_t row = 0;
+    for (long x = 0; x < columns; ++x) {
+      row += mask[y * stride + x] != 0 ? 1 : 0;
+      counts_[static_cast<std::size_t>(y + 1) * width + static_cast<std::size_t>(x + 1)] =
+          counts_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x + 1)] + row;
+    }
+  }
+}
+
+bool Coverage::clear(const Box& b) const {
+  if (counts_.empty()) return true;
+  auto index = [](double v, double origin, long most) {
+    return std::clamp(static_cast<long>(std::floor(v - origin)), 0L, most);
+  };
+  const long x0 = index(b.x0, left_, columns_), x1 = index(b.x1 + 1, left_, columns_);
+  const long y0 = index(b.y0, top_, rows_), y1 = index(b.y1 + 1, top_, rows_);
+  auto sum = [&](long x, long y) { return counts_[static_cast<std::size_t>(y * (columns_ + 1) + x)]; };
+  return sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0) == 0;
+}
+
 }  // namespace buoyspec::plot

@@ -1,7 +1,9 @@
-// Boxes and strokes on a picture, and the record of what is already drawn
-// where, so that labels can be put where they cover nothing.
+// Boxes and strokes on a picture, the record of what is already drawn
+// where, and where the data lie, so that labels can be put where they cover
+// nothing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace buoyspec::plot {
@@ -43,6 +45,27 @@ class Occupancy {
  private:
   std::vector<Box> boxes_;
   std::vector<Stroke> strokes_;
+};
+
+// The pixels of a rectangle of the picture that hold data labels keep off,
+// from a mask of it (a byte a pixel, non-zero where covered), summed so that
+// any box is looked up at once. The default covers nothing.
+class Coverage {
+ public:
+  Coverage() = default;
+  // The mask's rows are `stride` bytes apart; its pixel (0, 0) lies at
+  // (left, top) of the picture.
+  Coverage(double left, double top, long columns, long rows, const unsigned char* mask,
+           long stride);
+  // Whether the box covers no covered pixel (a pixel it touches counts).
+  bool clear(const Box& b) const;
+
+ private:
+  double left_ = 0, top_ = 0;
+  long columns_ = 0, rows_ = 0;
+  // counts_[(y + 1) * (columns + 1) + x + 1]: the covered pixels in the rows
+  // up to y and the columns up to x.
+  std::vector<std::int32_t> counts_;
 };
 
 }  // namespace buoyspec::plot

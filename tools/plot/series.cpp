@@ -6,19 +6,14 @@
 #include "errors.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/output_files.hpp"
+#include "formats/stamps.hpp"
 #include "layouts.hpp"
 #include "line_reader.hpp"
 
 namespace buoyspec::plot {
 
 double hours_since_1970(const CivilDate& date, int hour) {
-  return 24.0 * static_cast<double>(days_from_civil(date)) + hour;
-}
-
-CivilHour civil_from_hours(double hours) {
-  const auto h = static_cast<std::int64_t>(std::floor(hours + 1e-6));
-  const std::int64_t days = (h >= 0 ? h : h - 23) / 24;
-  return {civil_from_days(days), static_cast<int>(h - days * 24)};
+  return static_cast<double>(epoch_hours_of({date.year, date.month, date.day, hour}));
 }
 
 Series read_series(const std::filesystem::path& path) {

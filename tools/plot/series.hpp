@@ -26,14 +26,8 @@ struct Series {
 // Throws DataError for a line whose date fields are not a date.
 Series read_series(const std::filesystem::path& path);
 
-// Hours since 1970-01-01 00 h of a date and hour, on the tool's calendar.
+// Hours since 1970-01-01 00 h of a date and hour, on the tool's calendar
+// (formats/stamps.hpp); plot_style.hpp's hour_at goes back.
 double hours_since_1970(const CivilDate& date, int hour);
-
-// The date and hour of such a count (of the hour it falls in).
-struct CivilHour {
-  CivilDate date;
-  int hour = 0;
-};
-CivilHour civil_from_hours(double hours);
 
 }  // namespace buoyspec::plot

@@ -2,131 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <numbers>
+
+#include "formats/angles.hpp"
+#include "labeller.hpp"
+#include "plot_style.hpp"
 
 namespace buoyspec::plot {
 
 namespace {
-
-constexpr Rgb kInk{0.10, 0.10, 0.10};
-constexpr Rgb kNote{0.35, 0.35, 0.35};
-constexpr Rgb kGrid{0.82, 0.82, 0.82};
-// The curves of a single file, one colour per quantity.
-constexpr Rgb kHs{0.12, 0.40, 0.75};
-constexpr Rgb kTp{0.85, 0.33, 0.05};
-constexpr Rgb kTm{0.42, 0.28, 0.68};
-constexpr Rgb kWindSpeed{0.10, 0.55, 0.45};
-constexpr Rgb kWaveDir{0.84, 0.15, 0.16};
-constexpr Rgb kWindDir{0.20, 0.20, 0.20};
-// Several files: one colour per file.
-constexpr Rgb kFiles[kFileColours] = {{0.12, 0.40, 0.75}, {0.85, 0.33, 0.05}, {0.10, 0.55, 0.45},
-                                      {0.42, 0.28, 0.68}, {0.84, 0.15, 0.16}, {0.35, 0.35, 0.35}};
-
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string fmt(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
-}
-
-std::string date_text(double hours) {
-  const CivilHour c = civil_from_hours(hours);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d h", c.date.year, c.date.month, c.date.day,
-                c.hour);
-  return buf;
-}
-
-double nice_ceiling(double v) {
-  if (!(v > 0)) return 1;
-  double p = std::pow(10.0, std::floor(std::log10(v)));
-  for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0, 6.0, 8.0, 10.0})
-    if (m * p >= v * (1 - 1e-9)) return m * p;
-  return 10 * p;
-}
-
-double nice_step(double range, int wanted) {
-  double raw = range / wanted;
-  double p = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-    if (m * p >= raw) return m * p;
-  return 10 * p;
-}
 
 struct Panel {
   PanelGeometry g;
   double x(double t) const { return g.x0 + (t - g.t0) / (g.t1 - g.t0) * (g.x1 - g.x0); }
   double y(double v) const { return g.y1 - (v - g.v0) / (g.v1 - g.v0) * (g.y1 - g.y0); }
 };
-
-// Time ticks: a step in hours (or months) giving no more than `most`
-// labels.
-struct TimeTicks {
-  std::vector<double> at;
-  std::vector<std::string> top, bottom;  // label lines
-};
-
-TimeTicks time_ticks(double t0, double t1, int most) {
-  TimeTicks ticks;
-  const double span = t1 - t0;
-  const double steps[] = {1, 2, 3, 6, 12, 24, 48, 72, 120, 240};
-  double step = 0;
-  for (double s : steps)
-    if (span / s <= most) {
-      step = s;
-      break;
-    }
-  if (step > 0) {
-    for (double t = std::ceil(t0 / step - 1e-9) * step; t <= t1 + 1e-9; t += step) {
-      const CivilHour c = civil_from_hours(t);
-      const int y = c.date.year, m = c.date.month, d = c.date.day, h = c.hour;
-      ticks.at.push_back(t);
-      if (step < 24) {
-        ticks.top.push_back(fmt("%02.0f h", h));
-        ticks.bottom.push_back(h == 0 || ticks.at.size() == 1
-                                   ? std::string(kMonths[m - 1]) + " " + std::to_string(d)
-                                   : std::string());
-      } else {
-        ticks.top.push_back(std::string(kMonths[m - 1]) + " " + std::to_string(d));
-        ticks.bottom.push_back(ticks.at.size() == 1 || (m == 1 && d <= step / 24)
-                                   ? std::to_string(y)
-                                   : std::string());
-      }
-    }
-    return ticks;
-  }
-  // Longer spans: ticks on the first of every 1, 2, 3, 6 or 12 months.
-  int months = 12;
-  for (int m : {1, 2, 3, 6})
-    if (span / (730.0 * m) <= most) {
-      months = m;
-      break;
-    }
-  const CivilDate start = civil_from_hours(t0).date;
-  int y = start.year;
-  int m = (start.month - 1) / months * months + 1;
-  for (int guard = 0; guard < 2000; ++guard) {
-    double t = hours_since_1970({y, m, 1}, 0);
-    if (t > t1 + 1e-9) break;
-    if (t >= t0 - 1e-9) {
-      ticks.at.push_back(t);
-      ticks.top.push_back(months == 12 ? std::to_string(y) : kMonths[m - 1]);
-      ticks.bottom.push_back(months != 12 && (ticks.at.size() == 1 || m <= months)
-                                 ? std::to_string(y)
-                                 : std::string());
-    }
-    m += months;
-    if (m > 12) {
-      m -= 12;
-      ++y;
-    }
-  }
-  return ticks;
-}
 
 using Value = std::function<double(const SeriesRow&)>;
 
@@ -173,7 +64,9 @@ class SeriesPainter {
 
   SeriesDrawing draw(ImageFormat format, const std::string& path) {
     Canvas canvas(format, path, static_cast<int>(w_), static_cast<int>(std::lround(h_)));
+    Labeller labeller(canvas);
     c_ = &canvas;
+    board_ = &labeller;
     draw_header();
     for (std::size_t i = 0; i < panels_.size(); ++i) draw_panel(i);
     canvas.finish();
@@ -184,6 +77,7 @@ class SeriesPainter {
     d.width = canvas.width();
     d.height = canvas.height();
     c_ = nullptr;
+    board_ = nullptr;
     return d;
   }
 
@@ -216,12 +110,12 @@ class SeriesPainter {
       const SeriesFile* file = &files_[f];
       const Rgb c = file_colour(f);
       if (!many_) {
-        plans_[0].curves.push_back({file, hs, kHs});
-        plans_[1].curves.push_back({file, tp, kTp});
-        plans_[1].curves.push_back({file, tm, kTm});
-        plans_[2].curves.push_back({file, ws, kWindSpeed});
-        plans_[3].curves.push_back({file, wind, kWindDir, false, true});
-        plans_[3].curves.push_back({file, wave, kWaveDir, false, true});
+        plans_[0].curves.push_back({file, hs, palette::kHeight});
+        plans_[1].curves.push_back({file, tp, palette::kPeakPeriod});
+        plans_[1].curves.push_back({file, tm, palette::kMeanPeriod});
+        plans_[2].curves.push_back({file, ws, palette::kWindSpeed});
+        plans_[3].curves.push_back({file, wind, palette::kWindDots, false, true});
+        plans_[3].curves.push_back({file, wave, palette::kWave, false, true});
       } else {
         plans_[0].curves.push_back({file, hs, c});
         plans_[1].curves.push_back({file, tp, c});
@@ -234,13 +128,13 @@ class SeriesPainter {
     // The keys: the quantities of a panel that draws more than one.
     const SeriesFile* first = &files_.front();
     if (!many_) {
-      plans_[1].keys = {{"peak period", {first, tp, kTp}}, {"mean period", {first, tm, kTm}}};
-      plans_[3].keys = {{"waves", {first, wave, kWaveDir, false, true}},
-                        {"wind", {first, wind, kWindDir, false, true}}};
+      plans_[1].keys = {{"peak period", {first, tp, palette::kPeakPeriod}}, {"mean period", {first, tm, palette::kMeanPeriod}}};
+      plans_[3].keys = {{"waves", {first, wave, palette::kWave, false, true}},
+                        {"wind", {first, wind, palette::kWindDots, false, true}}};
     } else {
-      plans_[1].keys = {{"peak", {first, tp, kInk}}, {"mean", {first, tm, kInk, true}}};
-      plans_[3].keys = {{"waves", {first, wave, kInk, false, true}},
-                        {"wind", {first, wind, kInk, false, true, true}}};
+      plans_[1].keys = {{"peak", {first, tp, palette::kInk}}, {"mean", {first, tm, palette::kInk, true}}};
+      plans_[3].keys = {{"waves", {first, wave, palette::kInk, false, true}},
+                        {"wind", {first, wind, palette::kInk, false, true, true}}};
     }
     // What has no value at all: a note in the panel when nothing has, the
     // files named in the key row when some do not.
@@ -316,7 +210,7 @@ class SeriesPainter {
     std::string names;
     for (std::size_t f = 0; f < files_.size(); ++f)
       names += (f == 0 ? "" : f + 1 == files_.size() ? " and " : ", ") + files_[f].name;
-    title_ = m.wrap({names, date_text(t0_ + 0.5 * step) + " to " + date_text(t1_ - 0.5 * step)},
+    title_ = m.wrap({names, hour_text(hour_at(t0_ + 0.5 * step)) + " to " + hour_text(hour_at(t1_ - 0.5 * step))},
                     "   ", text_w, title_px_, true);
     std::vector<std::string> pieces;
     for (const SeriesFile& f : files_) {
@@ -325,7 +219,7 @@ class SeriesPainter {
       std::string piece = (many_ ? f.name + ": " : std::string()) + std::to_string(s.rows.size()) +
                           (s.rows.size() == 1 ? " row" : " rows");
       if (s.rows.size() > 1)
-        piece += st >= 1 ? fmt(", every %.0f h", st) : std::string(", sub-hourly");
+        piece += st >= 1 ? format_value(", every %.0f h", st) : std::string(", sub-hourly");
       piece += ", " + std::to_string(s.missing) +
                (s.missing == 1 ? " missing value;" : " missing values;");
       pieces.push_back(piece);
@@ -399,15 +293,12 @@ class SeriesPainter {
 
   void draw_header() {
     cairo_t* cr = c_->cr();
-    set_colour(cr, kInk);
-    c_->font(title_px_, true);
     for (std::size_t i = 0; i < title_.size(); ++i)
-      taken_.take(c_->text("title", margin_, title_y_[i], title_[i], Align::Left));
-    set_colour(cr, kNote);
-    c_->font(note_px_);
+      board_->put({.role = "title", .text = title_[i], .x = margin_, .y = title_y_[i],
+                   .px = title_px_, .bold = true, .colour = palette::kInk});
     for (std::size_t i = 0; i < notes_.size(); ++i)
-      taken_.take(c_->text("note", margin_, notes_y_[i], notes_[i], Align::Left));
-    c_->font(key_px_);
+      board_->put({.role = "note", .text = notes_[i], .x = margin_, .y = notes_y_[i],
+                   .px = note_px_, .colour = palette::kNote});
     for (std::size_t f = 0; f < file_keys_.size(); ++f) {
       const auto [x, y] = file_keys_[f];
       cairo_save(cr);
@@ -417,8 +308,8 @@ class SeriesPainter {
       cairo_line_to(cr, x + sample_w_, y - 0.35 * key_px_);
       cairo_stroke(cr);
       cairo_restore(cr);
-      set_colour(cr, kInk);
-      taken_.take(c_->text("file", x + sample_w_ + 6, y, files_[f].name, Align::Left));
+      board_->put({.role = "file", .text = files_[f].name, .x = x + sample_w_ + 6, .y = y,
+                   .px = key_px_, .colour = palette::kInk});
     }
   }
 
@@ -433,7 +324,7 @@ class SeriesPainter {
     const double st = nice_step(p.g.v1, wanted);
     for (int n = 0; n * st <= p.g.v1 * (1 + 1e-9); ++n) {
       at.push_back(n * st);
-      text.push_back(fmt("%g", std::round(n * st * 1000) / 1000));
+      text.push_back(axis_label(n * st));
     }
   }
 
@@ -444,7 +335,7 @@ class SeriesPainter {
     std::vector<std::string> vlabels;
     value_ticks(i, vticks, vlabels);
     cairo_save(cr);
-    set_colour(cr, kGrid);
+    set_colour(cr, palette::kPanelGrid);
     cairo_set_line_width(cr, std::max(0.6, 0.8 * k_));
     for (double t : ticks_.at) {
       cairo_move_to(cr, p.x(t), p.g.y0);
@@ -460,17 +351,20 @@ class SeriesPainter {
         cairo_line_to(cr, p.g.x1, p.y(v));
       }
     cairo_stroke(cr);
-    set_colour(cr, kInk);
+    set_colour(cr, palette::kInk);
     cairo_set_line_width(cr, std::max(1.0, 1.2 * k_));
     cairo_rectangle(cr, p.g.x0, p.g.y0, p.g.x1 - p.g.x0, p.g.y1 - p.g.y0);
     cairo_stroke(cr);
-    c_->font(tick_px_);
-    for (std::size_t n = 0; n < vticks.size(); ++n) {
-      const Box b = c_->measure(p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true);
-      if (!taken_.free(b)) continue;
-      taken_.take(c_->text("value", p.g.x0 - 6, p.y(vticks[n]), vlabels[n], Align::Right, true));
-    }
+    for (std::size_t n = 0; n < vticks.size(); ++n)
+      board_->put_if_clear({.role = "value", .text = vlabels[n], .x = p.g.x0 - 6, .y = p.y(vticks[n]),
+                            .px = tick_px_, .colour = palette::kInk, .align = Align::Right,
+                            .middle = true});
     if (i + 1 == panels_.size()) {
+      const Box picture = board_->picture();
+      auto time_label = [&](const std::string& text, double x, double y) {
+        return Label{.role = "time", .text = text, .x = x, .y = y, .px = tick_px_,
+                     .colour = palette::kInk, .align = Align::Centre};
+      };
       const double tick = std::max(3.0, 5 * k_);
       for (std::size_t n = 0; n < ticks_.at.size(); ++n) {
         const double x = p.x(ticks_.at[n]);
@@ -478,13 +372,9 @@ class SeriesPainter {
         cairo_line_to(cr, x, p.g.y1 + tick);
         cairo_stroke(cr);
         const double y1 = p.g.y1 + tick + 1.15 * tick_px_, y2 = y1 + 1.3 * tick_px_;
-        const Box b1 = c_->measure(x, y1, ticks_.top[n], Align::Centre);
-        if (!b1.inside({0, 0, w_, h_}) || !taken_.free(b1)) continue;
-        taken_.take(c_->text("time", x, y1, ticks_.top[n], Align::Centre));
-        if (ticks_.bottom[n].empty()) continue;
-        const Box b2 = c_->measure(x, y2, ticks_.bottom[n], Align::Centre);
-        if (b2.inside({0, 0, w_, h_}) && taken_.free(b2))
-          taken_.take(c_->text("time", x, y2, ticks_.bottom[n], Align::Centre));
+        if (!board_->put_if_clear(time_label(ticks_.top[n], x, y1), 0, &picture)) continue;
+        if (!ticks_.bottom[n].empty())
+          board_->put_if_clear(time_label(ticks_.bottom[n], x, y2), 0, &picture);
       }
     }
     cairo_restore(cr);
@@ -547,7 +437,7 @@ class SeriesPainter {
       const double v = c.value(r);
       if (std::isnan(v)) continue;
       cairo_new_path(cr);
-      cairo_arc(cr, p.x(r.hours), p.y(std::fmod(std::fmod(v, 360.0) + 360.0, 360.0)),
+      cairo_arc(cr, p.x(r.hours), p.y(wrap_degrees(v)),
                 c.hollow ? radius * 1.1 : radius, 0, 2 * std::numbers::pi);
       if (c.hollow)
         cairo_stroke(cr);
@@ -583,7 +473,6 @@ class SeriesPainter {
   }
 
   void draw_panel(std::size_t i) {
-    cairo_t* cr = c_->cr();
     const Panel& p = panels_[i];
     const PanelPlan& plan = plans_[i];
     draw_frame(i);
@@ -607,34 +496,33 @@ class SeriesPainter {
     // Above the panel: its title and the quantities without data at the
     // left, the key at the right.
     const double y = p.g.y0 - 0.75 * key_px_;
-    c_->font(panel_title_px_, true);
-    set_colour(cr, kInk);
-    const Box title = c_->text("panel", p.g.x0, y, plan.title, Align::Left, true);
-    taken_.take(title);
-    c_->font(key_px_);
+    const Box title = board_->put({.role = "panel", .text = plan.title, .x = p.g.x0, .y = y,
+                                   .px = panel_title_px_, .bold = true, .colour = palette::kInk,
+                                   .middle = true});
     double x = p.g.x1;
     for (auto it = plan.keys.rbegin(); it != plan.keys.rend(); ++it) {
-      const double text_w = c_->measure(0, 0, it->first, Align::Left).width();
-      x -= text_w + sample_w_ + 6;
+      Label key{.role = "key", .text = it->first, .px = key_px_, .colour = palette::kInk};
+      x -= board_->measure(key).width() + sample_w_ + 6;
       key_sample(x, y, it->second);
-      set_colour(cr, kInk);
-      taken_.take(c_->text("key", x + sample_w_ + 6, y, it->first, Align::Left, true));
+      key.x = x + sample_w_ + 6;
+      key.y = y;
+      key.middle = true;
+      board_->put(key);
       x -= key_px_ * 1.5;
     }
     double left = title.x1 + key_px_ * 1.5;
-    set_colour(cr, kNote);
     for (const std::string& m : plan.missing) {
-      const Box b = c_->measure(left, y, m, Align::Left, true);
-      if (b.x1 > x || !taken_.free(b)) break;
-      taken_.take(c_->text("missing", left, y, m, Align::Left, true));
+      const Label missing{.role = "missing", .text = m, .x = left, .y = y, .px = key_px_,
+                          .colour = palette::kNote, .middle = true};
+      const Box b = board_->measure(missing);
+      if (b.x1 > x || !board_->free(b)) break;
+      board_->put(missing);
       left = b.x1 + key_px_ * 1.5;
     }
-    if (!plan.empty_note.empty()) {
-      c_->font(std::max(note_px_, text_px(14, k_)), true);
-      set_colour(cr, kNote);
-      taken_.take(c_->text("nodata", (p.g.x0 + p.g.x1) / 2, (p.g.y0 + p.g.y1) / 2, plan.empty_note,
-                           Align::Centre, true));
-    }
+    if (!plan.empty_note.empty())
+      board_->put({.role = "nodata", .text = plan.empty_note, .x = (p.g.x0 + p.g.x1) / 2,
+                   .y = (p.g.y0 + p.g.y1) / 2, .px = std::max(note_px_, text_px(14, k_)),
+                   .bold = true, .colour = palette::kNote, .align = Align::Centre, .middle = true});
   }
 
   const std::vector<SeriesFile>& files_;
@@ -650,12 +538,10 @@ class SeriesPainter {
   std::vector<Panel> panels_;
   TimeTicks ticks_;
   Canvas* c_ = nullptr;
-  Occupancy taken_;
+  Labeller* board_ = nullptr;
 };
 
 }  // namespace
-
-Rgb file_colour(std::size_t index) { return kFiles[index % kFileColours]; }
 
 SeriesDrawing draw_series(const std::vector<SeriesFile>& files, int width, ImageFormat format,
                           const std::string& path) {

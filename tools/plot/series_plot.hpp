@@ -33,10 +33,6 @@ struct SeriesDrawing {
   int width = 0, height = 0;
 };
 
-// The colours of the files when several are drawn, in order.
-inline constexpr std::size_t kFileColours = 6;
-Rgb file_colour(std::size_t index);
-
 // At least one file must have a row.
 SeriesDrawing draw_series(const std::vector<SeriesFile>& files, int width, ImageFormat format,
                           const std::string& path);

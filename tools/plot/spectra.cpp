@@ -10,20 +10,12 @@
 #include "fields/run_error.hpp"
 #include "formats/angles.hpp"
 #include "formats/archive_lines.hpp"
-#include "formats/calendar.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/output_files.hpp"
 #include "layouts.hpp"
 #include "line_reader.hpp"
 
 namespace buoyspec::plot {
-
-double wrap360(double degrees) {
-  double x = std::fmod(degrees, 360.0);
-  if (x < 0) x += 360.0;
-  if (x >= 360.0) x -= 360.0;
-  return x;
-}
 
 double PolarSpectrum::peak_density() const {
   double top = 0;
@@ -47,19 +39,6 @@ void check_frequencies(const std::vector<double>& freq, const std::string& what,
                       "): the frequencies must increase");
     }
   }
-}
-
-bool is_valid_stamp(std::int32_t stamp) {
-  if (stamp < 0 || stamp > 99123123) return false;
-  const int yy = stamp / 1000000, mm = stamp / 10000 % 100, dd = stamp / 100 % 100,
-            hh = stamp % 100;
-  return hh <= 23 && is_valid_date(full_year(yy), mm, dd);
-}
-
-double stamp_hours(std::int32_t stamp) {
-  const int yy = stamp / 1000000, mm = stamp / 10000 % 100, dd = stamp / 100 % 100,
-            hh = stamp % 100;
-  return 24.0 * static_cast<double>(days_from_civil({full_year(yy), mm, dd})) + hh;
 }
 
 namespace {
@@ -102,7 +81,7 @@ void finish_parameters(PolarSpectrum& s, const std::vector<double>& weight) {
   }
   if (best <= 0) s.tp = kMissing;
   s.mean_from_compass =
-      (sx == 0 && sy == 0) ? kMissing : wrap360(std::atan2(sx, sy) / kRadiansPerDegree);
+      (sx == 0 && sy == 0) ? kMissing : wrap_degrees(std::atan2(sx, sy) / kRadiansPerDegree);
 }
 
 // The next line that is not blank; false at the end of the file.
@@ -168,7 +147,7 @@ class Full2dReader : public SpectrumReader {
     // come from the opposite direction.
     for (int m = 1; m <= kDirections; ++m)
       s.from_compass[static_cast<std::size_t>(m - 1)] =
-          wrap360(static_cast<double>(full_plane_bearing_deg(m)) + 180.0);
+          wrap_degrees(static_cast<double>(full_plane_bearing_deg(m)) + 180.0);
     const auto nb = static_cast<std::size_t>(*bands);
     s.freq.resize(nb);
     s.density.assign(nb * kDirections, 0.0);
@@ -269,7 +248,7 @@ class HalfPlaneReader : public SpectrumReader {
     // those the value is a missing marker.
     if (!std::isnan(s.wind_speed) && wind_written) {
       if (wind_ == WindFrame::Compass && *wind_written >= 0 && *wind_written <= 360)
-        s.wind_from_compass = wrap360(*wind_written);
+        s.wind_from_compass = wrap_degrees(*wind_written);
       else if (wind_ != WindFrame::Compass && *wind_written > -270 && *wind_written <= 90)
         s.wind_from_compass = frame_.compass_from_grid(*wind_written);
     }

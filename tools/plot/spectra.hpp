@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "file_kind.hpp"
+#include "formats/angles.hpp"
+#include "formats/stamps.hpp"
 #include "grid_frame.hpp"
 #include "layouts.hpp"
 
@@ -65,11 +67,12 @@ inline constexpr double kHighestFrequencyHz = 10.0;
 void check_frequencies(const std::vector<double>& freq, const std::string& what,
                        const std::string& where);
 
-// Whether a time stamp yymmddhh is a date and an hour 0-23.
-bool is_valid_stamp(std::int32_t stamp);
-// Hours since 1970-01-01 00 h of a valid stamp (years 50-99 are 1950-1999,
-// 00-49 are 2000-2049), for ordering stamps across the turn of the century.
-double stamp_hours(std::int32_t stamp);
+// Hours since 1970-01-01 00 h of a valid stamp (formats/stamps.hpp), as
+// the series rows count them, for windows on sets and rows across the turn
+// of the century.
+inline double stamp_hours(std::int32_t stamp) {
+  return static_cast<double>(stamp_epoch_hours(stamp));
+}
 
 // Reader of a full-plane 2-D spectral file.
 std::unique_ptr<SpectrumReader> open_full_2d(const std::filesystem::path& path);
@@ -91,8 +94,5 @@ struct WindEvidence {
   bool ambiguous = false;
 };
 WindEvidence infer_wind_frame(const std::filesystem::path& path);
-
-// Angle reduced to [0, 360).
-double wrap360(double degrees);
 
 }  // namespace buoyspec::plot

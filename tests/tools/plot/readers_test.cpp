@@ -7,6 +7,7 @@
 #include "file_kind.hpp"
 #include "grid_frame.hpp"
 #include "layouts.hpp"
+#include "plot_style.hpp"
 #include "plot_fixtures.hpp"
 #include "series.hpp"
 #include "spectra.hpp"
@@ -284,8 +285,8 @@ TEST(SeriesReader, MissingMarkersBecomeGapsAndYearsTurnAt50) {
 TEST(SeriesReader, CalendarRoundTrip) {
   for (auto [y, m, d, h] : {std::tuple{1995, 11, 1, 0}, {2000, 2, 29, 23}, {2049, 12, 31, 23},
                             {1950, 1, 1, 0}, {1996, 3, 1, 12}}) {
-    const bp::CivilHour c = bp::civil_from_hours(bp::hours_since_1970({y, m, d}, h));
-    EXPECT_EQ(std::tuple(c.date.year, c.date.month, c.date.day, c.hour), std::tuple(y, m, d, h));
+    const buoyspec::CivilHour c = bp::hour_at(bp::hours_since_1970({y, m, d}, h));
+    EXPECT_EQ(std::tuple(c.year, c.month, c.day, c.hour), std::tuple(y, m, d, h));
   }
   EXPECT_DOUBLE_EQ(bp::hours_since_1970({1996, 3, 1}, 0) - bp::hours_since_1970({1996, 2, 28}, 0),
                    48);
