@@ -1,5 +1,6 @@
 #include "driver/command_line.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,10 +9,12 @@
 #include <optional>
 #include <set>
 
+#include "driver/export_usage.hpp"
 #include "fields/console.hpp"
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/calendar.hpp"
+#include "output/export_formats.hpp"
 
 namespace buoyspec {
 namespace {
@@ -55,27 +58,12 @@ float real_value(const std::string& flag, const std::string& value, float lowest
   return v;
 }
 
-// The flags that take a value, and the option-2 flags.
+// The flags that take a value, and the option-2 flags; the exports' flags
+// (output/export_formats.hpp) take one too.
 const std::set<std::string> kValueFlags = {
     "--start", "--end", "--interval", "--option", "-o", "--output", "--shore", "--buoy-depth",
-    "--grid-depth", "--frequencies", "--output-dir", "-j", "--jobs", "--netcdf", "--swan",
-    "--csv", "--export", "--lat", "--lon", "--estimator"};
-
-// The export formats: their flag, the name --export knows them by, and the
-// extension of the names --export gives.
-struct ExportFormat {
-  const char* flag;
-  const char* name;
-  const char* extension;
-};
-constexpr ExportFormat kExportFormats[] = {
-    {"--netcdf", "netcdf", ".nc"}, {"--swan", "swan", ".sp2"}, {"--csv", "csv", ".csv"}};
-
-std::string* export_path(Settings& s, std::string_view name) {
-  if (name == "netcdf") return &s.netcdf_path;
-  if (name == "swan") return &s.swan_path;
-  return &s.csv_path;
-}
+    "--grid-depth", "--frequencies", "--output-dir", "-j", "--jobs", "--export", "--lat", "--lon",
+    "--estimator"};
 
 double degrees_value(const std::string& flag, const std::string& value, double lowest,
                      double highest, const std::string& accepted) {
@@ -179,19 +167,8 @@ std::string usage_text() {
          "\n"
          "Exports, in any option: every kept hour's directional spectrum at the buoy\n"
          "(m2/Hz/degree on the directions the waves come from, 0 to 357.5 by 2.5),\n"
-         "its wind and its parameters:\n"
-         "  --netcdf FILE      NetCDF-4 (CF-1.8): efth(time, freq, dir), one archive only\n"
-         "  --swan FILE        SWAN spectral file of 2-D spectra, one archive only\n"
-         "  --csv FILE         one row per hour: Hs, Tp, Tm01, Tm02, directions, spread,\n"
-         "                     wind (option 2: also the *.dat values), one archive only\n"
-         "  --export LIST      netcdf,swan,csv named like the *.out file (run1.nc,\n"
-         "                     run1.sp2, run1.csv), or ARCHIVE.nc, .sp2, .csv with\n"
-         "                     --output-dir\n"
-         "  --lat DEG --lon DEG  the buoy's position for the exports (-90 to 90, -180\n"
-         "                     to 360); without them the station file STATION.station\n"
-         "                     beside the archive, if there is one\n"
-         "                     A change of band layout starts new NetCDF and SWAN\n"
-         "                     files: FILE-2.nc, FILE-3.nc, ...\n"
+         "its wind and its parameters:\n" +
+         export_usage_lines() +
          "\n"
          "  --estimator NAME   the directional estimate of every band: closed-form (the\n"
          "                     default, the dialogue's), exact (the maximum-entropy\n"
@@ -245,7 +222,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       wind = true;
     } else if (flag == "--no-wind") {
       no_wind = true;
-    } else if (kValueFlags.count(flag)) {
+    } else if (kValueFlags.count(flag) || export_format_of_flag(flag)) {
       if (!has_value) {
         if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
         value = args[++i];
@@ -360,45 +337,45 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
 
   // The exports.
-  for (const ExportFormat& f : kExportFormats) {
-    if (!values.count(f.flag)) continue;
-    const std::string& name = values[f.flag];
+  for (const ExportFormat& f : export_formats()) {
+    const std::string flag(f.flag);
+    if (!values.count(flag)) continue;
+    const std::string& name = values[flag];
     if (line.archives.size() > 1)
-      throw UsageError(std::string(f.flag) + " names the export of one archive; " +
+      throw UsageError(flag + " names the export of one archive; " +
                        std::to_string(line.archives.size()) + " are given: use --export " +
-                       f.name + " with --output-dir DIR");
+                       std::string(f.name) + " with --output-dir DIR");
     if (name.empty() || name.back() == '/')
-      throw UsageError(std::string(f.flag) + " " + printable(name) + ": a file name is needed");
+      throw UsageError(flag + " " + printable(name) + ": a file name is needed");
     if (name.find('\0') != std::string::npos)
-      throw UsageError(std::string(f.flag) + ": the name holds a NUL byte");
-    *export_path(s, f.name) = name;
+      throw UsageError(flag + ": the name holds a NUL byte");
+    s.requested_exports.push_back({&f, name});
   }
   if (values.count("--export")) {
     const std::string& list = values["--export"];
-    const std::string accepted = "accepted: netcdf, swan and csv, separated by commas";
+    const std::string accepted = "accepted: " + export_format_list() + ", separated by commas";
     std::size_t start = 0;
     while (true) {
       const std::size_t comma = list.find(',', start);
       const std::string name =
           list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-      const ExportFormat* format = nullptr;
-      for (const ExportFormat& f : kExportFormats)
-        if (name == f.name) format = &f;
+      const ExportFormat* format = export_format_named(name);
       if (format == nullptr) bad_value("--export", list, accepted);
-      for (const std::string& n : line.export_formats)
-        if (n == name) throw UsageError("--export " + printable(list) + ": " + name + " is named twice");
-      if (values.count(format->flag))
+      for (const ExportFormat* named : line.export_formats)
+        if (named == format)
+          throw UsageError("--export " + printable(list) + ": " + name + " is named twice");
+      if (values.count(std::string(format->flag)))
         throw UsageError(std::string(format->flag) + " and --export " + name + ": give one of them");
-      line.export_formats.push_back(name);
+      line.export_formats.push_back(format);
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
   }
   const bool has_lat = values.count("--lat") != 0, has_lon = values.count("--lon") != 0;
   if (has_lat || has_lon) {
-    if (!s.exports_anything() && line.export_formats.empty())
-      throw UsageError("--lat and --lon give the position of the exports: add --netcdf, --swan, "
-                       "--csv or --export");
+    if (s.requested_exports.empty() && line.export_formats.empty())
+      throw UsageError("--lat and --lon give the position of the exports: add " +
+                       export_flags_text());
     if (has_lat != has_lon)
       throw UsageError(std::string(has_lat ? "--lat" : "--lon") +
                        " needs its partner: give --lat and --lon together");
@@ -443,18 +420,21 @@ Settings settings_for(const CommandLine& line, const std::string& archive) {
   Settings s = line.answers;
   s.archive_path = archive;
   name_outputs(line, archive, s);
-  for (const std::string& name : line.export_formats) {
-    const char* extension = "";
-    for (const ExportFormat& f : kExportFormats)
-      if (name == f.name) extension = f.extension;
+  for (const ExportFormat* format : line.export_formats) {
+    const std::string extension(format->extension);
     std::filesystem::path path;
     if (!line.output_dir.empty())
       path = (std::filesystem::path(line.output_dir) / std::filesystem::path(archive).filename())
                  .string() + extension;
     else
       path = std::filesystem::path(s.wave_path).replace_extension(extension);
-    *export_path(s, name) = path.string();
+    s.requested_exports.push_back({format, path.string()});
   }
+  // In the table's order, whichever flag named them.
+  std::stable_sort(s.requested_exports.begin(), s.requested_exports.end(),
+                   [](const ExportRequest& a, const ExportRequest& b) {
+                     return std::less<const ExportFormat*>()(a.format, b.format);
+                   });
   return s;
 }
 

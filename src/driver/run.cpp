@@ -57,8 +57,9 @@ std::unique_ptr<OutputSet> option_output_set(const Settings& s) {
 // The option's output set, wrapped by the exports when the run has any.
 std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
   std::unique_ptr<OutputSet> outputs = option_output_set(s);
-  if (!s.exports_anything()) return outputs;
-  return make_export_output(std::move(outputs), s.exports());
+  const ExportSettings exports = s.exports();
+  if (!exports.any()) return outputs;
+  return make_export_output(std::move(outputs), exports);
 }
 
 // The station of an archive for its station file: that of its first line,
@@ -87,7 +88,7 @@ std::int32_t station_of_archive(const std::string& path) {
 // The buoy's position for the exports, when the command line gave none:
 // the station file beside the archive.
 void find_position(Settings& s) {
-  if (!s.exports_anything() || s.position) return;
+  if (!s.exports().any() || s.position) return;
   const std::int32_t station = station_of_archive(s.archive_path);
   if (station == 0) return;
   const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();
