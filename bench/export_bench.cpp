@@ -130,16 +130,10 @@ int main(int argc, char** argv) {
               "median of 3 after a warm-up\n",
               kYear, week.front()->band_count);
   std::printf("%-8s %9s %9s\n", "format", "wall s", "file MB");
-  struct Format {
-    const char* label;
-    std::string ExportSettings::*path;
-    const char* file;
-  } formats[] = {{"NetCDF", &ExportSettings::netcdf_path, "year.nc"},
-                 {"SWAN", &ExportSettings::swan_path, "year.sp2"},
-                 {"CSV", &ExportSettings::csv_path, "year.csv"}};
-  for (const Format& f : formats) {
+  for (const ExportFormat& f : export_formats()) {
+    const std::string file = "year" + std::string(f.extension);
     ExportSettings settings;
-    settings.*f.path = (work / f.file).string();
+    settings.requests = {{&f, (work / file).string()}};
     settings.position = GeoPosition{28.9, -78.5};
     settings.estimator = "closed-form";
     settings.tool_version = "bench";
@@ -149,9 +143,9 @@ int main(int argc, char** argv) {
       if (i > 0) times.push_back(t);
     }
     std::sort(times.begin(), times.end());
-    const double size = static_cast<double>(fs::file_size(work / f.file)) / 1e6;
-    fs::remove(work / f.file);
-    std::printf("%-8s %9.3f %9.1f\n", f.label, times[1], size);
+    const double size = static_cast<double>(fs::file_size(work / file)) / 1e6;
+    fs::remove(work / file);
+    std::printf("%-8s %9.3f %9.1f\n", std::string(f.title).c_str(), times[1], size);
     std::fflush(stdout);
   }
   return 0;

@@ -3,7 +3,14 @@
 # answers (every option, windows, intervals, minute 40, 'I'-only and 'K'-only
 # sets, 47 bands, odd band layouts, orientations beyond one turn, depths
 # either way, every frequency set) and compares every file, the console and
-# the exit status (standard error without its warnings). A change that must not move a digit is checked with it:
+# the exit status (standard error without its warnings), then runs command
+# lines of flags over the same archives (every option with each export and
+# with --export netcdf,swan,csv, each estimator, with and without --lat and
+# --lon, a batch in --output-dir, and an archive whose band layout changes, so
+# that run-2.nc and run-2.sp2 appear) and compares every file, standard output,
+# standard error with its warnings and the exit status; NetCDF files as
+# ncdump text without their command_line attribute. A change that must not
+# move a digit is checked with it:
 #   git worktree add /tmp/before HEAD~1 && cmake -S /tmp/before -B /tmp/before/build -G Ninja \
 #     && cmake --build /tmp/before/build
 #   scripts/compare-outputs.sh /tmp/before/build/buoyspec build/buoyspec build/buoyspec-gen
@@ -53,6 +60,72 @@ for a in "${archives[@]}"; do
     fi
   done
 done
+
+# The flag runs. An archive whose band layout changes twice (38 bands, 47,
+# then 38 again): the new layout's hours go to run-2.nc and run-2.sp2.
+"$gen" --hours 30 --seed 21 -o "$work/part1"
+"$gen" --hours 30 --bands 47 --seed 22 --start 95110300 -o "$work/part2"
+"$gen" --hours 30 --seed 23 --start 95110500 -o "$work/part3"
+cat "$work/part1" "$work/part2" "$work/part3" > "$work/layouts.arch"
+options=(
+  "0:-o run.out"
+  "1:-o run.eng"
+  "2:-o run.eng --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3"
+)
+boundary="--shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3"
+exports=("--netcdf out.nc" "--swan out.sp2" "--csv out.csv" "--export netcdf,swan,csv")
+estimators=(closed-form exact lygre-krogstad)
+positions=("" "--lat 28.906 --lon=-78.485")
+# NetCDF files become ncdump text without the attribute that holds the
+# command line; everything else is compared as written.
+netcdf_as_text() {
+  local f
+  for f in $(find "$1" -name '*.nc'); do
+    ncdump "$f" | grep -v '^[[:space:]]*:command_line = ' > "$f.cdl"; rm "$f"
+  done
+}
+flag_run() {  # flag_run ARCHIVES... -- ARGS...
+  local files=() which d bin
+  while [ "$1" != -- ]; do files+=("$1"); shift; done; shift
+  count=$((count+1))
+  for which in old new; do
+    d="$work/$which"; rm -rf "$d"; mkdir -p "$d"
+    for f in "${files[@]}"; do cp "$work/$f.arch" "$d/$f"; done
+    bin=$old; [ $which = new ] && bin=$new
+    (cd "$d" && "$bin" "$@" < /dev/null > console 2> stderr; echo $? > status)
+    netcdf_as_text "$d"
+  done
+  if ! diff -r "$work/old" "$work/new" > /dev/null; then
+    echo "DIFFER: ${files[*]} with $*"; diff -rq "$work/old" "$work/new" | head -3; fail=$((fail+1))
+  fi
+}
+for name in a38 m40 ionly odd layouts; do
+  for o in "${options[@]}"; do
+    for x in "${exports[@]}"; do
+      for e in "${estimators[@]}"; do
+        for p in "${positions[@]}"; do
+          flag_run $name -- $name --option ${o%%:*} ${o#*:} $x --estimator $e $p
+        done
+      done
+    done
+  done
+done
+# A batch: every export of two archives, named after them in --output-dir.
+for o in 0 1 "2 $boundary"; do
+  flag_run a38 layouts -- a38 layouts --option $o --output-dir res --export netcdf,swan,csv -j 2
+done
+# The flags in another order, and command lines the tool refuses or stops.
+flag_run layouts -- layouts --option 1 -o run.eng --csv out.csv --swan out.sp2 --netcdf out.nc
+flag_run layouts -- layouts --option 0 -o run.out --export csv,swan,netcdf --lat 10 --lon 20
+flag_run a38 -- a38 --option 0 -o run.out --swan same --netcdf same
+flag_run a38 -- a38 --option 0 -o run.out --csv run.out
+flag_run a38 -- a38 --option 1 -o run.eng --netcdf /dev/null
+flag_run a38 -- a38 --option 0 -o run.out --export grib
+flag_run a38 -- a38 --option 0 -o run.out --export netcdf,swan,netcdf
+flag_run a38 -- a38 --option 0 -o run.out --export swan --swan y.sp2
+flag_run a38 -- a38 --option 0 -o run.out --lat 28 --lon 1
+flag_run a38 layouts -- a38 layouts --option 0 --output-dir res --csv one.csv
+flag_run a38 -- --help
 echo "$count runs compared, $fail differ"
 rm -rf "$work"
 [ $fail -eq 0 ]

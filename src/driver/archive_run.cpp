@@ -26,8 +26,9 @@ std::unique_ptr<OutputSet> option_output_set(const Settings& s) {
 // The option's output set, wrapped by the exports when the run has any.
 std::unique_ptr<OutputSet> output_set_for(const Settings& s) {
   std::unique_ptr<OutputSet> outputs = option_output_set(s);
-  if (!s.exports_anything()) return outputs;
-  return make_export_output(std::move(outputs), s.exports());
+  const ExportSettings exports = s.exports();
+  if (!exports.any()) return outputs;
+  return make_export_output(std::move(outputs), exports);
 }
 
 void end_of_run(const RunSummary& summary, TextSink& console) {

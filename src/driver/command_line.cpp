@@ -1,5 +1,6 @@
 #include "driver/command_line.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/calendar.hpp"
 #include "formats/stamps.hpp"
+#include "output/export_formats.hpp"
 
 namespace buoyspec {
 namespace {
@@ -25,20 +27,50 @@ constexpr float kDeepestSeaM = 11000.0f;
 using cli::Arguments;
 using cli::Option;
 
-// The export formats: their flag, the name --export knows them by, and the
-// extension of the names --export gives.
-struct ExportFormat {
-  const char* flag;
-  const char* name;
-  const char* extension;
-};
-constexpr ExportFormat kExportFormats[] = {
-    {"--netcdf", "netcdf", ".nc"}, {"--swan", "swan", ".sp2"}, {"--csv", "csv", ".csv"}};
+// The exports' options, from the table of exports: a flag naming each
+// format's file, --export naming several after the *.out file, and the
+// position they carry.
+cli::OptionGroup export_options() {
+  cli::OptionGroup group;
+  group.heading =
+      "Exports, in any option: every kept hour's directional spectrum at the buoy\n"
+      "(m2/Hz/degree on the directions the waves come from, 0 to 357.5 by 2.5),\n"
+      "its wind and its parameters:\n";
+  std::string names, derived, in_dir, per_layout, layout_extension;
+  std::vector<std::string_view> layout_titles;
+  for (const ExportFormat& f : export_formats()) {
+    group.options.push_back(
+        {std::string(f.flag), 0, std::string(f.value_name), std::string(f.help), "", ""});
+    names += (names.empty() ? "" : ",") + std::string(f.name);
+    derived += (derived.empty() ? "(run1" : ", run1") + std::string(f.extension);
+    in_dir += (in_dir.empty() ? "ARCHIVE" : ", ") + std::string(f.extension);
+    if (f.per_layout_files) {
+      layout_titles.push_back(f.title);
+      if (layout_extension.empty()) layout_extension = f.extension;
+    }
+  }
+  for (std::size_t i = 0; i < layout_titles.size(); ++i)
+    per_layout += (i == 0 ? "" : i + 1 == layout_titles.size() ? " and " : ", ") +
+                  std::string(layout_titles[i]);
+  group.options.push_back({"--export", 0, "LIST",
+                           names + " named like the *.out file " + derived + "), or " + in_dir +
+                               " with --output-dir",
+                           "", ""});
+  group.options.push_back(cli::lat_option(
+      "the buoy's position for the exports (-90 to 90, -180\n"
+      "to 360); without them the station file STATION.station\n"
+      "beside the archive, if there is one.\n"
+      "A change of band layout starts new " + per_layout + "\nfiles: FILE-2" + layout_extension +
+      ", FILE-3" + layout_extension + ", ..."));
+  group.options.push_back(cli::lon_option());
+  return group;
+}
 
-std::string* export_path(Settings& s, std::string_view name) {
-  if (name == "netcdf") return &s.netcdf_path;
-  if (name == "swan") return &s.swan_path;
-  return &s.csv_path;
+// "--netcdf, --swan, --csv or --export", for messages.
+std::string export_flags_text() {
+  std::string text;
+  for (const ExportFormat& f : export_formats()) text += std::string(f.flag) + ", ";
+  return text.substr(0, text.size() - 2) + " or --export";
 }
 
 cli::Program make_tool_program() {
@@ -95,30 +127,7 @@ cli::Program make_tool_program() {
                            "ARCHIVE.2d, ARCHIVE.txt, ARCHIVE.eng, ARCHIVE.dat)",
                            "", "Instead of `-o`; DIR is created if needed."},
                       }});
-  p.groups.push_back(
-      {"Exports, in any option: every kept hour's directional spectrum at the buoy\n"
-       "(m2/Hz/degree on the directions the waves come from, 0 to 357.5 by 2.5),\n"
-       "its wind and its parameters:\n",
-       {
-           {"--netcdf", 0, "FILE", "NetCDF-4 (CF-1.8): efth(time, freq, dir), one archive only", "",
-            ""},
-           {"--swan", 0, "FILE", "SWAN spectral file of 2-D spectra, one archive only", "", ""},
-           {"--csv", 0, "FILE",
-            "one row per hour: Hs, Tp, Tm01, Tm02, directions, spread,\n"
-            "wind (option 2: also the *.dat values), one archive only",
-            "", ""},
-           {"--export", 0, "LIST",
-            "netcdf,swan,csv named like the *.out file (run1.nc,\n"
-            "run1.sp2, run1.csv), or ARCHIVE.nc, .sp2, .csv with\n"
-            "--output-dir",
-            "", ""},
-           cli::lat_option("the buoy's position for the exports (-90 to 90, -180\n"
-                           "to 360); without them the station file STATION.station\n"
-                           "beside the archive, if there is one.\n"
-                           "A change of band layout starts new NetCDF and SWAN\n"
-                           "files: FILE-2.nc, FILE-3.nc, ..."),
-           cli::lon_option(),
-       }});
+  p.groups.push_back(export_options());
   p.groups.push_back({"",
                       {
                           {"--estimator", 0, "NAME",
@@ -274,37 +283,37 @@ void take_output_names(const Arguments& args, CommandLine& line) {
 
 void take_exports(const Arguments& args, CommandLine& line) {
   Settings& s = line.answers;
-  for (const ExportFormat& f : kExportFormats) {
-    const std::string* name = args.value(f.flag);
+  for (const ExportFormat& f : export_formats()) {
+    const std::string flag(f.flag);
+    const std::string* name = args.value(flag);
     if (name == nullptr) continue;
     if (line.archives.size() > 1)
-      throw UsageError(std::string(f.flag) + " names the export of one archive; " +
+      throw UsageError(flag + " names the export of one archive; " +
                        std::to_string(line.archives.size()) + " are given: use --export " +
-                       f.name + " with --output-dir DIR");
+                       std::string(f.name) + " with --output-dir DIR");
     if (name->empty() || name->back() == '/')
-      throw UsageError(std::string(f.flag) + " " + printable(*name) + ": a file name is needed");
+      throw UsageError(flag + " " + printable(*name) + ": a file name is needed");
     if (name->find('\0') != std::string::npos)
-      throw UsageError(std::string(f.flag) + ": the name holds a NUL byte");
-    *export_path(s, f.name) = *name;
+      throw UsageError(flag + ": the name holds a NUL byte");
+    s.requested_exports.push_back({&f, *name});
   }
   const std::string* list_value = args.value("--export");
   if (list_value == nullptr) return;
   const std::string& list = *list_value;
-  const std::string accepted = "accepted: netcdf, swan and csv, separated by commas";
+  const std::string accepted = "accepted: " + export_format_list() + ", separated by commas";
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
     const std::string name =
         list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const ExportFormat* format = nullptr;
-    for (const ExportFormat& f : kExportFormats)
-      if (name == f.name) format = &f;
+    const ExportFormat* format = export_format_named(name);
     if (format == nullptr) cli::bad_value("--export", list, accepted);
-    for (const std::string& n : line.export_formats)
-      if (n == name) throw UsageError("--export " + printable(list) + ": " + name + " is named twice");
+    for (const ExportFormat* named : line.export_formats)
+      if (named == format)
+        throw UsageError("--export " + printable(list) + ": " + name + " is named twice");
     if (args.has(format->flag))
       throw UsageError(std::string(format->flag) + " and --export " + name + ": give one of them");
-    line.export_formats.push_back(name);
+    line.export_formats.push_back(format);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -312,10 +321,10 @@ void take_exports(const Arguments& args, CommandLine& line) {
 
 void take_position(const Arguments& args, CommandLine& line) {
   Settings& s = line.answers;
-  if ((args.has("--lat") || args.has("--lon")) && !s.exports_anything() &&
+  if ((args.has("--lat") || args.has("--lon")) && s.requested_exports.empty() &&
       line.export_formats.empty())
-    throw UsageError("--lat and --lon give the position of the exports: add --netcdf, --swan, "
-                     "--csv or --export");
+    throw UsageError("--lat and --lon give the position of the exports: add " +
+                     export_flags_text());
   s.position = cli::position_value(args);
 }
 
@@ -387,18 +396,21 @@ Settings settings_for(const CommandLine& line, const std::string& archive) {
   Settings s = line.answers;
   s.archive_path = archive;
   name_outputs(line, archive, s);
-  for (const std::string& name : line.export_formats) {
-    const char* extension = "";
-    for (const ExportFormat& f : kExportFormats)
-      if (name == f.name) extension = f.extension;
+  for (const ExportFormat* format : line.export_formats) {
+    const std::string extension(format->extension);
     std::filesystem::path path;
     if (!line.output_dir.empty())
       path = (std::filesystem::path(line.output_dir) / std::filesystem::path(archive).filename())
                  .string() + extension;
     else
       path = std::filesystem::path(s.wave_path).replace_extension(extension);
-    *export_path(s, name) = path.string();
+    s.requested_exports.push_back({format, path.string()});
   }
+  // In the table's order, whichever flag named them.
+  std::stable_sort(s.requested_exports.begin(), s.requested_exports.end(),
+                   [](const ExportRequest& a, const ExportRequest& b) {
+                     return std::less<const ExportFormat*>()(a.format, b.format);
+                   });
   return s;
 }
 

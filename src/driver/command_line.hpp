@@ -21,9 +21,9 @@ struct CommandLine {
   std::string output_dir;   // --output-dir
   std::vector<std::string> archives;
   int jobs = 0;  // -j; 0: the number of processors
-  // --export: the formats named after each archive's outputs ("netcdf",
-  // "swan", "csv"); --netcdf, --swan and --csv name theirs in `answers`.
-  std::vector<std::string> export_formats;
+  // --export: the formats named after each archive's outputs; the formats'
+  // own flags (--netcdf FILE, ...) name theirs in `answers`.
+  std::vector<const ExportFormat*> export_formats;
 };
 
 // Throws UsageError.
@@ -33,9 +33,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 // -o (the dialogue's derivation, applied to the file name alone) or from the
 // archive's name in --output-dir (ARCHIVE.out, and ARCHIVE.2d for option 1,
 // or ARCHIVE.txt, ARCHIVE.eng and ARCHIVE.dat for option 2). The formats of
-// --export are named like the *.out file with the extension .nc, .sp2 or
-// .csv in its place (run1.out: run1.nc), or ARCHIVE.nc, ARCHIVE.sp2 and
-// ARCHIVE.csv in --output-dir.
+// --export are named like the *.out file with their format's extension in
+// its place (run1.out: run1.nc), or ARCHIVE with the extension in
+// --output-dir (ARCHIVE.nc). The exports are in the table's order.
 Settings settings_for(const CommandLine& line, const std::string& archive);
 
 // The tool's options, the one table --help and the README are made from.

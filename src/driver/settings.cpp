@@ -37,9 +37,7 @@ BoundarySettings Settings::boundary() const {
 
 ExportSettings Settings::exports() const {
   ExportSettings e;
-  e.netcdf_path = netcdf_path;
-  e.swan_path = swan_path;
-  e.csv_path = csv_path;
+  e.requests = requested_exports;
   e.position = position;
   if (option == OutputOption::Boundary) e.depth_m = buoy_depth_m;
   e.boundary_columns = option == OutputOption::Boundary;
@@ -53,9 +51,8 @@ ExportSettings Settings::exports() const {
 std::vector<NamedOutput> Settings::export_outputs() const {
   // The role is not used: these files are staged by the exports.
   std::vector<NamedOutput> files;
-  if (!netcdf_path.empty()) files.push_back({FileRole::Spectrum, netcdf_path, "netcdf"});
-  if (!swan_path.empty()) files.push_back({FileRole::Spectrum, swan_path, "swan"});
-  if (!csv_path.empty()) files.push_back({FileRole::Spectrum, csv_path, "csv"});
+  for (const ExportRequest& r : requested_exports)
+    files.push_back({FileRole::Spectrum, r.path, r.format->name});
   return files;
 }
 

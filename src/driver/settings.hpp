@@ -42,10 +42,9 @@ struct Settings {
   std::int32_t wind_answer = 0;         // iwind: 0 leaves the wind out
   std::int32_t frequency_answer = 0;    // ifreq
 
-  // The exports (command line only; empty paths are not written).
-  std::string netcdf_path;
-  std::string swan_path;
-  std::string csv_path;
+  // The exports the command line asks for, in the table's order (that of
+  // their files in messages).
+  std::vector<ExportRequest> requested_exports;
   // The buoy's position: --lat and --lon, or the station file beside the
   // archive (found before the run), or none.
   std::optional<GeoPosition> position;
@@ -53,9 +52,6 @@ struct Settings {
   std::string command_text;  // the command line, for the exports' descriptions
 
   BoundarySettings boundary() const;
-  bool exports_anything() const {
-    return !netcdf_path.empty() || !swan_path.empty() || !csv_path.empty();
-  }
   ExportSettings exports() const;
   // The export files, for the test that no output overwrites another.
   std::vector<NamedOutput> export_outputs() const;

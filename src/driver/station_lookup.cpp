@@ -35,7 +35,7 @@ std::int32_t station_of_archive(const std::string& path) {
 }
 
 void find_position(Settings& s) {
-  if (!s.exports_anything() || s.position) return;
+  if (s.requested_exports.empty() || s.position) return;
   const std::int32_t station = station_of_archive(s.archive_path);
   if (station == 0) return;
   const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();

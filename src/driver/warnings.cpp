@@ -99,10 +99,11 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
       out.push_back("wind data are included in the model files, but the archive has no wind: "
                     "they carry the speed 99 and the rotated direction 999");
   }
-  if (findings.swan_without_position)
-    out.push_back("the SWAN file " + printable(s.swan_path) +
-                  " has no position and gives LOCATIONS 0 0: give --lat and --lon, or put a "
-                  "station file STATION.station beside the archive");
+  for (const UnplacedExport& file : findings.without_position)
+    out.push_back("the " + file.title + " file " + printable(file.path) + " has no position and " +
+                  file.instead +
+                  ": give --lat and --lon, or put a station file STATION.station beside the "
+                  "archive");
   for (const LayoutSplit& split : findings.layout_splits) {
     std::string files;
     for (std::size_t i = 0; i < split.files.size(); ++i)

@@ -70,13 +70,13 @@ namespace {
 
 class CsvExporter : public HourExporter {
  public:
-  explicit CsvExporter(const ExportSettings& settings)
-      : settings_(settings), writer_(settings.boundary_columns) {}
+  CsvExporter(const ExportRequest& request, const ExportSettings& settings)
+      : HourExporter(request), writer_(settings.boundary_columns) {}
 
-  bool needs_densities() const override { return false; }
   void start() override {
-    staged_.create(settings_.csv_path, "export file " + printable(settings_.csv_path) + " (csv)");
-    sink_.attach(staged_.release_fd(), settings_.csv_path);
+    const std::string& path = request().path;
+    staged_.create(path, describe_file(path));
+    sink_.attach(staged_.release_fd(), path);
     writer_.write_head(sink_);
   }
   void hour(const ExportHour& h) override { writer_.write_hour(sink_, h); }
@@ -86,10 +86,8 @@ class CsvExporter : public HourExporter {
     sink_.close_quietly();
     staged_.abandon();
   }
-  std::string file_of_layout(int) const override { return {}; }
 
  private:
-  ExportSettings settings_;
   CsvWriter writer_;
   StagedFile staged_;
   TextSink sink_;
@@ -97,8 +95,9 @@ class CsvExporter : public HourExporter {
 
 }  // namespace
 
-std::unique_ptr<HourExporter> make_csv_exporter(const ExportSettings& settings) {
-  return std::make_unique<CsvExporter>(settings);
+std::unique_ptr<HourExporter> make_csv_exporter(const ExportRequest& request,
+                                                const ExportSettings& settings) {
+  return std::make_unique<CsvExporter>(request, settings);
 }
 
 }  // namespace buoyspec

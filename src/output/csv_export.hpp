@@ -26,6 +26,8 @@ class CsvWriter {
   bool boundary_columns_;
 };
 
-std::unique_ptr<HourExporter> make_csv_exporter(const ExportSettings& settings);
+// The factory of the table's row (output/export_formats.cpp).
+std::unique_ptr<HourExporter> make_csv_exporter(const ExportRequest& request,
+                                                const ExportSettings& settings);
 
 }  // namespace buoyspec

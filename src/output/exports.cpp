@@ -4,11 +4,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/calendar.hpp"
-#include "output/csv_export.hpp"
-#include "output/netcdf_export.hpp"
-#include "output/swan_export.hpp"
 
 namespace buoyspec {
 
@@ -19,6 +17,14 @@ std::string layout_file_path(const std::string& path, int index) {
   named += "-" + std::to_string(index + 1);
   named += p.extension();
   return named.string();
+}
+
+std::string HourExporter::file_of_layout(int index) const {
+  return format().per_layout_files ? layout_file_path(request_.path, index) : std::string();
+}
+
+std::string HourExporter::describe_file(const std::string& path) const {
+  return "export file " + printable(path) + " (" + std::string(format().name) + ")";
 }
 
 std::int64_t stamp_seconds(std::int32_t stamp) {
@@ -53,8 +59,10 @@ constexpr std::array<int, kDirections> kBinOfDirection = bins_of_directions();
 class ExportingOutput : public OutputSet {
  public:
   ExportingOutput(std::unique_ptr<OutputSet> inner,
-                  std::vector<std::unique_ptr<HourExporter>> exporters, bool boundary_rows)
-      : inner_(std::move(inner)), exporters_(std::move(exporters)), boundary_rows_(boundary_rows) {
+                  std::vector<std::unique_ptr<HourExporter>> exporters, bool boundary_rows,
+                  bool has_position)
+      : inner_(std::move(inner)), exporters_(std::move(exporters)), boundary_rows_(boundary_rows),
+        has_position_(has_position) {
     for (const auto& e : exporters_) densities_ = densities_ || e->needs_densities();
     if (densities_) efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
   }
@@ -96,7 +104,11 @@ class ExportingOutput : public OutputSet {
     OutputFindings f = inner_->findings();
     f.layout_splits = splits_;
     f.layout_changes = layout_changes_;
-    for (const auto& e : exporters_) e->add_findings(f);
+    if (!has_position_)
+      for (const auto& e : exporters_)
+        if (e->format().without_position != nullptr)
+          f.without_position.push_back(
+              {std::string(e->format().title), e->request().path, e->format().without_position});
     return f;
   }
   const WaveRow* last_boundary_row() const override { return inner_->last_boundary_row(); }
@@ -238,6 +250,7 @@ class ExportingOutput : public OutputSet {
   std::unique_ptr<OutputSet> inner_;
   std::vector<std::unique_ptr<HourExporter>> exporters_;
   const bool boundary_rows_;
+  const bool has_position_;
   bool densities_ = false;
   std::vector<float> efth_;
 
@@ -256,17 +269,17 @@ class ExportingOutput : public OutputSet {
 
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               std::vector<std::unique_ptr<HourExporter>> exporters,
-                                              bool boundary_rows) {
-  return std::make_unique<ExportingOutput>(std::move(inner), std::move(exporters), boundary_rows);
+                                              bool boundary_rows, bool has_position) {
+  return std::make_unique<ExportingOutput>(std::move(inner), std::move(exporters), boundary_rows,
+                                           has_position);
 }
 
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               const ExportSettings& settings) {
   std::vector<std::unique_ptr<HourExporter>> exporters;
-  if (!settings.netcdf_path.empty()) exporters.push_back(make_netcdf_exporter(settings));
-  if (!settings.swan_path.empty()) exporters.push_back(make_swan_exporter(settings));
-  if (!settings.csv_path.empty()) exporters.push_back(make_csv_exporter(settings));
-  return make_export_output(std::move(inner), std::move(exporters), settings.boundary_columns);
+  for (const ExportRequest& r : settings.requests) exporters.push_back(r.format->make(r, settings));
+  return make_export_output(std::move(inner), std::move(exporters), settings.boundary_columns,
+                            settings.position.has_value());
 }
 
 }  // namespace buoyspec

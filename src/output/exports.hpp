@@ -1,6 +1,6 @@
 // The exports: every kept hour's directional spectrum at the buoy, with the
 // hour's wind and integrated parameters, in the formats other wave tools
-// read (NetCDF, the SWAN spectral file, CSV).
+// read (the table of output/export_formats.hpp).
 //
 // The exports wrap the option's output set: every call is passed on to it
 // unchanged, and the 'B' rows and spectral sets it sees are paired into
@@ -12,9 +12,10 @@
 // second set or row of an hour already handed on is passed over.
 //
 // Each band layout of the run (band count and frequencies) has files of its
-// own, so that every file has one frequency axis: the first layout's hours
-// go to FILE, the next layout's to FILE with "-2" before its extension, and
-// so on; an hour without a spectrum goes to the file of the latest layout.
+// own in the formats that say so, so that every file has one frequency
+// axis: the first layout's hours go to FILE, the next layout's to FILE with
+// "-2" before its extension, and so on; an hour without a spectrum goes to
+// the file of the latest layout.
 #pragma once
 
 #include <array>
@@ -26,15 +27,14 @@
 
 #include "formats/angles.hpp"
 #include "formats/station_file.hpp"
+#include "output/export_formats.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/buoy_parameters.hpp"
 
 namespace buoyspec {
 
 struct ExportSettings {
-  std::string netcdf_path;  // empty: not written
-  std::string swan_path;
-  std::string csv_path;
+  std::vector<ExportRequest> requests;  // in the table's order
   std::optional<GeoPosition> position;
   std::optional<float> depth_m;  // the buoy depth, where the run knows it
   bool boundary_columns = false;  // option 2: the CSV carries the *.dat values
@@ -44,7 +44,7 @@ struct ExportSettings {
   std::string command_line;
   std::string tool_version;
 
-  bool any() const { return !netcdf_path.empty() || !swan_path.empty() || !csv_path.empty(); }
+  bool any() const { return !requests.empty(); }
 };
 
 // The exports' directions: k = 0..143 stands for the compass direction the
@@ -98,13 +98,21 @@ struct ExportHour {
   const WaveRow* boundary_row = nullptr;  // option 2: the *.dat row of the set
 };
 
-// One export format. The calls come in the order start, hour ..., finish,
-// commit; abandon instead after a failure.
+// The exporter of one request. The calls come in the order start, hour
+// ..., finish, commit; abandon instead after a failure.
 class HourExporter {
  public:
+  explicit HourExporter(ExportRequest request) : request_(std::move(request)) {}
   virtual ~HourExporter() = default;
+
+  const ExportRequest& request() const { return request_; }
+  const ExportFormat& format() const { return *request_.format; }
   // Whether hours must carry their densities (efth).
-  virtual bool needs_densities() const = 0;
+  bool needs_densities() const { return format().needs_densities; }
+  // The file of layout `index` (for the warnings); empty for a format
+  // without a file per layout.
+  std::string file_of_layout(int index) const;
+
   // Stages the first file; a failure throws RunError naming it.
   virtual void start() = 0;
   virtual void hour(const ExportHour& hour) = 0;
@@ -114,18 +122,24 @@ class HourExporter {
   virtual void commit() = 0;
   // Removes every file not yet in place; never throws.
   virtual void abandon() noexcept = 0;
-  virtual void add_findings(OutputFindings&) const {}
-  // The files of layout `index` (for the warnings).
-  virtual std::string file_of_layout(int index) const = 0;
+
+ protected:
+  // A file of the export in messages: "export file run.nc (netcdf)".
+  std::string describe_file(const std::string& path) const;
+
+ private:
+  ExportRequest request_;
 };
 
 // Wraps `inner`: it is fed unchanged, and the hours go to the exporters.
+// `boundary_rows`: hours carry the option's *.dat row; `has_position`: the
+// run knows the buoy's position (the findings name the files that need one).
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               std::vector<std::unique_ptr<HourExporter>> exporters,
-                                              bool boundary_rows);
+                                              bool boundary_rows, bool has_position);
 
-// The exporters of the settings (NetCDF, SWAN, CSV, those that are named),
-// around `inner`.
+// The exporters of the settings' requests, made by their formats'
+// factories, around `inner`.
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               const ExportSettings& settings);
 

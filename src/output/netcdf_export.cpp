@@ -1,92 +1,43 @@
 #include "output/netcdf_export.hpp"
 
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
-#include <unistd.h>
+#include <span>
 
-#include "fields/run_error.hpp"
-#include "fields/staged_file.hpp"
-#include "output/netcdf_library.hpp"
+#include "formats/netcdf_export_names.hpp"
+#include "output/netcdf_dataset.hpp"
+#include "output/per_layout_files.hpp"
 
 namespace buoyspec {
 namespace {
 
-// The netCDF library keeps state of its own that is not safe for threads,
-// and a batch runs archives on several: every call into it holds this lock.
-std::mutex& netcdf_lock() {
-  static std::mutex lock;
-  return lock;
-}
+namespace names = netcdf_export;
 
-constexpr float kFill = NC_FILL_FLOAT;
-constexpr double kTimeFill = NC_FILL_DOUBLE;
 // The time series are written this many hours at a time (and chunked so).
 constexpr std::size_t kBlockHours = 1024;
-// The chunk cache of each variable: a few of efth's one-hour chunks.
-constexpr std::size_t kChunkCacheBytes = 1 << 20;
-constexpr int kDeflateLevel = 1;
 
-float or_fill(float v) { return std::isfinite(v) ? v : kFill; }
+float or_fill(float v) { return std::isfinite(v) ? v : kNetcdfFloatFill; }
 
 // The per-hour series besides time, in the order of their definitions.
 enum Series { Wspd, Wdir, Hs, Tp, Tm01, Tm02, Dm, Dp, Dspr, kSeriesCount };
 
-struct SeriesInfo {
-  const char* name;
-  const char* units;
-  const char* standard_name;
-  const char* long_name;
-};
+constexpr std::array<const NetcdfVariableName*, kSeriesCount> kSeries = {
+    &names::kWspd, &names::kWdir, &names::kHs, &names::kTp,  &names::kTm01,
+    &names::kTm02, &names::kDm,   &names::kDp, &names::kDspr};
 
-constexpr std::array<SeriesInfo, kSeriesCount> kSeries = {{
-    {"wspd", "m s-1", "wind_speed", "10-m wind speed of the hour's 'B' line"},
-    {"wdir", "degree", "wind_from_direction",
-     "direction the 10-m wind comes from, clockwise from north"},
-    {"hs", "m", "sea_surface_wave_significant_height", "significant wave height, 4 sqrt(m0)"},
-    {"tp", "s", "sea_surface_wave_period_at_variance_spectral_density_maximum",
-     "peak period, 1 / the frequency of the band of most energy density"},
-    {"tm01", "s", "sea_surface_wave_mean_period_from_variance_spectral_density_first_frequency_moment",
-     "mean period m0 / m1"},
-    {"tm02", "s",
-     "sea_surface_wave_mean_period_from_variance_spectral_density_second_frequency_moment",
-     "mean period sqrt(m0 / m2)"},
-    {"dm", "degree", "sea_surface_wave_mean_from_direction",
-     "mean direction waves come from, of the energy-weighted first moments, clockwise from north"},
-    {"dp", "degree", "sea_surface_wave_from_direction_at_variance_spectral_density_maximum",
-     "mean direction of the peak band, clockwise from north"},
-    {"dspr", "degree", "sea_surface_wave_directional_spread",
-     "directional spread sqrt(2 (1 - R1)) of the energy-weighted first moments"},
-}};
+constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
+constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
 class NetcdfFile {
  public:
-  NetcdfFile(std::string path, const ExportSettings& settings)
-      : path_(std::move(path)), settings_(settings) {}
-  ~NetcdfFile() { abandon(); }
+  NetcdfFile(const std::string& path, std::string what, const ExportSettings& settings)
+      : data_(path, std::move(what)), settings_(settings) {}
 
-  const std::string& path() const { return path_; }
-
-  // The hidden temporary file beside the target; the library writes it.
-  void stage() {
-    staged_.create(path_, what());
-    const int fd = staged_.release_fd();
-    if (fd >= 0) ::close(fd);
-    // The library seeks in the file it writes: a pipe or a device will not do.
-    if (staged_.temporary().empty()) {
-      staged_.abandon();
-      throw RunError("cannot create " + what() + ": a NetCDF file must be a regular file");
-    }
-  }
+  void stage() { data_.stage(); }
 
   void hour(const ExportHour& h) {
-    if (ncid_ < 0) define(h.layout, &h.station);
+    if (!data_.is_created()) define(h.layout, &h.station);
     const std::size_t slot = hours_ - block_start_;
     times_[slot] = static_cast<double>(h.time_s);
     series_[Wspd][slot] = or_fill(h.wind_speed_ms);
@@ -102,167 +53,112 @@ class NetcdfFile {
     if (h.efth != nullptr && h.band_count > 0) {
       const std::size_t start[3] = {hours_, 0, 0};
       const std::size_t count[3] = {1, static_cast<std::size_t>(h.band_count), kDirections};
-      check(netcdf_library().put_vara_float(ncid_, efth_, start, count, h.efth), "efth");
+      data_.put(efth_, start, count, h.efth);
     }
     ++hours_;
     if (hours_ - block_start_ == kBlockHours) write_block();
   }
 
   void finish() {
-    if (ncid_ < 0) define(nullptr, nullptr);
+    if (!data_.is_created()) define(nullptr, nullptr);
     write_block();
-    check(netcdf_library().redef(ncid_), "define mode");
+    data_.redefine();
     if (!anemometer_heights_.empty())
-      check(netcdf_library().put_att_float(ncid_, NC_GLOBAL, "anemometer_height_m", NC_FLOAT,
-                             anemometer_heights_.size(), anemometer_heights_.data()),
-            "anemometer_height_m");
-    check(netcdf_library().enddef(ncid_), "header");
-    const int ncid = ncid_;
-    ncid_ = -1;
-    check(netcdf_library().close(ncid), "close");
+      data_.float_attribute(NetcdfDataset::kGlobal, "anemometer_height_m", anemometer_heights_);
+    data_.end_definitions();
+    data_.finish();
   }
 
-  void commit() { staged_.commit(); }
-
-  void abandon() noexcept {
-    if (ncid_ >= 0) {
-      netcdf_library().abort(ncid_);
-      ncid_ = -1;
-    }
-    staged_.abandon();
-  }
+  void commit() { data_.commit(); }
+  void abandon() noexcept { data_.abandon(); }
 
  private:
-  std::string what() const { return "export file " + printable(path_) + " (netcdf)"; }
-
-  void check(int status, const char* step) const {
-    if (status != NC_NOERR)
-      throw RunError("cannot write " + what() + ": " + step + ": " + netcdf_library().strerror(status));
-  }
-
-  void text_att(int var, const char* name, const std::string& value) const {
-    check(netcdf_library().put_att_text(ncid_, var, name, value.size(), value.data()), name);
-  }
-
-  int define_var(const char* name, nc_type type, int ndims, const int* dims) const {
-    int var = -1;
-    check(netcdf_library().def_var(ncid_, name, type, ndims, dims, &var), name);
-    return var;
-  }
-
-  void describe(int var, const char* units, const char* standard_name, const char* long_name) const {
-    text_att(var, "units", units);
-    text_att(var, "standard_name", standard_name);
-    text_att(var, "long_name", long_name);
-  }
-
-  void fill_float(int var) const { check(netcdf_library().def_var_fill(ncid_, var, NC_FILL, &kFill), "_FillValue"); }
-
-  void compress(int var, const std::size_t* chunks) const {
-    check(netcdf_library().def_var_chunking(ncid_, var, NC_CHUNKED, chunks), "chunking");
-    check(netcdf_library().def_var_deflate(ncid_, var, 1, 1, kDeflateLevel), "deflate");
-    check(netcdf_library().set_var_chunk_cache(ncid_, var, kChunkCacheBytes, 31, 1.0f), "chunk cache");
-  }
-
   // The file's header, from its first hour (`station` null: the file has no
   // hour).
   void define(const BandLayout* layout, const std::int32_t* station) {
-    check(netcdf_library().create(staged_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_), "create");
+    data_.create();
     const std::size_t bands = layout ? static_cast<std::size_t>(layout->band_count) : 0;
-    int time_dim = -1, freq_dim = -1, dir_dim = -1;
-    check(netcdf_library().def_dim(ncid_, "time", NC_UNLIMITED, &time_dim), "time");
+    const int time_dim = data_.define_dimension(names::kTimeDimension, NetcdfDataset::kUnlimited);
     // A length of 0 would make a fixed dimension unlimited: a run without
     // sets says so by an unlimited, empty freq.
-    check(netcdf_library().def_dim(ncid_, "freq", bands, &freq_dim), "freq");
-    check(netcdf_library().def_dim(ncid_, "dir", kDirections, &dir_dim), "dir");
+    const int freq_dim = data_.define_dimension(names::kFreqDimension, bands);
+    const int dir_dim = data_.define_dimension(names::kDirDimension, kDirections);
+    const std::span<const int> over_time(&time_dim, 1);
 
-    time_ = define_var("time", NC_DOUBLE, 1, &time_dim);
-    describe(time_, "seconds since 1970-01-01 00:00:00", "time", "time of the hour, UTC");
-    text_att(time_, "calendar", "standard");
-    text_att(time_, "axis", "T");
     const std::size_t series_chunk[1] = {kBlockHours};
-    compress(time_, series_chunk);
-
-    freq_ = define_var("freq", NC_FLOAT, 1, &freq_dim);
-    describe(freq_, "Hz", "sea_surface_wave_frequency", "band frequency of the archive");
-    dir_ = define_var("dir", NC_FLOAT, 1, &dir_dim);
-    describe(dir_, "degree", "sea_surface_wave_from_direction",
-             "direction waves come from, clockwise from north");
+    time_ = data_.define_variable({.names = names::kTime,
+                                   .type = NetcdfType::Double,
+                                   .dims = over_time,
+                                   .texts = kTimeTexts,
+                                   .chunks = series_chunk});
+    freq_ = data_.define_variable({.names = names::kFreq, .dims = std::span(&freq_dim, 1)});
+    dir_ = data_.define_variable({.names = names::kDir, .dims = std::span(&dir_dim, 1)});
 
     const int efth_dims[3] = {time_dim, freq_dim, dir_dim};
-    efth_ = define_var("efth", NC_FLOAT, 3, efth_dims);
-    describe(efth_, "m2 s degree-1", "sea_surface_wave_directional_variance_spectral_density",
-             "directional variance density at the buoy, per hertz and per degree");
-    fill_float(efth_);
-    text_att(efth_, "coordinates", "lat lon");
     const std::size_t efth_chunk[3] = {1, bands > 0 ? bands : 1, kDirections};
-    compress(efth_, efth_chunk);
+    efth_ = data_.define_variable({.names = names::kEfth,
+                                   .dims = efth_dims,
+                                   .filled = true,
+                                   .texts = kOnTheBuoy,
+                                   .chunks = efth_chunk});
 
-    lat_ = define_var("lat", NC_FLOAT, 0, nullptr);
-    describe(lat_, "degrees_north", "latitude", "latitude of the buoy");
-    fill_float(lat_);
-    lon_ = define_var("lon", NC_FLOAT, 0, nullptr);
-    describe(lon_, "degrees_east", "longitude", "longitude of the buoy");
-    fill_float(lon_);
-    dpt_ = define_var("dpt", NC_FLOAT, 0, nullptr);
-    describe(dpt_, "m", "sea_floor_depth_below_sea_surface", "water depth at the buoy");
-    fill_float(dpt_);
+    lat_ = data_.define_variable({.names = names::kLat, .filled = true});
+    lon_ = data_.define_variable({.names = names::kLon, .filled = true});
+    dpt_ = data_.define_variable({.names = names::kDpt, .filled = true});
 
-    for (int s = 0; s < kSeriesCount; ++s) {
-      const SeriesInfo& info = kSeries[static_cast<std::size_t>(s)];
-      series_vars_[static_cast<std::size_t>(s)] = define_var(info.name, NC_FLOAT, 1, &time_dim);
-      const int var = series_vars_[static_cast<std::size_t>(s)];
-      describe(var, info.units, info.standard_name, info.long_name);
-      fill_float(var);
-      text_att(var, "coordinates", "lat lon");
-      compress(var, series_chunk);
-    }
+    for (int s = 0; s < kSeriesCount; ++s)
+      series_vars_[static_cast<std::size_t>(s)] =
+          data_.define_variable({.names = *kSeries[static_cast<std::size_t>(s)],
+                                 .dims = over_time,
+                                 .filled = true,
+                                 .texts = kOnTheBuoy,
+                                 .chunks = series_chunk});
 
-    text_att(NC_GLOBAL, "Conventions", "CF-1.8");
+    const int global = NetcdfDataset::kGlobal;
+    data_.text_attribute(global, "Conventions", "CF-1.8");
     if (station != nullptr) {
       char station_text[16];
       std::snprintf(station_text, sizeof station_text, "%05d", static_cast<int>(*station));
-      text_att(NC_GLOBAL, "title",
-               "Directional wave spectra at NDBC station " + std::string(station_text));
-      text_att(NC_GLOBAL, "station", station_text);
+      data_.text_attribute(global, "title",
+                           "Directional wave spectra at NDBC station " + std::string(station_text));
+      data_.text_attribute(global, "station", station_text);
     } else {
-      text_att(NC_GLOBAL, "title", "Directional wave spectra at an NDBC station");
+      data_.text_attribute(global, "title", "Directional wave spectra at an NDBC station");
     }
-    text_att(NC_GLOBAL, "source", "buoyspec " + settings_.tool_version);
-    text_att(NC_GLOBAL, "archive_file", settings_.archive_path);
-    text_att(NC_GLOBAL, "estimator", settings_.estimator);
-    text_att(NC_GLOBAL, "command_line", settings_.command_line);
-    text_att(NC_GLOBAL, "directions",
-             "dir is where the waves come from, clockwise from north; efth(dir) is the "
-             "estimate's density at the circle angle 270 - dir (where the waves travel, "
-             "counter-clockwise from east), divided by 180/pi");
-    check(netcdf_library().enddef(ncid_), "header");
+    data_.text_attribute(global, "source", "buoyspec " + settings_.tool_version);
+    data_.text_attribute(global, "archive_file", settings_.archive_path);
+    data_.text_attribute(global, "estimator", settings_.estimator);
+    data_.text_attribute(global, "command_line", settings_.command_line);
+    data_.text_attribute(global, "directions",
+                         "dir is where the waves come from, clockwise from north; efth(dir) is the "
+                         "estimate's density at the circle angle 270 - dir (where the waves travel, "
+                         "counter-clockwise from east), divided by 180/pi");
+    data_.end_definitions();
 
     if (bands > 0) {
       const std::size_t start = 0, count = bands;
-      check(netcdf_library().put_vara_float(ncid_, freq_, &start, &count, layout->freq_hz.data()), "freq");
+      data_.put(freq_, std::span(&start, 1), std::span(&count, 1), layout->freq_hz.data());
     }
     std::array<float, kDirections> dirs{};
     for (int k = 0; k < kDirections; ++k) dirs[static_cast<std::size_t>(k)] = export_direction_deg(k);
-    check(netcdf_library().put_var_float(ncid_, dir_, dirs.data()), "dir");
+    data_.put(dir_, dirs.data());
     if (settings_.position) {
       const float lat = static_cast<float>(settings_.position->latitude_deg);
       const float lon = static_cast<float>(settings_.position->longitude_deg);
-      check(netcdf_library().put_var_float(ncid_, lat_, &lat), "lat");
-      check(netcdf_library().put_var_float(ncid_, lon_, &lon), "lon");
+      data_.put(lat_, &lat);
+      data_.put(lon_, &lon);
     }
-    if (settings_.depth_m) check(netcdf_library().put_var_float(ncid_, dpt_, &*settings_.depth_m), "dpt");
+    if (settings_.depth_m) data_.put(dpt_, &*settings_.depth_m);
   }
 
   void write_block() {
     const std::size_t n = hours_ - block_start_;
     if (n == 0) return;
-    const std::size_t start = block_start_;
-    check(netcdf_library().put_vara_double(ncid_, time_, &start, &n, times_.data()), "time");
+    const std::span<const std::size_t> start(&block_start_, 1), count(&n, 1);
+    data_.put(time_, start, count, times_.data());
     for (int s = 0; s < kSeriesCount; ++s)
-      check(netcdf_library().put_vara_float(ncid_, series_vars_[static_cast<std::size_t>(s)], &start, &n,
-                              series_[static_cast<std::size_t>(s)].data()),
-            kSeries[static_cast<std::size_t>(s)].name);
+      data_.put(series_vars_[static_cast<std::size_t>(s)], start, count,
+                series_[static_cast<std::size_t>(s)].data());
     block_start_ = hours_;
   }
 
@@ -272,10 +168,8 @@ class NetcdfFile {
     anemometer_heights_.push_back(height);
   }
 
-  std::string path_;
+  NetcdfDataset data_;
   const ExportSettings& settings_;
-  StagedFile staged_;
-  int ncid_ = -1;
   int time_ = -1, freq_ = -1, dir_ = -1, efth_ = -1, lat_ = -1, lon_ = -1, dpt_ = -1;
   std::array<int, kSeriesCount> series_vars_{};
   std::size_t hours_ = 0;        // written to the time dimension
@@ -285,71 +179,37 @@ class NetcdfFile {
   std::vector<float> anemometer_heights_;  // the distinct heights, in the order seen
 };
 
-// The deflate filter sets up and frees zlib's state (about 270 kB) for every
-// chunk it compresses. With glibc's default the freed top of the heap goes
-// back to the system each time and is faulted in again: a quarter of the
-// export's time. The heap keeps up to this much instead.
-void keep_freed_heap() {
-#ifdef __GLIBC__
-  static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
-#endif
-}
-
 class NetcdfExporter : public HourExporter {
  public:
-  explicit NetcdfExporter(const ExportSettings& settings) : settings_(settings) {}
+  NetcdfExporter(const ExportRequest& request, const ExportSettings& settings)
+      : HourExporter(request),
+        settings_(settings),
+        files_(request.path, [this](const std::string& path) {
+          return std::make_unique<NetcdfFile>(path, describe_file(path), settings_);
+        }) {}
 
-  bool needs_densities() const override { return true; }
-
-  void start() override {
-    keep_freed_heap();
-    std::lock_guard<std::mutex> lock(netcdf_lock());
-    file(0);
-  }
-
-  void hour(const ExportHour& h) override {
-    std::lock_guard<std::mutex> lock(netcdf_lock());
-    file(h.layout ? h.layout->index : 0).hour(h);
-  }
-
+  void start() override { files_.of(0); }
+  void hour(const ExportHour& h) override { files_.of(h.layout).hour(h); }
   void finish() override {
-    std::lock_guard<std::mutex> lock(netcdf_lock());
-    for (const auto& f : files_) f->finish();
+    files_.each([](NetcdfFile& f) { f.finish(); });
   }
-
   void commit() override {
-    for (const auto& f : files_) f->commit();
+    files_.each([](NetcdfFile& f) { f.commit(); });
   }
-
   void abandon() noexcept override {
-    std::lock_guard<std::mutex> lock(netcdf_lock());
-    for (const auto& f : files_) f->abandon();
-  }
-
-  std::string file_of_layout(int index) const override {
-    return layout_file_path(settings_.netcdf_path, index);
+    files_.each([](NetcdfFile& f) { f.abandon(); });
   }
 
  private:
-  NetcdfFile& file(int index) {
-    while (files_.size() <= static_cast<std::size_t>(index)) {
-      auto f = std::make_unique<NetcdfFile>(
-          layout_file_path(settings_.netcdf_path, static_cast<int>(files_.size())), settings_);
-      f->stage();
-      files_.push_back(std::move(f));
-    }
-    return *files_[static_cast<std::size_t>(index)];
-  }
-
   ExportSettings settings_;
-  std::vector<std::unique_ptr<NetcdfFile>> files_;
+  PerLayoutFiles<NetcdfFile> files_;
 };
 
 }  // namespace
 
-std::unique_ptr<HourExporter> make_netcdf_exporter(const ExportSettings& settings) {
-  return std::make_unique<NetcdfExporter>(settings);
+std::unique_ptr<HourExporter> make_netcdf_exporter(const ExportRequest& request,
+                                                   const ExportSettings& settings) {
+  return std::make_unique<NetcdfExporter>(request, settings);
 }
 
 }  // namespace buoyspec

@@ -1,5 +1,6 @@
 // The NetCDF export: a NetCDF-4 file of CF-1.8 conventions per band layout,
-// written through the netCDF C library.
+// written through the netCDF C library (output/netcdf_dataset.hpp), its
+// names and attributes those of formats/netcdf_export_names.hpp.
 //
 //   dimensions  time (unlimited), freq (the layout's bands), dir (144)
 //   efth(time, freq, dir)  float, m2 s degree-1: density per hertz and per
@@ -22,6 +23,8 @@
 
 namespace buoyspec {
 
-std::unique_ptr<HourExporter> make_netcdf_exporter(const ExportSettings& settings);
+// The factory of the table's row (output/export_formats.cpp).
+std::unique_ptr<HourExporter> make_netcdf_exporter(const ExportRequest& request,
+                                                   const ExportSettings& settings);
 
 }  // namespace buoyspec

@@ -58,6 +58,13 @@ struct LayoutSplit {
   std::vector<std::string> files;  // the export files of the new layout
 };
 
+// An export file written without the buoy's position.
+struct UnplacedExport {
+  std::string title;    // of its format: "SWAN"
+  std::string path;
+  std::string instead;  // what it gives in its place: "gives LOCATIONS 0 0"
+};
+
 // What an output set noticed over the run, for the warnings at its end.
 struct OutputFindings {
   // Option 2: the share of the band energy (density times band width)
@@ -67,8 +74,8 @@ struct OutputFindings {
   // Exports: each band layout after the first, when it first appeared.
   std::vector<LayoutSplit> layout_splits;
   long layout_changes = 0;  // every change of layout between sets, returns included
-  // A SWAN file was written without a position (LOCATIONS 0 0).
-  bool swan_without_position = false;
+  // The export files of formats that need a position, in a run without one.
+  std::vector<UnplacedExport> without_position;
 };
 
 class OutputSet {

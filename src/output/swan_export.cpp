@@ -10,6 +10,7 @@
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "formats/archive_lines.hpp"
+#include "output/per_layout_files.hpp"
 
 namespace buoyspec {
 namespace {
@@ -188,11 +189,11 @@ namespace {
 
 class SwanFile {
  public:
-  explicit SwanFile(std::string path) : path_(std::move(path)) {}
+  SwanFile(std::string path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
   ~SwanFile() { abandon(); }
 
   void stage() {
-    staged_.create(path_, "export file " + printable(path_) + " (swan)");
+    staged_.create(path_, what_);
     sink_.attach(staged_.release_fd(), path_);
   }
   bool has_head() const { return has_head_; }
@@ -210,6 +211,7 @@ class SwanFile {
 
  private:
   std::string path_;
+  std::string what_;
   StagedFile staged_;
   TextSink sink_;
   bool has_head_ = false;
@@ -217,13 +219,17 @@ class SwanFile {
 
 class SwanExporter : public HourExporter {
  public:
-  explicit SwanExporter(const ExportSettings& settings) : settings_(settings) {}
+  SwanExporter(const ExportRequest& request, const ExportSettings& settings)
+      : HourExporter(request),
+        settings_(settings),
+        files_(request.path, [this](const std::string& path) {
+          return std::make_unique<SwanFile>(path, describe_file(path));
+        }) {}
 
-  bool needs_densities() const override { return true; }
-  void start() override { file(0); }
+  void start() override { files_.of(0); }
 
   void hour(const ExportHour& h) override {
-    SwanFile& f = file(h.layout ? h.layout->index : 0);
+    SwanFile& f = files_.of(h.layout);
     if (!f.has_head()) f.write_head(writer_, head(h.layout, &h.station));
     if (h.bands != nullptr && h.efth != nullptr)
       writer_.write_hour(f.sink(), h.stamp, h.efth, h.band_count);
@@ -232,22 +238,16 @@ class SwanExporter : public HourExporter {
   }
 
   void finish() override {
-    for (const auto& f : files_) {
-      if (!f->has_head()) f->write_head(writer_, head(nullptr, nullptr));
-      f->finish();
-    }
+    files_.each([this](SwanFile& f) {
+      if (!f.has_head()) f.write_head(writer_, head(nullptr, nullptr));
+      f.finish();
+    });
   }
   void commit() override {
-    for (const auto& f : files_) f->commit();
+    files_.each([](SwanFile& f) { f.commit(); });
   }
   void abandon() noexcept override {
-    for (const auto& f : files_) f->abandon();
-  }
-  void add_findings(OutputFindings& findings) const override {
-    if (!settings_.position) findings.swan_without_position = true;
-  }
-  std::string file_of_layout(int index) const override {
-    return layout_file_path(settings_.swan_path, index);
+    files_.each([](SwanFile& f) { f.abandon(); });
   }
 
  private:
@@ -262,25 +262,16 @@ class SwanExporter : public HourExporter {
     return h;
   }
 
-  SwanFile& file(int index) {
-    while (files_.size() <= static_cast<std::size_t>(index)) {
-      auto f = std::make_unique<SwanFile>(
-          layout_file_path(settings_.swan_path, static_cast<int>(files_.size())));
-      f->stage();
-      files_.push_back(std::move(f));
-    }
-    return *files_[static_cast<std::size_t>(index)];
-  }
-
   ExportSettings settings_;
   SwanWriter writer_;
-  std::vector<std::unique_ptr<SwanFile>> files_;
+  PerLayoutFiles<SwanFile> files_;
 };
 
 }  // namespace
 
-std::unique_ptr<HourExporter> make_swan_exporter(const ExportSettings& settings) {
-  return std::make_unique<SwanExporter>(settings);
+std::unique_ptr<HourExporter> make_swan_exporter(const ExportRequest& request,
+                                                 const ExportSettings& settings) {
+  return std::make_unique<SwanExporter>(request, settings);
 }
 
 }  // namespace buoyspec

@@ -50,6 +50,8 @@ struct SwanFactor {
 };
 SwanFactor swan_factor(double largest_density);
 
-std::unique_ptr<HourExporter> make_swan_exporter(const ExportSettings& settings);
+// The factory of the table's row (output/export_formats.cpp).
+std::unique_ptr<HourExporter> make_swan_exporter(const ExportRequest& request,
+                                                 const ExportSettings& settings);
 
 }  // namespace buoyspec

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/command_line.hpp"
+#include "output/export_formats.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec {
@@ -21,7 +22,15 @@ struct Names {
   bool operator==(const Names&) const = default;
 };
 
-Names names_of(const Settings& s) { return {s.netcdf_path, s.swan_path, s.csv_path}; }
+std::string path_of(const Settings& s, std::string_view format) {
+  for (const ExportRequest& r : s.requested_exports)
+    if (r.format->name == format) return r.path;
+  return "";
+}
+
+Names names_of(const Settings& s) {
+  return {path_of(s, "netcdf"), path_of(s, "swan"), path_of(s, "csv")};
+}
 
 TEST(ExportFlags, NamesGivenOrDerived) {
   struct Case {
@@ -51,15 +60,34 @@ TEST(ExportFlags, NamesGivenOrDerived) {
   }
   // Without any export flag nothing is exported.
   const Settings none = settings_for(parse_command_line(words("a.11 --option 1 -o x.eng")), "a.11");
-  EXPECT_FALSE(none.exports_anything());
+  EXPECT_TRUE(none.requested_exports.empty());
   EXPECT_FALSE(none.exports().any());
+}
+
+// The exports are made, and their files named in messages, in the table's
+// order, whatever the order of the flags and of --export's list.
+TEST(ExportFlags, RequestsInTheTablesOrder) {
+  for (const std::string args : {"a.11 --option 0 -o x.out --csv c.csv --export swan,netcdf",
+                                  "a.11 --option 0 -o x.out --export csv,netcdf,swan",
+                                  "a.11 --option 0 -o x.out --swan s.sp2 --csv c.csv --netcdf n.nc"}) {
+    SCOPED_TRACE(args);
+    const Settings s = settings_for(parse_command_line(words(args)), "a.11");
+    std::vector<std::string_view> order;
+    for (const ExportRequest& r : s.requested_exports) order.push_back(r.format->name);
+    EXPECT_EQ(order, (std::vector<std::string_view>{"netcdf", "swan", "csv"}));
+    std::vector<std::string_view> labels;
+    for (const NamedOutput& o : s.export_outputs()) labels.push_back(o.label);
+    EXPECT_EQ(labels, order);
+  }
 }
 
 TEST(ExportFlags, WhatTheExportsAreTold) {
   const CommandLine line = parse_command_line(
       words("41010_19.02 -o run.eng --netcdf run.nc --lat 28.906 --lon=-78.485" + kBoundary));
   const ExportSettings e = settings_for(line, "41010_19.02").exports();
-  EXPECT_EQ(e.netcdf_path, "run.nc");
+  ASSERT_EQ(e.requests.size(), 1u);
+  EXPECT_EQ(e.requests[0].format->name, "netcdf");
+  EXPECT_EQ(e.requests[0].path, "run.nc");
   ASSERT_TRUE(e.position);
   EXPECT_EQ(e.position->latitude_deg, 28.906);
   EXPECT_EQ(e.position->longitude_deg, -78.485);
@@ -81,6 +109,25 @@ TEST(ExportFlags, WhatTheExportsAreTold) {
   EXPECT_FALSE(plain.boundary_columns);
   // Words a shell would split or expand are quoted.
   EXPECT_EQ(plain.command_line, "buoyspec 'a b' --option 1 -o 'it'\\''s.eng' --csv c.csv");
+}
+
+// The help's export lines come from the table: every format's flag with the
+// first line of its text beside it, every name in --export's list, the
+// formats of a file per band layout; no line wider than 80 columns.
+TEST(ExportFlags, TheHelpShowsEveryFormat) {
+  const std::string help = usage_text();
+  std::string names;
+  for (const ExportFormat& f : export_formats()) {
+    std::string lead = "  " + std::string(f.flag) + " " + std::string(f.value_name);
+    lead.resize(21, ' ');
+    const std::string_view first_line = f.help.substr(0, f.help.find('\n'));
+    EXPECT_NE(help.find("\n" + lead + std::string(first_line) + "\n"), std::string::npos) << f.flag;
+    names += (names.empty() ? "" : ",") + std::string(f.name);
+  }
+  EXPECT_NE(help.find("  --export LIST      " + names + " named like the *.out file"),
+            std::string::npos);
+  EXPECT_NE(help.find("A change of band layout starts new NetCDF and SWAN\n"), std::string::npos);
+  for (const std::string& line : testing::split_lines(help)) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(ExportFlags, UsageErrors) {

@@ -1,16 +1,21 @@
 // The exports' wrapper: rows and sets paired into hours, the option's output
-// set fed unchanged, the directions turned, one file per band layout.
+// set fed unchanged, the directions turned, one file per band layout; the
+// exporters the table's factories make.
 #include "output/exports.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fields/run_error.hpp"
 #include "formats/angles.hpp"
 #include "formats/output_files.hpp"
+#include "support/tool_run.hpp"
 
 namespace buoyspec {
 namespace {
@@ -43,11 +48,15 @@ struct Seen {
   float boundary_height;  // NaN without
 };
 
+// Formats of the test: one that reads the densities and one that does not,
+// both with a file per layout.
+constexpr ExportFormat kReading{.name = "reading", .needs_densities = true, .per_layout_files = true};
+constexpr ExportFormat kNotReading{.name = "plain", .needs_densities = false, .per_layout_files = true};
+
 struct Recorder : HourExporter {
   std::vector<Seen>* seen;
-  bool densities;
-  explicit Recorder(std::vector<Seen>* s, bool d = true) : seen(s), densities(d) {}
-  bool needs_densities() const override { return densities; }
+  explicit Recorder(std::vector<Seen>* s, bool d = true)
+      : HourExporter({d ? &kReading : &kNotReading, "run.nc"}), seen(s) {}
   void start() override {}
   void hour(const ExportHour& h) override {
     seen->push_back({h.stamp, h.has_row, h.bands != nullptr, h.layout ? h.layout->index : -1,
@@ -57,9 +66,6 @@ struct Recorder : HourExporter {
   void finish() override {}
   void commit() override {}
   void abandon() noexcept override {}
-  std::string file_of_layout(int index) const override {
-    return layout_file_path("run.nc", index);
-  }
 };
 
 // Feeds rows and sets as the engine would: "R5" the row of hour 5, "S5" a
@@ -71,7 +77,8 @@ class Feed {
     inner_ = inner.get();
     std::vector<std::unique_ptr<HourExporter>> exporters;
     exporters.push_back(std::make_unique<Recorder>(&seen, densities));
-    outputs = make_export_output(std::move(inner), std::move(exporters), boundary);
+    outputs = make_export_output(std::move(inner), std::move(exporters), boundary,
+                                 /*has_position=*/true);
     for (int b = 1; b <= kDirections; ++b)
       for (auto& d : spectra) d[static_cast<std::size_t>(b)] = static_cast<float>(b);
   }
@@ -240,6 +247,96 @@ TEST(Exports, FileNamesAndTimes) {
       {50010100, -631152000},   // 1950-01-01
   };
   for (const Time& t : times) EXPECT_EQ(stamp_seconds(t.stamp), t.seconds) << t.stamp;
+}
+
+// Two hours of two band layouts (3 bands, then 4) through the exports of
+// `settings`.
+OutputFindings run_two_layouts(OutputSet& outputs) {
+  BandSet bands;
+  for (int j = 1; j <= 4; ++j) {
+    bands.freq_hz[static_cast<std::size_t>(j)] = 0.05f + 0.01f * static_cast<float>(j);
+    bands.energy_m2_hz[static_cast<std::size_t>(j)] = 1.0f;
+  }
+  SetSpectra spectra{};
+  for (auto& band : spectra) band.fill(0.5f);
+  const WaveRow row{1.9f, 9.1f, 7.1f, 29, 7.2f, 292};
+  const Wind wind{7.2f, 292, 29};
+  outputs.start();
+  for (int hour = 1; hour <= 2; ++hour) {
+    const DateFields date{19, 2, 6, hour, 0};
+    outputs.met_row({date, row, 41010, 4.0f});
+    outputs.spectral_set({stamp_of(date), hour == 1 ? 3 : 4, bands, wind, date, &spectra, 41010});
+  }
+  outputs.finish();
+  outputs.commit();
+  return outputs.findings();
+}
+
+std::set<std::string> files_in(const std::filesystem::path& dir) {
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    files.insert(e.path().filename().string());
+  return files;
+}
+
+// The table's factories, each through the wrapper: an exporter that writes the file of its request (and
+// FILE-2 for the second layout where its row says so), asks for the
+// densities where its row says so, and is named in the findings as its row
+// says.
+TEST(ExportFormats, EachFactoryWritesTheFilesOfItsRequest) {
+  for (const ExportFormat& f : export_formats()) {
+    SCOPED_TRACE(std::string(f.name));
+    const testing::Scratch dir;
+    const std::string path = (dir / ("x" + std::string(f.extension))).string();
+    ExportSettings settings;
+    settings.requests = {{&f, path}};
+    settings.tool_version = "test";
+    const std::unique_ptr<OutputSet> outputs =
+        make_export_output(std::make_unique<Inner>(), settings);
+    EXPECT_EQ(outputs->needs_distributions(), f.needs_densities);
+    const OutputFindings findings = run_two_layouts(*outputs);
+
+    std::set<std::string> expected = {"x" + std::string(f.extension)};
+    std::vector<std::string> split_files;
+    if (f.per_layout_files) {
+      expected.insert("x-2" + std::string(f.extension));
+      split_files.push_back(layout_file_path(path, 1));
+    }
+    EXPECT_EQ(files_in(dir.path()), expected);  // and no temporary file left
+    ASSERT_EQ(findings.layout_splits.size(), 1u);
+    EXPECT_EQ(findings.layout_splits[0].files, split_files);
+    // The run has no position.
+    if (f.without_position == nullptr) {
+      EXPECT_TRUE(findings.without_position.empty());
+    } else {
+      ASSERT_EQ(findings.without_position.size(), 1u);
+      EXPECT_EQ(findings.without_position[0].title, f.title);
+      EXPECT_EQ(findings.without_position[0].path, path);
+      EXPECT_EQ(findings.without_position[0].instead, f.without_position);
+    }
+  }
+}
+
+// A file the exporter cannot create is named with its format in the message.
+TEST(ExportFormats, AFailureNamesTheFileAndItsFormat) {
+  for (const ExportFormat& f : export_formats()) {
+    SCOPED_TRACE(std::string(f.name));
+    const testing::Scratch dir;
+    const std::string path = (dir / "missing" / ("x" + std::string(f.extension))).string();
+    ExportSettings settings;
+    settings.requests = {{&f, path}};
+    const std::unique_ptr<OutputSet> outputs =
+        make_export_output(std::make_unique<Inner>(), settings);
+    try {
+      outputs->start();
+      ADD_FAILURE() << "started";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find("export file " + path + " (" + std::string(f.name) + ")"),
+                std::string::npos)
+          << e.what();
+    }
+    outputs->abandon();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/calendar.hpp"
+#include "formats/netcdf_export_names.hpp"
 #include "layouts.hpp"
 
 namespace buoyspec::plot {
@@ -27,6 +28,8 @@ bool has_netcdf_signature(std::string_view b) {
 namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
+
+namespace names = netcdf_export;
 
 class NetcdfReader : public SpectrumReader {
  public:
@@ -62,7 +65,8 @@ class NetcdfReader : public SpectrumReader {
     const std::size_t nf = freq_.size(), nd = dir_.size();
     std::vector<float> slab(nf * nd);
     const std::size_t start[3] = {t, 0, 0}, count[3] = {1, nf, nd};
-    check(nc_get_vara_float(id_, efth_, start, count, slab.data()), "the densities of efth");
+    check(nc_get_vara_float(id_, efth_, start, count, slab.data()),
+          std::string("the densities of ") + names::kEfth.name);
     s.density.assign(nf * nd, 0.0);
     for (std::size_t i = 0; i < slab.size(); ++i) {
       const float v = slab[i];
@@ -152,29 +156,31 @@ class NetcdfReader : public SpectrumReader {
   }
 
   void read_layout() {
-    ntime_ = dimension("time");
-    const std::size_t nf = dimension("freq"), nd = dimension("dir");
+    ntime_ = dimension(names::kTimeDimension);
+    const std::size_t nf = dimension(names::kFreqDimension), nd = dimension(names::kDirDimension);
     if (nf == 0 || nd == 0) wrong("it has no frequencies or no directions");
     if (static_cast<double>(nf) * static_cast<double>(nd) > kMostNetcdfCells)
       throw DataError(name_ + ": " + std::to_string(nf) + " frequencies by " + std::to_string(nd) +
                       " directions are more cells than the plot draws (" +
                       std::to_string(kMostNetcdfCells) + ")");
-    efth_ = variable("efth", {"time", "freq", "dir"});
+    efth_ = variable(names::kEfth.name,
+                     {names::kTimeDimension, names::kFreqDimension, names::kDirDimension});
     const std::string units = text_attribute(efth_, "units");
-    if (units == "m2 s degree-1" || units == "m2 s deg-1" || units == "m2/Hz/degree")
+    if (units == names::kEfth.units || units == "m2 s deg-1" || units == "m2/Hz/degree")
       to_per_radian_ = 1.0 / kRadiansPerDegree;
     else if (units == "m2 s rad-1" || units == "m2/Hz/rad")
       to_per_radian_ = 1.0;
     else
-      wrong("efth is in '" + printable(units) + "', not in m2 s degree-1");
+      wrong(std::string(names::kEfth.name) + " is in '" + printable(units) + "', not in " +
+            names::kEfth.units);
     if (const std::optional<double> fill = fill_value(efth_)) {
       has_fill_ = true;
       fill_ = static_cast<float>(*fill);
     }
 
-    freq_ = whole(variable("freq", {"freq"}), nf, "the frequencies");
-    check_frequencies(freq_, "frequency", name_ + ", its variable freq");
-    dir_ = whole(variable("dir", {"dir"}), nd, "the directions");
+    freq_ = whole(variable(names::kFreq.name, {names::kFreqDimension}), nf, "the frequencies");
+    check_frequencies(freq_, "frequency", name_ + ", its variable " + names::kFreq.name);
+    dir_ = whole(variable(names::kDir.name, {names::kDirDimension}), nd, "the directions");
     const double step = 360.0 / static_cast<double>(nd);
     for (std::size_t k = 0; k < nd; ++k) {
       char text[64];
@@ -189,13 +195,14 @@ class NetcdfReader : public SpectrumReader {
                         std::to_string(step).substr(0, 6) + " degrees");
     }
 
-    time_var_ = variable("time", {"time"});
+    time_var_ = variable(names::kTime.name, {names::kTimeDimension});
     const std::string time_units = text_attribute(time_var_, "units");
-    if (time_units.rfind("seconds since 1970-01-01", 0) != 0)
-      wrong("its time is in '" + printable(time_units) + "', not in seconds since 1970-01-01");
-    wspd_.var = variable("wspd", {"time"}, true);
-    wdir_.var = variable("wdir", {"time"}, true);
-    dm_.var = variable("dm", {"time"}, true);
+    if (time_units.rfind(names::kSecondsSinceEpoch, 0) != 0)
+      wrong(std::string("its ") + names::kTime.name + " is in '" + printable(time_units) +
+            "', not in " + names::kSecondsSinceEpoch);
+    wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
+    wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
+    dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
     for (PerTime* v : {&wspd_, &wdir_, &dm_})
       if (v->var >= 0) v->fill = fill_value(v->var);
   }

@@ -1,5 +1,6 @@
 // The tool's NetCDF export read hour by hour into the shape the polar
-// picture draws, through the netCDF C library. The layout:
+// picture draws, through the netCDF C library, by the names of
+// formats/netcdf_export_names.hpp. The layout:
 //   dimensions time, freq, dir
 //   efth(time, freq, dir)  float, "m2 s degree-1", _FillValue for an hour
 //                          without a spectrum

@@ -1,0 +1,67 @@
+// The NetCDF export's names, described once: its dimensions, and each
+// variable's name, units, CF standard name and long name. The tool writes
+// the file with them (output/netcdf_export.cpp) and the plotter reads it by
+// them (tools/plot/netcdf_spectra.cpp).
+//
+//   dimensions  time (unlimited), freq (the layout's bands), dir (144)
+//   efth(time, freq, dir)  density per hertz and per degree; dir the
+//                          compass direction the waves come from
+//   freq(freq), dir(dir), time(time)       the axes
+//   lat, lon, dpt                          scalars
+//   wspd, wdir                             the 10-m wind of each hour
+//   hs, tp, tm01, tm02, dm, dp, dspr       each hour's parameters at the buoy
+#pragma once
+
+#include "formats/netcdf_names.hpp"
+
+namespace buoyspec::netcdf_export {
+
+inline constexpr const char* kTimeDimension = "time";
+inline constexpr const char* kFreqDimension = "freq";
+inline constexpr const char* kDirDimension = "dir";
+
+// The start of time's units: the seconds count from this instant.
+inline constexpr const char* kSecondsSinceEpoch = "seconds since 1970-01-01";
+
+inline constexpr NetcdfVariableName kTime = {"time", "seconds since 1970-01-01 00:00:00", "time",
+                                       "time of the hour, UTC"};
+inline constexpr NetcdfVariableName kFreq = {"freq", "Hz", "sea_surface_wave_frequency",
+                                       "band frequency of the archive"};
+inline constexpr NetcdfVariableName kDir = {"dir", "degree", "sea_surface_wave_from_direction",
+                                      "direction waves come from, clockwise from north"};
+inline constexpr NetcdfVariableName kEfth = {
+    "efth", "m2 s degree-1", "sea_surface_wave_directional_variance_spectral_density",
+    "directional variance density at the buoy, per hertz and per degree"};
+
+inline constexpr NetcdfVariableName kLat = {"lat", "degrees_north", "latitude", "latitude of the buoy"};
+inline constexpr NetcdfVariableName kLon = {"lon", "degrees_east", "longitude", "longitude of the buoy"};
+inline constexpr NetcdfVariableName kDpt = {"dpt", "m", "sea_floor_depth_below_sea_surface",
+                                      "water depth at the buoy"};
+
+inline constexpr NetcdfVariableName kWspd = {"wspd", "m s-1", "wind_speed",
+                                       "10-m wind speed of the hour's 'B' line"};
+inline constexpr NetcdfVariableName kWdir = {"wdir", "degree", "wind_from_direction",
+                                       "direction the 10-m wind comes from, clockwise from north"};
+inline constexpr NetcdfVariableName kHs = {"hs", "m", "sea_surface_wave_significant_height",
+                                     "significant wave height, 4 sqrt(m0)"};
+inline constexpr NetcdfVariableName kTp = {
+    "tp", "s", "sea_surface_wave_period_at_variance_spectral_density_maximum",
+    "peak period, 1 / the frequency of the band of most energy density"};
+inline constexpr NetcdfVariableName kTm01 = {
+    "tm01", "s", "sea_surface_wave_mean_period_from_variance_spectral_density_first_frequency_moment",
+    "mean period m0 / m1"};
+inline constexpr NetcdfVariableName kTm02 = {
+    "tm02", "s",
+    "sea_surface_wave_mean_period_from_variance_spectral_density_second_frequency_moment",
+    "mean period sqrt(m0 / m2)"};
+inline constexpr NetcdfVariableName kDm = {
+    "dm", "degree", "sea_surface_wave_mean_from_direction",
+    "mean direction waves come from, of the energy-weighted first moments, clockwise from north"};
+inline constexpr NetcdfVariableName kDp = {
+    "dp", "degree", "sea_surface_wave_from_direction_at_variance_spectral_density_maximum",
+    "mean direction of the peak band, clockwise from north"};
+inline constexpr NetcdfVariableName kDspr = {
+    "dspr", "degree", "sea_surface_wave_directional_spread",
+    "directional spread sqrt(2 (1 - R1)) of the energy-weighted first moments"};
+
+}  // namespace buoyspec::netcdf_export

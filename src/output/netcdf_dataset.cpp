@@ -1,0 +1,179 @@
+#include "output/netcdf_dataset.hpp"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <mutex>
+#include <unistd.h>
+
+#include "fields/run_error.hpp"
+#include "output/netcdf_library.hpp"
+
+namespace buoyspec {
+
+static_assert(NetcdfDataset::kGlobal == NC_GLOBAL);
+static_assert(NetcdfDataset::kUnlimited == NC_UNLIMITED);
+static_assert(kNetcdfFloatFill == NC_FILL_FLOAT);
+
+namespace {
+
+// The chunk cache of each chunked variable: a few chunks of a spectrum's
+// hour.
+constexpr std::size_t kChunkCacheBytes = 1 << 20;
+
+// The netCDF library keeps state of its own that is not safe for threads:
+// every call into it, for any file, holds this lock.
+std::mutex& netcdf_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The deflate filter sets up and frees zlib's state (about 270 kB) for every
+// chunk it compresses. With glibc's default the freed top of the heap goes
+// back to the system each time and is faulted in again: a quarter of the
+// export's time. The heap keeps up to this much instead.
+void keep_freed_heap() {
+#ifdef __GLIBC__
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 8 << 20); });
+#endif
+}
+
+nc_type type_of(NetcdfType t) { return t == NetcdfType::Double ? NC_DOUBLE : NC_FLOAT; }
+
+}  // namespace
+
+NetcdfDataset::NetcdfDataset(std::string path, std::string what)
+    : path_(std::move(path)), what_(std::move(what)) {}
+
+NetcdfDataset::~NetcdfDataset() { abandon(); }
+
+template <class Call>
+void NetcdfDataset::call(std::string_view step, Call&& library_call) {
+  std::lock_guard<std::mutex> lock(netcdf_lock());
+  const NetcdfLibrary& nc = netcdf_library();
+  const int status = library_call(nc);
+  if (status != NC_NOERR)
+    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " + nc.strerror(status));
+}
+
+const char* NetcdfDataset::name_of(int var) const {
+  const auto i = static_cast<std::size_t>(var);
+  return var >= 0 && i < variable_names_.size() && variable_names_[i] ? variable_names_[i] : "";
+}
+
+void NetcdfDataset::stage() {
+  keep_freed_heap();
+  staged_.create(path_, what_);
+  const int fd = staged_.release_fd();
+  if (fd >= 0) ::close(fd);
+  if (staged_.temporary().empty()) {
+    staged_.abandon();
+    throw RunError("cannot create " + what_ + ": a NetCDF file must be a regular file");
+  }
+}
+
+void NetcdfDataset::create() {
+  call("create", [&](const NetcdfLibrary& nc) {
+    return nc.create(staged_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &ncid_);
+  });
+}
+
+int NetcdfDataset::define_dimension(const char* name, std::size_t length) {
+  int dim = -1;
+  call(name, [&](const NetcdfLibrary& nc) { return nc.def_dim(ncid_, name, length, &dim); });
+  return dim;
+}
+
+int NetcdfDataset::define_variable(const NetcdfVariable& v) {
+  int var = -1;
+  const char* name = v.names.name;
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.def_var(ncid_, name, type_of(v.type), static_cast<int>(v.dims.size()), v.dims.data(),
+                      &var);
+  });
+  if (variable_names_.size() <= static_cast<std::size_t>(var))
+    variable_names_.resize(static_cast<std::size_t>(var) + 1, nullptr);
+  variable_names_[static_cast<std::size_t>(var)] = name;
+
+  if (v.names.units) text_attribute(var, "units", v.names.units);
+  if (v.names.standard_name) text_attribute(var, "standard_name", v.names.standard_name);
+  if (v.names.long_name) text_attribute(var, "long_name", v.names.long_name);
+  if (v.filled) {
+    static constexpr double kDoubleFill = NC_FILL_DOUBLE;
+    const void* fill = v.type == NetcdfType::Double ? static_cast<const void*>(&kDoubleFill)
+                                                    : static_cast<const void*>(&kNetcdfFloatFill);
+    call("_FillValue", [&](const NetcdfLibrary& nc) { return nc.def_var_fill(ncid_, var, NC_FILL, fill); });
+  }
+  for (const NetcdfText& t : v.texts) text_attribute(var, t.name, t.value);
+  if (!v.chunks.empty()) {
+    call("chunking", [&](const NetcdfLibrary& nc) {
+      return nc.def_var_chunking(ncid_, var, NC_CHUNKED, v.chunks.data());
+    });
+    call("deflate", [&](const NetcdfLibrary& nc) {
+      return nc.def_var_deflate(ncid_, var, 1, 1, v.deflate_level);
+    });
+    call("chunk cache", [&](const NetcdfLibrary& nc) {
+      return nc.set_var_chunk_cache(ncid_, var, kChunkCacheBytes, 31, 1.0f);
+    });
+  }
+  return var;
+}
+
+void NetcdfDataset::text_attribute(int var, const char* name, std::string_view value) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_text(ncid_, var, name, value.size(), value.data());
+  });
+}
+
+void NetcdfDataset::float_attribute(int var, const char* name, std::span<const float> values) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_float(ncid_, var, name, NC_FLOAT, values.size(), values.data());
+  });
+}
+
+void NetcdfDataset::end_definitions() {
+  call("header", [&](const NetcdfLibrary& nc) { return nc.enddef(ncid_); });
+}
+
+void NetcdfDataset::redefine() {
+  call("define mode", [&](const NetcdfLibrary& nc) { return nc.redef(ncid_); });
+}
+
+void NetcdfDataset::put(int var, const float* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) { return nc.put_var_float(ncid_, var, values); });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const float* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_float(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const double* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_double(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::finish() {
+  const int ncid = ncid_;
+  ncid_ = -1;
+  call("close", [&](const NetcdfLibrary& nc) { return nc.close(ncid); });
+}
+
+void NetcdfDataset::commit() { staged_.commit(); }
+
+void NetcdfDataset::abandon() noexcept {
+  if (ncid_ >= 0) {
+    std::lock_guard<std::mutex> lock(netcdf_lock());
+    netcdf_library().abort(ncid_);
+    ncid_ = -1;
+  }
+  staged_.abandon();
+}
+
+}  // namespace buoyspec
