@@ -14,7 +14,7 @@
 // program.
 //
 // Beyond crashes, leaks and undefined behaviour, every reader must either
-// give sets and rows that can be drawn or refuse with a DataError, and a
+// give sets and rows that can be drawn or refuse with a RunError, and a
 // picture of what it gave must be drawn without any error:
 //   - frequencies increasing, above 0 and at most 10 Hz; as many densities
 //     as frequencies times directions, all finite; directions in [0, 360);
@@ -35,9 +35,8 @@
 #include <string>
 #include <string_view>
 
-#include "errors.hpp"
-#include "file_kind.hpp"
 #include "fields/run_error.hpp"
+#include "file_kind.hpp"
 #include "formats/calendar.hpp"
 #include "grid_frame.hpp"
 #include "netcdf_spectra.hpp"
@@ -129,7 +128,7 @@ template <typename Step>
 void refusing_only_data_errors(const char* what, Step step) {
   try {
     step();
-  } catch (const bp::DataError&) {
+  } catch (const buoyspec::RunError&) {
   } catch (const std::exception& e) {
     broken(what, e.what());
   }

@@ -1,7 +1,7 @@
 // The one way a run stops early: a RunError carries the message for standard
-// error (naming the file, line and columns, or the answer concerned). The run
-// driver catches it, leaves the files as they stand and exits with status 1
-// without the end-of-run summary.
+// error (naming the file, line and columns, or the answer concerned). Every
+// program catches it, leaves the earlier files as they stood and exits with
+// status 1 (the tool without the end-of-run summary).
 #pragma once
 
 #include <stdexcept>
@@ -23,6 +23,10 @@ class UsageError : public std::runtime_error {
   explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Exit statuses every program shares: 1 for a run that failed (a file that
+// cannot be read, holds data that cannot be taken, or cannot be written),
+// 2 for a usage error.
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // The text of a field or answer as it may be shown in a message: printable

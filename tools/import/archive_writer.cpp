@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/archive_line_writer.hpp"
 #include "formats/archive_lines.hpp"
@@ -46,7 +45,7 @@ struct Origin {
 
 [[noreturn]] void too_wide(const Origin& o, const std::string& what, const std::string& value,
                            const std::string& field) {
-  throw DataError(printable(o.path) + ": " + text_of(o.time) + ": " + what + " " + value +
+  throw RunError(printable(o.path) + ": " + text_of(o.time) + ": " + what + " " + value +
                   " does not fit the archive's " + field);
 }
 
@@ -202,7 +201,7 @@ class HourWriter {
                           const char* what, const char* unit, char type) const {
     std::optional<std::int64_t> v = d.scaled(field.decimals);
     if (!v || !ArchiveLine::fits(field, *v))
-      throw DataError(printable(*hour_.bands_from) + ": " + text_of(hour_.time) + ": band " +
+      throw RunError(printable(*hour_.bands_from) + ": " + text_of(hour_.time) + ": band " +
                       freq_text(band.freq_e4) + " Hz: " + what + " " + shown(d) +
                       (*unit ? " " : "") + unit + " does not fit the '" + type +
                       "' line's field (" + std::to_string(field.width) + " columns)");
@@ -254,7 +253,7 @@ BandsWithoutDirection bands_without_direction(const ArchiveHour& hour) {
 
 std::string hour_lines(const ArchiveHour& hour, const WriteSettings& settings) {
   if (band_count(hour) > kMaxBands)
-    throw DataError(printable(*hour.bands_from) + ": " + std::to_string(band_count(hour)) +
+    throw RunError(printable(*hour.bands_from) + ": " + std::to_string(band_count(hour)) +
                     " bands, but the archive holds at most 99 bands an hour");
   return HourWriter(hour, settings).lines();
 }

@@ -27,7 +27,7 @@ inline constexpr int kMissingSeaTemp = kMissingSeaTempField;  // 99.99 degrees
 inline constexpr int kMissingWaveValue = 990;     // 99.0 m or s, beside other wave values
 inline constexpr int kMissingWaveDir = 0;         // the tool's "no direction"
 
-// The archive lines of one hour. Throws DataError naming the file, the time
+// The archive lines of one hour. Throws RunError naming the file, the time
 // and, for band values, the band, when a value does not fit its field.
 std::string hour_lines(const ArchiveHour& hour, const WriteSettings& settings);
 

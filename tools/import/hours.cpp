@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::import {
@@ -26,7 +25,7 @@ void check_band_layouts(const Hour& hour) {
     const std::vector<int>& mine = row->bands->freq_e4;
     const std::vector<int>& theirs = first->bands->freq_e4;
     if (mine != theirs)
-      throw DataError(printable(row->file->path) + ": " + text_of(hour.time) + ": " +
+      throw RunError(printable(row->file->path) + ": " + text_of(hour.time) + ": " +
                       std::to_string(mine.size()) + " bands, but " +
                       printable(first->file->path) + " has " + std::to_string(theirs.size()) +
                       (mine.size() == theirs.size()
@@ -40,7 +39,7 @@ void check_band_layouts(const Hour& hour) {
 void check_whole_hour(const ArchiveHour& whole, const std::array<const SpectralRow*, 5>& rows) {
   for (const SpectralRow* row : rows)
     if (row != nullptr)
-      throw DataError(printable(*whole.bands_from) + ": " + text_of(whole.time) +
+      throw RunError(printable(*whole.bands_from) + ": " + text_of(whole.time) +
                       ": the spectra of this time are in " + printable(row->file->path) +
                       " as well");
 }

@@ -39,7 +39,7 @@ struct Hour {
 // - the met rows of the hour are all kept, nearest the hour's time first
 //   (the earlier of two equally near), so that each value can be taken
 //   from the nearest row that has it.
-// Throws DataError when rows of one time have different band frequencies,
+// Throws RunError when rows of one time have different band frequencies,
 // and when a whole hour has the time of spectral rows.
 std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes);
 

@@ -7,7 +7,6 @@
 #include <set>
 
 #include "archive_writer.hpp"
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
@@ -77,7 +76,7 @@ class Importer {
     check_names(options_.files, intake_);
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec))
-      throw DataError(printable(options_.output_dir) + ": no such directory");
+      throw RunError(printable(options_.output_dir) + ": no such directory");
     for (const std::string& path : options_.files) read_input(path, intake_);
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
@@ -87,7 +86,7 @@ class Importer {
     std::vector<Hour> hours = assemble_hours(data, notes);
     note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
-    if (hours.empty()) throw DataError("the files hold no data rows");
+    if (hours.empty()) throw RunError("the files hold no data rows");
     std::vector<std::string> later_notes;
     write_outputs(hours, later_notes);
     for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
@@ -180,7 +179,7 @@ class Importer {
           message += "; already put in place:";
           for (const std::string& p : placed) message += " " + printable(p);
         }
-        throw DataError(message);
+        throw RunError(message);
       }
       placed.push_back(file->target());
     }
@@ -224,21 +223,17 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
     Importer importer(options, out, err);
     return importer.run();
   } catch (const UsageError& e) {
-    err << kProgram << ": " << e.what() << "\n"
-        << "Try '" << kProgram << " --help' for more information.\n";
+    err << cli::usage_error_text(kProgram, e.what());
     return kExitUsage;
-  } catch (const DataError& e) {
-    err << kProgram << ": " << e.what() << "\n";
-    return kExitData;
   } catch (const RunError& e) {
     err << kProgram << ": " << e.what() << "\n";
-    return kExitData;
+    return kExitFailure;
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
-    return kExitData;
+    return kExitFailure;
   } catch (const std::exception& e) {
     err << kProgram << ": internal error: " << printable(e.what()) << "\n";
-    return kExitData;
+    return kExitFailure;
   }
 }
 

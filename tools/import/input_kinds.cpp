@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "netcdf_file.hpp"
 
@@ -48,11 +47,11 @@ void read_netcdf_input(const std::string& path, TextInput& in, Intake& intake) {
   const InputKind* kind =
       kind_of(InputForm::NetCdf, {{}, contents.failure ? nullptr : &contents.variables}, path);
   if (kind == nullptr) {
-    if (contents.failure) throw DataError(*contents.failure);
+    if (contents.failure) throw RunError(*contents.failure);
     std::string why;
     for (const InputKind& k : kInputKinds)
       if (k.form == InputForm::NetCdf) why += (why.empty() ? "" : "; ") + std::string(k.not_one);
-    throw DataError(printable(path) + ": " + why);
+    throw RunError(printable(path) + ": " + why);
   }
   kind->read({path, in, {}}, intake);
 }
@@ -130,7 +129,7 @@ void read_input(const std::string& path, Intake& intake) {
       any = true;
       break;
     }
-  if (!any) throw DataError(printable(path) + ": the file is empty");
+  if (!any) throw RunError(printable(path) + ": the file is empty");
   // The first line of a decompressed NetCDF file is its signature (HDF5's
   // ends in "\r\n", which the line has lost).
   if (is_netcdf_signature(first) || first.substr(0, 4) == "\x89HDF")

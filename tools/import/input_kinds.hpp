@@ -96,7 +96,7 @@ struct InputKind {
   bool (*by_contents)(const Probe& probe);
   NameHint (*by_name)(std::string_view path);
   // Adds the file's rows or hours to intake.builder(), tells the station
-  // and position it finds; throws DataError or UsageError naming the file.
+  // and position it finds; throws RunError or UsageError naming the file.
   void (*read)(const InputFile& file, Intake& intake);
 };
 
@@ -119,7 +119,7 @@ void check_names(const std::vector<std::string>& paths, Intake& intake);
 
 // Reads one file through the kind its contents say, else the kind its name
 // says. Throws UsageError for a directory, a web page, a compressed NetCDF
-// file and a file that fits no kind; DataError for an empty file and what
+// file and a file that fits no kind; RunError for an empty file and what
 // the readers refuse.
 void read_input(const std::string& path, Intake& intake);
 

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "file_name.hpp"
 #include "input_kinds.hpp"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 
@@ -73,7 +72,7 @@ int date_number(std::string_view word, const std::string& path, long line, const
   bool digits = !word.empty() && word.size() <= 4;
   for (char c : word) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (!digits)
-    throw DataError(where(path, line) + what + " \"" + printable(word) +
+    throw RunError(where(path, line) + what + " \"" + printable(word) +
                     "\" is not a whole number");
   int value = 0;
   for (char c : word) value = value * 10 + (c - '0');
@@ -159,12 +158,12 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
       continue;  // the header again, where files were joined
     std::size_t first_value = ndate + (layout.separation_column ? 1 : 0);
     if (!realtime && words.size() != layout.header.size())
-      throw DataError(where(path, number) +
+      throw RunError(where(path, number) +
                       std::to_string(words.size() - std::min(words.size(), ndate)) +
                       " values after the date, but the header names " +
                       std::to_string(layout.columns.size()) + " columns");
     if (realtime && (words.size() < first_value || (words.size() - first_value) % 2 != 0))
-      throw DataError(where(path, number) +
+      throw RunError(where(path, number) +
                       "not a row of band values each followed by its frequency in parentheses");
     row.line = number;
     int year = date_number(words[0], path, number, "year");
@@ -175,9 +174,9 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
     row.time.hour = date_number(words[3], path, number, "hour");
     row.time.minute = ndate == 5 ? date_number(words[4], path, number, "minute") : 0;
     if (!is_valid(row.time))
-      throw DataError(where(path, number) + "no such date and time: " + import::text_of(row.time));
+      throw RunError(where(path, number) + "no such date and time: " + import::text_of(row.time));
     if (layout.separation_column && words[ndate] != "MM" && !parse_decimal(words[ndate]))
-      throw DataError(where(path, number) + "separation frequency \"" + printable(words[ndate]) +
+      throw RunError(where(path, number) + "separation frequency \"" + printable(words[ndate]) +
                       "\" is not a number");
     row.cells.clear();
     row.freqs.clear();
@@ -187,7 +186,7 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
       if (realtime) {
         std::optional<Decimal> f = parenthesised(words[c + 1]);
         if (!f)
-          throw DataError(where(path, number) + "\"" + printable(words[c + 1]) +
+          throw RunError(where(path, number) + "\"" + printable(words[c + 1]) +
                           "\" after the value \"" + printable(word) +
                           "\" is not a band frequency in parentheses");
         row.freqs.push_back(*f);
@@ -201,7 +200,7 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
         const std::string column =
             realtime ? "band " + text_of(row.freqs.back()) + " Hz"
                      : "column " + printable(layout.columns[c - ndate]);
-        throw DataError(where(path, number) + column + ": \"" + printable(word) +
+        throw RunError(where(path, number) + column + ": \"" + printable(word) +
                         "\" is not a number");
       }
       row.cells.push_back(*value);

@@ -55,7 +55,7 @@ std::string band_label(const TableLayout& layout, const TableRow& row, std::size
 
 // Reads the rows after the header line from `in`, handing each to `sink`
 // (the row is reused for the next one). Blank lines, "#" lines and repeats
-// of the header are passed over. Throws DataError naming the file and line
+// of the header are passed over. Throws RunError naming the file and line
 // for a row with another number of values than the header names, a value
 // that is not a number, a realtime value without its frequency, or an
 // impossible date.

@@ -1,7 +1,6 @@
 // NDBC's text tables, historical and realtime: recognised by their header
 // line (ndbc_table.hpp), else by NDBC's names (file_name.hpp), whose letter
 // or extension tells the kind where the header does not.
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "file_name.hpp"
 #include "input_kinds.hpp"
@@ -53,7 +52,7 @@ void read_ndbc_text(const InputFile& file, Intake& intake) {
   if (!layout) {
     // Taken by its name: the name tells a kind, the contents none.
     if (name.kind)
-      throw DataError(printable(path) + ": line " + std::to_string(file.in.line_number()) +
+      throw RunError(printable(path) + ": line " + std::to_string(file.in.line_number()) +
                       ": no header line naming the columns (\"#YY MM DD hh mm ...\", \"YYYY MM "
                       "DD hh ...\" or \"YY MM DD hh ...\")");
     throw UsageError(printable(path) + ": neither its name nor its contents tell what it holds; " +

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::import {
@@ -101,7 +100,7 @@ NcFile::~NcFile() {
   if (id_ >= 0) nc_close(id_);
 }
 
-void NcFile::fail(const std::string& why) const { throw DataError(printable(path_) + ": " + why); }
+void NcFile::fail(const std::string& why) const { throw RunError(printable(path_) + ": " + why); }
 
 void NcFile::check(int status, const std::string& what) const {
   if (status != NC_NOERR) fail(what + ": " + nc_strerror(status));
@@ -178,7 +177,7 @@ NetCdfContents netcdf_contents(const std::string& path) {
   try {
     const NcFile nc(path);
     contents.variables = nc.variable_names();
-  } catch (const DataError& e) {
+  } catch (const RunError& e) {
     contents.failure = e.what();
   }
   return contents;

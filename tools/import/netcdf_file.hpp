@@ -29,7 +29,7 @@ struct NetCdfContents {
 };
 NetCdfContents netcdf_contents(const std::string& path);
 
-// An open file. Every failure throws DataError naming the file.
+// An open file. Every failure throws RunError naming the file.
 class NcFile {
  public:
   explicit NcFile(const std::string& path);

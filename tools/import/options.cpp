@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "decimal.hpp"
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::import {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 
@@ -82,10 +81,10 @@ void check_bands(const std::string& where, const std::vector<HourBand>& bands) {
     const HourBand& band = bands[b];
     const int f = band.freq_e4;
     if (f < 1 || f > 9999)
-      throw DataError(where + "band frequency " + std::to_string(f) +
+      throw RunError(where + "band frequency " + std::to_string(f) +
                       " x 0.0001 Hz does not fit the archive's frequency field (0.0001 to 0.9999 Hz)");
     if (b > 0 && f <= bands[b - 1].freq_e4)
-      throw DataError(where + "the band frequencies do not increase at " + std::to_string(f) +
+      throw RunError(where + "the band frequencies do not increase at " + std::to_string(f) +
                       " x 0.0001 Hz");
     struct Bounded {
       const char* what;
@@ -103,7 +102,7 @@ void check_bands(const std::string& where, const std::vector<HourBand>& bands) {
     };
     for (const Bounded& v : values)
       if (v.value && (*v.value < kZero || (v.top && *v.top < *v.value)))
-        throw DataError(where + "band " + std::to_string(f) + " x 0.0001 Hz: " + v.what + " " +
+        throw RunError(where + "band " + std::to_string(f) + " x 0.0001 Hz: " + v.what + " " +
                         text_of(*v.value) + " is not " + v.range);
   }
 }
@@ -162,14 +161,14 @@ void StationBuilder::FileOrder::see(std::int64_t minutes) {
 
 void StationBuilder::check_time(const std::string& path, long line, const Clock& time) const {
   if (time.year < kFirstArchiveYear || time.year > kLastArchiveYear)
-    throw DataError(at(path, line) + "the year " + std::to_string(time.year) +
+    throw RunError(at(path, line) + "the year " + std::to_string(time.year) +
                     " is outside the archive's years 1950 to 2049");
   // The tool counts minutes 30-59 under the next hour, and the file of a
   // month is named by its two-digit year: the last half hour of 2049 would
   // land in the file of January 1950.
   const Clock counted = clock_of(archive_hour(minutes_of(time)));
   if (counted.year > kLastArchiveYear)
-    throw DataError(at(path, line) + text_of(time) + " counts as the hour " + text_of(counted) +
+    throw RunError(at(path, line) + text_of(time) + " counts as the hour " + text_of(counted) +
                     ", beyond the archive's years 1950 to 2049 (its two-digit years would make "
                     "it 1950)");
 }
@@ -201,12 +200,12 @@ const BandLayout* StationBuilder::layout_of(const std::vector<Decimal>& freqs,
     const Decimal& f = freqs[b];
     const std::string label = b < labels.size() ? labels[b] : text_of(f);
     std::optional<std::int64_t> e4 = f.scaled(4);
-    if (!(kZero < f)) throw DataError(where + "\"" + label + "\" is not a band frequency");
+    if (!(kZero < f)) throw RunError(where + "\"" + label + "\" is not a band frequency");
     if (!e4 || *e4 < 1 || *e4 > 9999)
-      throw DataError(where + "band frequency " + label +
+      throw RunError(where + "band frequency " + label +
                       " Hz does not fit the archive's frequency field (0.0001 to 0.9999 Hz)");
     if (!key.empty() && *e4 <= key.back())
-      throw DataError(where + "the band frequencies do not increase at " + label + " Hz");
+      throw RunError(where + "the band frequencies do not increase at " + label + " Hz");
     key.push_back(static_cast<int>(*e4));
   }
   auto found = data_.layouts.find(key);
@@ -226,7 +225,7 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
   row.file = &file;
   row.minutes = minutes_of(row.time);
   check_time(file.path, row.line, row.time);
-  if (cells.empty()) throw DataError(at(row) + "a row without band values");
+  if (cells.empty()) throw RunError(at(row) + "a row without band values");
   const Kind kind = file.kind;
   const bool direction = kind == Kind::Alpha1 || kind == Kind::Alpha2;
   const bool ratio = kind == Kind::R1 || kind == Kind::R2;
@@ -238,17 +237,17 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
     const Decimal v = cell.value();
     const std::string band = "band " + row.bands->labels[b] + " Hz: ";
     if (v < kZero || (direction && kThreeSixty < v))
-      throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) + " is not " +
+      throw RunError(at(row) + band + description_of(kind) + " " + text_of(v) + " is not " +
                       (direction ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
     if (!ratio) continue;
     if (file.layout != Layout::Historical) {
       if (kOne < v)
-        throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) +
+        throw RunError(at(row) + band + description_of(kind) + " " + text_of(v) +
                         " is above 1, and the file holds ratios as fractions (0 to 1)");
       continue;
     }
     if (kHundred < v)
-      throw DataError(at(row) + band + description_of(kind) + " " + text_of(v) +
+      throw RunError(at(row) + band + description_of(kind) + " " + text_of(v) +
                       " is above 100, and the file holds ratios as hundredths (0 to 100)");
     if (kOne < v) open_.fraction_scale = false;
     if (v.scale > 0) open_.written_with_point = true;
@@ -267,7 +266,7 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
   }
   const SpectralRow& first = it->second;
   if (first.bands->freq_e4 != row.bands->freq_e4 || !(first.values == cells))
-    throw DataError(at(row.file->path, row.line) + "a second " + kind_text(kind) + " row for " +
+    throw RunError(at(row.file->path, row.line) + "a second " + kind_text(kind) + " row for " +
                     text_of(row.time) + " with other values than " + printable(first.file->path) +
                     (first.line > 0 ? " line " + std::to_string(first.line) : std::string()));
   ++repeated_spectral_[static_cast<std::size_t>(spectral_index(kind))];
@@ -308,7 +307,7 @@ void StationBuilder::add_hour(const std::string& path, ArchiveHour&& hour) {
   }
   ArchiveHour& kept = it->second;
   if (kept.minutes == hour.minutes)
-    throw DataError(where + "a second hour of this time, besides the one of " +
+    throw RunError(where + "a second hour of this time, besides the one of " +
                     printable(*kept.bands_from));
   ++data_.whole_hours_left_out;
   if (nearer(hour.minutes, kept.minutes, start)) kept = std::move(hour);
@@ -321,14 +320,14 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
     const BandLayout* header_bands = nullptr;
     if (layout.layout == Layout::Historical) {
       if (layout.columns.empty())
-        throw DataError(printable(path) + ": the header names no band frequencies");
+        throw RunError(printable(path) + ": the header names no band frequencies");
       std::vector<Decimal> freqs;
       std::vector<std::string> labels;
       for (const std::string& column : layout.columns) {
         labels.push_back(printable(column));
         std::optional<Decimal> f = parse_decimal(column);
         if (!f)
-          throw DataError(printable(path) + ": header: \"" + printable(column) +
+          throw RunError(printable(path) + ": header: \"" + printable(column) +
                           "\" is not a band frequency");
         freqs.push_back(*f);
       }
@@ -375,7 +374,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
       if (!cell || missing_met(field, *cell)) continue;
       if ((!may_be_negative(field) && *cell < kZero) ||
           (is_direction(field) && kThreeSixty < *cell))
-        throw DataError(
+        throw RunError(
             at(path, t.line) + printable(layout.columns[column]) + " " + text_of(*cell) +
             " is not " +
             (is_direction(field) ? "a direction of 0 to 360 degrees" : "a value of 0 or more"));
@@ -390,7 +389,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
     }
     const MetRow& first = it->second;
     if (!(first.values == values))
-      throw DataError(at(path, t.line) + "a second standard meteorological row for " +
+      throw RunError(at(path, t.line) + "a second standard meteorological row for " +
                       text_of(row.time) + " with other values than " + printable(*first.path) +
                       " line " + std::to_string(first.line));
     ++repeated_met_;

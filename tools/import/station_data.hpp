@@ -117,7 +117,7 @@ struct StationData {
 };
 
 // Gathers the rows of one station's files, one file after the other. Throws
-// DataError for values that cannot be right (a direction of 500 degrees, a
+// RunError for values that cannot be right (a direction of 500 degrees, a
 // negative density or speed, a ratio above its scale, band frequencies that
 // do not increase), for a time the archive cannot hold, and for two rows of
 // one kind at one time with different values.

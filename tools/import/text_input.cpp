@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::import {
@@ -21,7 +20,7 @@ bool is_gzip_magic(const char* p) {
 TextInput::TextInput(const std::string& path)
     : path_(path), raw_(new char[kChunk]), text_(new char[kMaxLine + kChunk]) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) throw DataError(printable(path) + ": cannot open: " + std::strerror(errno));
+  if (fd_ < 0) throw RunError(printable(path) + ": cannot open: " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode))
     throw UsageError(printable(path) + ": a directory, not a data file");
@@ -42,7 +41,7 @@ TextInput::~TextInput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void TextInput::fail(const std::string& why) const { throw DataError(printable(path_) + ": " + why); }
+void TextInput::fail(const std::string& why) const { throw RunError(printable(path_) + ": " + why); }
 
 std::size_t TextInput::fill_raw() {
   if (raw_eof_) return 0;

@@ -25,7 +25,7 @@ class TextInput {
   // characters; a longer line is not one of theirs.
   static constexpr std::size_t kMaxLine = 1 << 16;
 
-  // Opens `path`. Throws DataError when it cannot be opened; UsageError when
+  // Opens `path`. Throws RunError when it cannot be opened; UsageError when
   // it is a directory.
   explicit TextInput(const std::string& path);
   ~TextInput();
@@ -33,7 +33,7 @@ class TextInput {
   TextInput& operator=(const TextInput&) = delete;
 
   // The next line, valid until the next call; false at the end of the text.
-  // Throws DataError naming the file for a read error, a damaged or cut-off
+  // Throws RunError naming the file for a read error, a damaged or cut-off
   // gzip stream, data after its end, or a line longer than kMaxLine.
   bool next(std::string_view& line);
   // Number of the line last returned (1 for the first).

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/stamps.hpp"
 
@@ -168,7 +167,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir))
-    throw DataError("cannot create the directory " + dir_name +
+    throw RunError("cannot create the directory " + dir_name +
                     (ec ? ": " + ec.message() : std::string(": it is not a directory")));
   BatchResult result;
   result.threads = drawing_threads(options.jobs, std::thread::hardware_concurrency(), style.width);
@@ -223,7 +222,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
   // before the threads share it.
   Job first;
   if (!next_job(first)) {
-    if (sets == 0) throw DataError(source + " has no spectral sets");
+    if (sets == 0) throw RunError(source + " has no spectral sets");
     std::string why = source + " has no set to draw";
     if (result.outside_window > 0)
       why += " between " + (options.from ? stamp_text(*options.from) : std::string("its start")) +
@@ -231,7 +230,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
              " (its sets run from " + stamp_text(first_set) + " to " + stamp_text(last_set) + ")";
     else if (result.without_spectrum > 0)
       why += ": every hour is without a spectrum";
-    throw DataError(why);
+    throw RunError(why);
   }
   draw_polar(first.set, source, style, format, first.path);
   std::atomic<long> done{1};

@@ -13,7 +13,6 @@
 #include <numbers>
 #include <sstream>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::plot {
@@ -59,7 +58,7 @@ Canvas::Canvas(ImageFormat format, const std::string& path, int width, int heigh
     std::string why = cairo_status_to_string(cairo_surface_status(surface_));
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
-    throw DataError("cannot draw the picture " + printable(path) + ": " + why);
+    throw RunError("cannot draw the picture " + printable(path) + ": " + why);
   }
   cr_ = cairo_create(surface_);
   cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -93,7 +92,7 @@ void Canvas::finish() {
   const std::string what = "the picture " + printable(path_);
   cairo_status_t status = cairo_status(cr_);
   if (status != CAIRO_STATUS_SUCCESS)
-    throw DataError("cannot draw " + what + ": " + cairo_status_to_string(status));
+    throw RunError("cannot draw " + what + ": " + cairo_status_to_string(status));
   cairo_surface_flush(surface_);
   if (format_ == ImageFormat::Png) {
     status = cairo_surface_write_to_png_stream(surface_, write_chunk, this);

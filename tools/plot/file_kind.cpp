@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/angles.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/output_files.hpp"
@@ -105,7 +105,7 @@ FileKind detect_kind(const std::filesystem::path& path) {
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < 2 && reader.next(line)) lines.push_back(line);
-  if (lines.empty()) throw DataError(reader.name() + " is empty");
+  if (lines.empty()) throw RunError(reader.name() + " is empty");
   const std::string& first = lines[0];
   const std::string second = lines.size() > 1 ? lines[1] : std::string();
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "fields/layout.hpp"
 
 namespace buoyspec::plot {
@@ -90,7 +90,7 @@ double required_number(const LineReader& in, std::string_view line, const Field&
                        const char* what) {
   auto v = number_in(line, f);
   if (!v)
-    throw DataError(in.where(std::string(what) + " in " + columns_of(f) + " is not a number"));
+    throw RunError(in.where(std::string(what) + " in " + columns_of(f) + " is not a number"));
   return *v;
 }
 

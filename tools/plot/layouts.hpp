@@ -91,7 +91,7 @@ std::optional<std::int32_t> integer_in(std::string_view line, const Field& f);
 // are blank (or beyond the end of the line).
 bool blank_before(std::string_view line, std::size_t from, const Field& f);
 
-// The number in field `f` of the line `in` read last; otherwise a DataError
+// The number in field `f` of the line `in` read last; otherwise a RunError
 // "NAME line N: WHAT in columns A-B is not a number".
 double required_number(const LineReader& in, std::string_view line, const Field& f,
                        const char* what);

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 
 namespace buoyspec::plot {
 
 LineReader::LineReader(const std::filesystem::path& path)
     : file_(path, std::ios::binary), name_(printable(path.filename().string())) {
-  if (!file_) throw DataError("cannot open " + printable(path.string()));
+  if (!file_) throw RunError("cannot open " + printable(path.string()));
   std::error_code ec;
   size_ = std::filesystem::file_size(path, ec);
   if (ec) size_ = 0;
@@ -17,7 +16,7 @@ LineReader::LineReader(const std::filesystem::path& path)
 
 bool LineReader::next(std::string& line) {
   if (!std::getline(file_, line)) {
-    if (file_.bad()) throw DataError("cannot read " + name_);
+    if (file_.bad()) throw RunError("cannot read " + name_);
     return false;
   }
   consumed_ += line.size() + 1;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "batch.hpp"
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "file_kind.hpp"
@@ -36,8 +35,8 @@ void check_input(const std::string& input) {
   const std::filesystem::path in(input);
   std::error_code ec;
   if (!std::filesystem::exists(in, ec))
-    throw DataError("cannot open " + printable(input) + ": no such file");
-  if (std::filesystem::is_directory(in, ec)) throw DataError(printable(input) + " is a directory");
+    throw RunError("cannot open " + printable(input) + ": no such file");
+  if (std::filesystem::is_directory(in, ec)) throw RunError(printable(input) + " is a directory");
 }
 
 std::string display_name(const std::string& input) {
@@ -54,7 +53,7 @@ int run_series(const Options& o) {
     const std::string name = display_name(input);
     const FileKind kind = detect_kind(input);
     if (kind != FileKind::WaveRows)
-      throw DataError(name + " is " + describe(kind) +
+      throw RunError(name + " is " + describe(kind) +
                       (kind == FileKind::Unknown || kind == FileKind::SpectralTable
                            ? ": not a spectrum or series file of buoyspec"
                            : ", not a series file: draw it without --series"));
@@ -64,7 +63,7 @@ int run_series(const Options& o) {
     files.push_back(std::move(f));
   }
   if (!any)
-    throw DataError("no rows between " + (o.from ? stamp_text(*o.from) : std::string("the start")) +
+    throw RunError("no rows between " + (o.from ? stamp_text(*o.from) : std::string("the start")) +
                     " and " + (o.to ? stamp_text(*o.to) : std::string("the end")) + " in " +
                     files.front().name + (files.size() > 1 ? " or the other files" : ""));
   SeriesDrawing d = draw_series(files, o.width > 0 ? o.width : 1200, format_of_name(o.output), o.output);
@@ -152,12 +151,12 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
       break;
     }
   }
-  if (count == 0) throw DataError(name + " has no spectral sets");
+  if (count == 0) throw RunError(name + " has no spectral sets");
   if (!found)
-    throw DataError("no set with the time stamp " + stamp_text(*o.time) + " in " + name +
+    throw RunError("no set with the time stamp " + stamp_text(*o.time) + " in " + name +
                     " (its sets run from " + stamp_text(first) + " to " + stamp_text(last) + ")");
   if (!set.has_spectrum)
-    throw DataError(name + " holds no spectrum for " + stamp_text(set.stamp) +
+    throw RunError(name + " holds no spectrum for " + stamp_text(set.stamp) +
                     " (its densities are fill values)");
   PolarGeometry g = draw_polar(set, name, style, format_of_name(o.output), o.output);
   if (o.verbose) {
@@ -178,10 +177,10 @@ int run(const Options& o) {
   switch (kind) {
     case FileKind::SpectralTable:
     case FileKind::Unknown:
-      throw DataError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
+      throw RunError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
                       "not a spectrum or series file of buoyspec");
     case FileKind::WaveRows:
-      throw DataError(name + " is " + describe(kind) + ", a time series: draw it with --series");
+      throw RunError(name + " is " + describe(kind) + ", a time series: draw it with --series");
     case FileKind::Full2d:
     case FileKind::HalfPlane:
     case FileKind::NetCdf:

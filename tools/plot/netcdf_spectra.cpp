@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
@@ -37,7 +36,7 @@ class NetcdfReader : public SpectrumReader {
       : name_(printable(path.filename().string())) {
     const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
     if (status != NC_NOERR)
-      throw DataError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
+      throw RunError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
     open_ = true;
     try {
       read_layout();
@@ -92,11 +91,11 @@ class NetcdfReader : public SpectrumReader {
  private:
   void check(int status, const std::string& what) const {
     if (status != NC_NOERR)
-      throw DataError("cannot read " + what + " of " + name_ + ": " + nc_strerror(status));
+      throw RunError("cannot read " + what + " of " + name_ + ": " + nc_strerror(status));
   }
 
   [[noreturn]] void wrong(const std::string& what) const {
-    throw DataError(name_ + " is a NetCDF file, but not the tool's spectrum export: " + what);
+    throw RunError(name_ + " is a NetCDF file, but not the tool's spectrum export: " + what);
   }
 
   std::size_t dimension(const char* name) const {
@@ -160,7 +159,7 @@ class NetcdfReader : public SpectrumReader {
     const std::size_t nf = dimension(names::kFreqDimension), nd = dimension(names::kDirDimension);
     if (nf == 0 || nd == 0) wrong("it has no frequencies or no directions");
     if (static_cast<double>(nf) * static_cast<double>(nd) > kMostNetcdfCells)
-      throw DataError(name_ + ": " + std::to_string(nf) + " frequencies by " + std::to_string(nd) +
+      throw RunError(name_ + ": " + std::to_string(nf) + " frequencies by " + std::to_string(nd) +
                       " directions are more cells than the plot draws (" +
                       std::to_string(kMostNetcdfCells) + ")");
     efth_ = variable(names::kEfth.name,
@@ -186,10 +185,10 @@ class NetcdfReader : public SpectrumReader {
       char text[64];
       std::snprintf(text, sizeof text, "%.6g", dir_[k]);
       if (!(dir_[k] >= 0 && dir_[k] < 360))
-        throw DataError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
+        throw RunError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
                         " degrees, outside 0 to 360");
       if (k > 0 && !(std::fabs(dir_[k] - dir_[k - 1] - step) <= 1e-3 * step))
-        throw DataError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
+        throw RunError(name_ + ": direction " + std::to_string(k + 1) + " is " + text +
                         " degrees; the " + std::to_string(nd) +
                         " directions must go round the circle in even, increasing steps of " +
                         std::to_string(step).substr(0, 6) + " degrees");
@@ -259,7 +258,7 @@ class NetcdfReader : public SpectrumReader {
     const std::string which = name_ + ": time " + std::to_string(t + 1);
     // 1950-01-01 is day -7305, 2050-01-01 day 29220.
     if (!(hours >= -7305.0 * 24 && hours < 29220.0 * 24))
-      throw DataError(which + " lies outside the years 1950-2049 that a time stamp yymmddhh names");
+      throw RunError(which + " lies outside the years 1950-2049 that a time stamp yymmddhh names");
     const auto h = static_cast<std::int64_t>(hours);
     const std::int64_t days = (h >= 0 ? h : h - 23) / 24;
     const CivilDate d = civil_from_days(days);

@@ -24,7 +24,7 @@ namespace buoyspec::plot {
 // signature of NetCDF-4.
 bool has_netcdf_signature(std::string_view first_bytes);
 
-// Opens the export; throws DataError for a file of another layout, naming
+// Opens the export; throws RunError for a file of another layout, naming
 // what is missing or wrong.
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path);
 

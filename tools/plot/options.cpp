@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "fields/field_reader.hpp"
 #include "layouts.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/output_files.hpp"
 #include "formats/stamps.hpp"
@@ -34,7 +34,7 @@ Series read_series(const std::filesystem::path& path) {
     auto hh = integer_in(line, row[row_value::Hour]);
     if (!yy || !mm || !dd || !hh || *yy < 0 || *yy > 99 ||
         !is_valid_date(full_year(*yy), *mm, *dd) || *hh < 0 || *hh > 23)
-      throw DataError(in.where(date_columns + " are not a date and hour (yy mm dd hh, hour 0-23)"));
+      throw RunError(in.where(date_columns + " are not a date and hour (yy mm dd hh, hour 0-23)"));
     SeriesRow r;
     r.year = full_year(*yy);
     r.month = *mm;
@@ -59,7 +59,7 @@ Series read_series(const std::filesystem::path& path) {
     r.wind_from_compass = direction(row_value::WindFromCompass);
     s.rows.push_back(r);
   }
-  if (s.rows.empty()) throw DataError(in.name() + " has no rows");
+  if (s.rows.empty()) throw RunError(in.name() + " has no rows");
   return s;
 }
 

@@ -23,7 +23,7 @@ struct Series {
   int missing = 0;  // number of values read as missing
 };
 
-// Throws DataError for a line whose date fields are not a date.
+// Throws RunError for a line whose date fields are not a date.
 Series read_series(const std::filesystem::path& path);
 
 // Hours since 1970-01-01 00 h of a date and hour, on the tool's calendar

@@ -6,7 +6,6 @@
 #include <numbers>
 #include <string_view>
 
-#include "errors.hpp"
 #include "fields/run_error.hpp"
 #include "formats/angles.hpp"
 #include "formats/archive_lines.hpp"
@@ -29,12 +28,12 @@ void check_frequencies(const std::vector<double>& freq, const std::string& what,
   for (std::size_t i = 0; i < freq.size(); ++i) {
     std::snprintf(text, sizeof text, "%.6g Hz", freq[i]);
     if (!(freq[i] > 0) || freq[i] > kHighestFrequencyHz)
-      throw DataError(where + ": " + what + " " + std::to_string(i + 1) + " is " + text +
+      throw RunError(where + ": " + what + " " + std::to_string(i + 1) + " is " + text +
                       ", outside the 0 to 10 Hz the plot draws");
     if (i > 0 && !(freq[i] > freq[i - 1])) {
       char before[64];
       std::snprintf(before, sizeof before, "%.6g Hz", freq[i - 1]);
-      throw DataError(where + ": " + what + " " + std::to_string(i + 1) + " (" + text +
+      throw RunError(where + ": " + what + " " + std::to_string(i + 1) + " (" + text +
                       ") does not lie above the one before it (" + before +
                       "): the frequencies must increase");
     }
@@ -46,7 +45,7 @@ namespace {
 // "the time stamp 19023118 of NAME line 4 is not a date", for a header.
 void check_stamp(const LineReader& in, std::int32_t stamp) {
   if (!is_valid_stamp(stamp))
-    throw DataError(in.where("the time stamp " + std::to_string(stamp) +
+    throw RunError(in.where("the time stamp " + std::to_string(stamp) +
                              " is not a date and hour (yymmddhh, hour 00-23)"));
 }
 
@@ -102,15 +101,15 @@ void read_lines(LineReader& in, const ReadLayout& layout, int lines, const char*
   std::string line;
   std::size_t index = 0;
   for (int l = 0; l < lines; ++l) {
-    if (!in.next(line)) throw DataError(too_short);
+    if (!in.next(line)) throw RunError(too_short);
     const std::vector<Field>& fields = layout.line_fields(static_cast<std::size_t>(l));
     const std::size_t needed = end_of(fields.back());
     if (line.size() < needed)
-      throw DataError(in.where(std::string("a ") + line_name + " has " + std::to_string(needed) +
+      throw RunError(in.where(std::string("a ") + line_name + " has " + std::to_string(needed) +
                                " columns, this one " + std::to_string(line.size())));
     if (!blank_before(line, 0, fields.front())) {
       const int blanks = fields.front().column;
-      throw DataError(in.where(std::string("a ") + line_name + " must begin with " +
+      throw RunError(in.where(std::string("a ") + line_name + " must begin with " +
                                (blanks == 1 ? "a blank" : std::to_string(blanks) + " blanks")));
     }
     for (const Field& f : fields) take(index++, line, f);
@@ -130,7 +129,7 @@ class Full2dReader : public SpectrumReader {
     auto bands = integer_in(line, head[head_2d_value::BandCount]);
     auto dirs = integer_in(line, head[head_2d_value::Directions]);
     if (!stamp || !bands || !dirs || *dirs != kDirections || *bands < 0)
-      throw DataError(in_.where("not the header line of a 2-D spectral set"));
+      throw RunError(in_.where("not the header line of a 2-D spectral set"));
     check_stamp(in_, *stamp);
     s = PolarSpectrum();
     s.stamp = *stamp;
@@ -206,15 +205,15 @@ EngGrid read_eng_grid(LineReader& in) {
   const OutputLayouts& layout = layouts();
   std::string line;
   EngGrid g;
-  if (!in.next(line)) throw DataError(in.name() + " is empty");
+  if (!in.next(line)) throw RunError(in.name() + " is empty");
   const std::vector<Field>& grid = layout.eng_grid.fields();
   auto nf = integer_in(line, grid[eng_grid_value::FrequencyCount]);
   auto nd = integer_in(line, grid[eng_grid_value::DirectionCount]);
   if (!nf || !nd || *nf <= 0 || *nd != kHalfPlaneDirections)
-    throw DataError(in.where("not the grid line of a half-plane spectrum file"));
+    throw RunError(in.where("not the grid line of a half-plane spectrum file"));
   g.nf = *nf;
   for (std::size_t l = 0; static_cast<int>(g.freq.size()) < g.nf; ++l) {
-    if (!in.next(line)) throw DataError(in.name() + ": the model frequencies end early");
+    if (!in.next(line)) throw RunError(in.name() + ": the model frequencies end early");
     for (const Field& f : layout.eng_frequencies.line_fields(l)) {
       if (static_cast<int>(g.freq.size()) == g.nf) break;
       g.freq.push_back(required_number(in, line, f, "model frequency"));
@@ -237,7 +236,7 @@ class HalfPlaneReader : public SpectrumReader {
     const OutputLayouts& layout = layouts();
     const std::vector<Field>& head = layout.eng_block_head.fields();
     auto stamp = integer_in(line, head[eng_head_value::Stamp]);
-    if (!stamp) throw DataError(in_.where("not the header line of a half-plane block"));
+    if (!stamp) throw RunError(in_.where("not the header line of a half-plane block"));
     check_stamp(in_, *stamp);
     s = PolarSpectrum();
     s.stamp = *stamp;

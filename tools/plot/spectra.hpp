@@ -49,7 +49,7 @@ enum class WindFrame { Auto, Grid, Compass };
 class SpectrumReader {
  public:
   virtual ~SpectrumReader() = default;
-  // The next set of the file; false at its end. Throws DataError for a line
+  // The next set of the file; false at its end. Throws RunError for a line
   // that does not fit the layout, and for what cannot be drawn: frequencies
   // outside 0-10 Hz or not increasing, a time stamp that is no date.
   virtual bool next(PolarSpectrum& set) = 0;
@@ -63,7 +63,7 @@ inline constexpr double kHighestFrequencyHz = 10.0;
 // Checks the frequencies of a set: each above 0 and at most
 // kHighestFrequencyHz, each above the one before. `what` names them in the
 // message ("band frequency", "model frequency"); `where` says where they
-// were read. Throws DataError.
+// were read. Throws RunError.
 void check_frequencies(const std::vector<double>& freq, const std::string& what,
                        const std::string& where);
 

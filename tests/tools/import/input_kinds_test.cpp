@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "input_kinds.hpp"
 
 namespace buoyspec::import {

@@ -16,7 +16,7 @@
 
 #include "clock.hpp"
 #include "decimal.hpp"
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "file_name.hpp"
 #include "import_support.hpp"
 #include "ndbc_table.hpp"
@@ -309,7 +309,7 @@ TEST(ImportTextInput, LinesUpToTheLimitAndNoFurther) {
     try {
       lines_read((dir / "over.txt").string());
       ADD_FAILURE() << "a line over the limit was read";
-    } catch (const DataError& e) {
+    } catch (const RunError& e) {
       EXPECT_NE(std::string(e.what()).find("over.txt: line 2: longer than 65536 characters"),
                 std::string::npos)
           << e.what();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive_writer.hpp"
-#include "errors.hpp"
+#include "fields/run_error.hpp"
 #include "hours.hpp"
 #include "import_support.hpp"
 #include "ndbc_table.hpp"
@@ -218,7 +218,7 @@ TEST(ImportWholeHours, HoursTheArchiveCannotTake) {
     try {
       builder.add_hour("hours.nc", std::move(hour));
       ADD_FAILURE() << "accepted";
-    } catch (const DataError& e) {
+    } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
@@ -234,7 +234,7 @@ TEST(ImportWholeHours, AWholeHourAtTheTimeOfTheTablesRowsIsAnError) {
   try {
     assemble_hours(data, notes);
     ADD_FAILURE() << "accepted";
-  } catch (const DataError& e) {
+  } catch (const RunError& e) {
     EXPECT_EQ(std::string(e.what()), "hours.nc: 2019-02-06 00:40: the spectra of this time are in " +
                                          (dir / "41010w2019.txt").string() + " as well");
   }
