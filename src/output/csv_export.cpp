@@ -1,5 +1,7 @@
 #include "output/csv_export.hpp"
 
+#include "formats/stamps.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -39,10 +41,9 @@ void CsvWriter::write_head(TextSink& file) const {
 void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
   char buf[512];
   char* const end = buf + sizeof buf;
-  const std::int32_t s = h.stamp;
-  char* p = buf + std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:00:00Z,%05d",
-                                full_year(s / 1000000), s / 10000 % 100, s / 100 % 100, s % 100,
-                                static_cast<int>(h.station));
+  const CivilHour t = hour_of_stamp(h.stamp);
+  char* p = buf + std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:00:00Z,%05d", t.year,
+                                t.month, t.day, t.hour, static_cast<int>(h.station));
   const BuoyParameters& q = h.params;
   p = put_value(p, end, q.hs_m, 4);
   p = put_value(p, end, q.peak_period_s, 3);

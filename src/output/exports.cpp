@@ -6,7 +6,7 @@
 
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
-#include "formats/calendar.hpp"
+#include "formats/stamps.hpp"
 
 namespace buoyspec {
 
@@ -25,14 +25,6 @@ std::string HourExporter::file_of_layout(int index) const {
 
 std::string HourExporter::describe_file(const std::string& path) const {
   return "export file " + printable(path) + " (" + std::string(format().name) + ")";
-}
-
-std::int64_t stamp_seconds(std::int32_t stamp) {
-  const int yy = stamp / 1000000;
-  const int mm = stamp / 10000 % 100;
-  const int dd = stamp / 100 % 100;
-  const int hh = stamp % 100;
-  return days_from_civil({full_year(yy), mm, dd}) * 86400 + static_cast<std::int64_t>(hh) * 3600;
 }
 
 namespace {
@@ -164,7 +156,7 @@ class ExportingOutput : public OutputSet {
   static ExportHour empty_hour(std::int32_t stamp) {
     ExportHour h;
     h.stamp = stamp;
-    h.time_s = stamp_seconds(stamp);
+    h.time_s = stamp_epoch_seconds(stamp);
     h.anemometer_height_m = kUndefined;
     h.wind_speed_ms = kUndefined;
     h.wind_from_deg = kUndefined;

@@ -70,12 +70,10 @@ struct BandLayout {
   std::vector<double> widths;              // of the bands; empty: no axis for moments
 };
 
-// Seconds since 1970-01-01 00:00 UTC of a stamp yymmddhh's hour.
-std::int64_t stamp_seconds(std::int32_t stamp);
 
 struct ExportHour {
   std::int32_t stamp = 0;
-  std::int64_t time_s = 0;  // stamp_seconds(stamp)
+  std::int64_t time_s = 0;  // stamp_epoch_seconds(stamp)
   std::int32_t station = 0;
   // The hour's 'B' row, when it had one.
   bool has_row = false;

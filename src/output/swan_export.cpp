@@ -10,6 +10,7 @@
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "formats/archive_lines.hpp"
+#include "formats/stamps.hpp"
 #include "output/per_layout_files.hpp"
 
 namespace buoyspec {
@@ -45,8 +46,8 @@ void real_line(TextSink& file, double v) {
 // Time coding option 1: yyyymmdd.hhmmss, the hour of the stamp.
 void date_line(TextSink& file, std::int32_t stamp) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d.%02d0000", full_year(stamp / 1000000),
-                stamp / 10000 % 100, stamp / 100 % 100, stamp % 100);
+  const CivilHour t = hour_of_stamp(stamp);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d.%02d0000", t.year, t.month, t.day, t.hour);
   line(file, buf, "date and time");
 }
 

@@ -2,6 +2,7 @@
 // set fed unchanged, the directions turned, one file per band layout; the
 // exporters the table's factories make.
 #include "output/exports.hpp"
+#include "formats/stamps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ TEST(Exports, FileNamesAndTimes) {
       {49123123, 2524604400},   // 2049-12-31 23:00
       {50010100, -631152000},   // 1950-01-01
   };
-  for (const Time& t : times) EXPECT_EQ(stamp_seconds(t.stamp), t.seconds) << t.stamp;
+  for (const Time& t : times) EXPECT_EQ(stamp_epoch_seconds(t.stamp), t.seconds) << t.stamp;
 }
 
 // Two hours of two band layouts (3 bands, then 4) through the exports of
