@@ -12,18 +12,35 @@ namespace {
 // Lines of --help are wrapped to this many columns.
 constexpr std::size_t kHelpWidth = 80;
 
+// The options every program takes, after its own.
+const Option kStandardOptions[] = {{"--help", 'h', "", "this text", "", ""},
+                                   {"--version", 'V', "", "the version", "", ""}};
+
+// Calls `f` with each option of the program in the order --help shows them,
+// and the group it stands in (the standard ones in the last group).
+template <typename F>
+void each_option(const Program& p, F&& f) {
+  for (std::size_t g = 0; g < p.groups.size(); ++g) {
+    for (const Option& o : p.groups[g].options) f(g, o);
+  }
+  const std::size_t last = p.groups.empty() ? 0 : p.groups.size() - 1;
+  for (const Option& o : kStandardOptions) f(last, o);
+}
+
 const Option* find_long(const Program& p, std::string_view name) {
-  for (const OptionGroup& g : p.groups)
-    for (const Option& o : g.options)
-      if (o.name == name) return &o;
-  return nullptr;
+  const Option* found = nullptr;
+  each_option(p, [&](std::size_t, const Option& o) {
+    if (found == nullptr && o.name == name) found = &o;
+  });
+  return found;
 }
 
 const Option* find_letter(const Program& p, char letter) {
-  for (const OptionGroup& g : p.groups)
-    for (const Option& o : g.options)
-      if (o.letter != 0 && o.letter == letter) return &o;
-  return nullptr;
+  const Option* found = nullptr;
+  each_option(p, [&](std::size_t, const Option& o) {
+    if (found == nullptr && o.letter != 0 && o.letter == letter) found = &o;
+  });
+  return found;
 }
 
 std::string label_of(const Option& o) {
@@ -148,47 +165,48 @@ std::string help_text(const Program& program) {
   std::string text = program.synopsis;
   const std::size_t column = program.help_column;
   const std::size_t room = kHelpWidth > column ? kHelpWidth - column : 20;
-  for (const OptionGroup& group : program.groups) {
-    text += "\n";
-    text += group.heading;
-    for (const Option& o : group.options) {
-      if (o.help.empty()) continue;
-      std::string line = "  " + label_of(o);
-      line += line.size() < column ? std::string(column - line.size(), ' ') : "  ";
-      bool first = true;
-      const std::size_t first_room = kHelpWidth > line.size() ? kHelpWidth - line.size() : 1;
-      for (const std::string& l : wrapped(o.help, first_room, room)) {
-        if (!first) line = std::string(column, ' ');
-        first = false;
-        text += line + l + "\n";
-      }
+  std::size_t group_shown = static_cast<std::size_t>(-1);
+  each_option(program, [&](std::size_t g, const Option& o) {
+    if (g != group_shown) {
+      group_shown = g;
+      text += "\n";
+      if (g < program.groups.size()) text += program.groups[g].heading;
     }
-  }
+    if (o.help.empty()) return;
+    std::string line = "  " + label_of(o);
+    line += line.size() < column ? std::string(column - line.size(), ' ') : "  ";
+    const std::size_t first_room = kHelpWidth > line.size() ? kHelpWidth - line.size() : 1;
+    bool first = true;
+    for (const std::string& l : wrapped(o.help, first_room, room)) {
+      if (!first) line = std::string(column, ' ');
+      first = false;
+      text += line + l + "\n";
+    }
+  });
   if (!program.epilogue.empty()) text += "\n" + program.epilogue;
   return text;
 }
 
 std::string markdown_rows(const Program& program) {
   std::string rows;
-  for (const OptionGroup& group : program.groups)
-    for (const Option& o : group.options) {
-      if (o.help.empty()) continue;
-      std::string meaning;
-      for (const std::string& l : wrapped(o.help, std::string::npos, std::string::npos)) {
-        std::string_view part = l;
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        if (part.empty()) continue;
-        if (!meaning.empty()) meaning += ' ';
-        meaning += part;
-      }
-      // The details are sentences of their own after the help text.
-      if (!o.details.empty()) {
-        if (!meaning.empty() && std::string_view(".;:!?").find(meaning.back()) == std::string_view::npos)
-          meaning += '.';
-        meaning += (meaning.empty() ? "" : " ") + o.details;
-      }
-      rows += "| `" + escaped_label(label_of(o)) + "` | " + escaped_for_table(meaning) + " |\n";
+  each_option(program, [&](std::size_t, const Option& o) {
+    if (o.help.empty()) return;
+    std::string meaning;
+    for (const std::string& l : wrapped(o.help, std::string::npos, std::string::npos)) {
+      std::string_view part = l;
+      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+      if (part.empty()) continue;
+      if (!meaning.empty()) meaning += ' ';
+      meaning += part;
     }
+    // The details are sentences of their own after the help text.
+    if (!o.details.empty()) {
+      if (!meaning.empty() && std::string_view(".;:!?").find(meaning.back()) == std::string_view::npos)
+        meaning += '.';
+      meaning += (meaning.empty() ? "" : " ") + o.details;
+    }
+    rows += "| `" + escaped_label(label_of(o)) + "` | " + escaped_for_table(meaning) + " |\n";
+  });
   return rows;
 }
 
@@ -284,10 +302,6 @@ Option lat_option(std::string help) {
 }
 
 Option lon_option() { return {"--lon", 0, "DEG", "", "", ""}; }
-
-Option help_option() { return {"--help", 'h', "", "this text", "", ""}; }
-
-Option version_option() { return {"--version", 'V', "", "the version", "", ""}; }
 
 bool wants_help(const Arguments& args) { return args.has("--help"); }
 

@@ -46,6 +46,8 @@ struct OptionGroup {
   std::vector<Option> options;
 };
 
+// Every program takes -h/--help and -V/--version: the kit adds them after
+// the last group's options.
 struct Program {
   std::string name;       // "buoyspec-plot", the start of every message
   std::string synopsis;   // the usage lines and description before the options
@@ -136,8 +138,6 @@ std::optional<GeoPosition> position_value(const Arguments& args);
 Option jobs_option(std::string help);
 Option lat_option(std::string help);
 Option lon_option();
-Option help_option();
-Option version_option();
 
 // The options every program takes: --help and --version. Call after parsing:
 // true when one of them was given (the caller prints and exits 0).

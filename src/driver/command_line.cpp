@@ -136,8 +136,6 @@ cli::Program make_tool_program() {
                           cli::jobs_option("archives run at the same time (default: the processors)"),
                           {"--quiet", 'q', "", "nothing on standard output but errors and warnings",
                            "", ""},
-                          cli::help_option(),
-                          cli::version_option(),
                       }});
   p.epilogue =
       "Exit status: 0 when every archive ran, 1 when one failed, 2 for a command\n"

@@ -91,6 +91,8 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
             "  -j, --jobs N  at once | in turn\n"
             "  --very-long-name VALUE  a help text long enough to be wrapped at the width of\n"
             "                the help text, eighty columns\n"
+            "  -h, --help    this text\n"
+            "  -V, --version  the version\n"
             "\n"
             "Exit status: 0.\n");
   EXPECT_EQ(markdown_rows(p),
@@ -99,7 +101,9 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
             "| `--wind \\| --no-wind` | with wind or without |\n"
             "| `-j, --jobs N` | at once \\| in turn |\n"
             "| `--very-long-name VALUE` | a help text long enough to be wrapped at the width of "
-            "the help text, eighty columns. See below. |\n");
+            "the help text, eighty columns. See below. |\n"
+            "| `-h, --help` | this text |\n"
+            "| `-V, --version` | the version |\n");
   EXPECT_EQ(usage_error_text("prog", "unknown flag -x"),
             "prog: unknown flag -x\nTry 'prog --help' for more information.\n");
 }

@@ -101,8 +101,6 @@ const cli::Program& program() {
               "fraction of hours with one meteorological value\n"
               "missing, 0..1 (default 0.02)",
               "", "The value is written as its missing marker."},
-             cli::help_option(),
-             cli::version_option(),
          }});
     g.epilogue =
         "Options taking a value accept it as the next argument or after '='.\n"

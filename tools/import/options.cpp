@@ -92,8 +92,6 @@ const cli::Program& program() {
              {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
               "Five digits, as for renamed files."},
              {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
-             cli::help_option(),
-             cli::version_option(),
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"

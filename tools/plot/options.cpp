@@ -106,8 +106,6 @@ const cli::Program& program() {
                               "never more than the processors or the memory allow)"),
              {"--verbose", 'v', "", "print where the plot frame and every text lie, in pixels",
               "", "The tests use it."},
-             cli::help_option(),
-             cli::version_option(),
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read, recognised or written,\n"
