@@ -92,7 +92,7 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
             "  --very-long-name VALUE  a help text long enough to be wrapped at the width of\n"
             "                the help text, eighty columns\n"
             "  -h, --help    this text\n"
-            "  -V, --version  the version\n"
+            "  -V, --version the version\n"
             "\n"
             "Exit status: 0.\n");
   EXPECT_EQ(markdown_rows(p),
