@@ -5,6 +5,7 @@
 #   fields    fields
 #   formats   fields formats
 #   cli       fields formats cli
+#   ingest    fields formats ingest
 #   wind      wind
 #   archive   fields formats wind archive
 #   spectrum  fields formats spectrum
@@ -12,7 +13,8 @@
 #   driver    everything
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
-#   gen, import, plot   fields formats cli
+#   gen, plot   fields formats cli
+#   import      fields formats cli ingest
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -22,15 +24,16 @@ declare -A allowed=(
   [fields]="fields"
   [formats]="fields formats"
   [cli]="fields formats cli"
+  [ingest]="fields formats ingest"
   [wind]="wind"
   [archive]="fields formats wind archive"
   [spectrum]="fields formats spectrum"
   [output]="fields formats spectrum output"
-  [driver]="fields formats cli wind archive spectrum output driver"
+  [driver]="fields formats cli ingest wind archive spectrum output driver"
 )
 declare -A companions=(
   [gen]="fields formats cli"
-  [import]="fields formats cli"
+  [import]="fields formats cli ingest"
   [plot]="fields formats cli"
 )
 status=0
@@ -80,5 +83,5 @@ for dir in "$tools"/*/; do
   fi
   check_dir "${dir%/}" "tools/$tool" "${companions[$tool]}" yes
 done
-[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only fields, formats and cli"
+[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only the layers of their rows"
 exit $status

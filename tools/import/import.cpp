@@ -6,16 +6,16 @@
 #include <memory>
 #include <set>
 
-#include "archive_writer.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/station_file.hpp"
-#include "hours.hpp"
-#include "input_kinds.hpp"
+#include "ingest/archive_writer.hpp"
+#include "ingest/hours.hpp"
+#include "ingest/input_kinds.hpp"
+#include "ingest/station_data.hpp"
 #include "options.hpp"
-#include "station_data.hpp"
 
 #ifndef BUOYSPEC_IMPORT_VERSION
 #define BUOYSPEC_IMPORT_VERSION "unknown"

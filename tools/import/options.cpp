@@ -3,8 +3,8 @@
 #include <cctype>
 #include <tuple>
 
-#include "decimal.hpp"
 #include "fields/run_error.hpp"
+#include "ingest/decimal.hpp"
 
 namespace buoyspec::import {
 namespace {

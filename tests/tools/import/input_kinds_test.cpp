@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fields/run_error.hpp"
-#include "input_kinds.hpp"
+#include "ingest/input_kinds.hpp"
 
 namespace buoyspec::import {
 namespace {

@@ -1,4 +1,4 @@
-#include "text_input.hpp"
+#include "ingest/text_input.hpp"
 
 #include <cerrno>
 #include <cstring>

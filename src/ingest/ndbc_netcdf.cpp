@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "fields/run_error.hpp"
-#include "file_name.hpp"
-#include "input_kinds.hpp"
-#include "netcdf_file.hpp"
+#include "ingest/file_name.hpp"
+#include "ingest/input_kinds.hpp"
+#include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {
 

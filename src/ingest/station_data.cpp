@@ -1,4 +1,4 @@
-#include "station_data.hpp"
+#include "ingest/station_data.hpp"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "decimal.hpp"
+#include "ingest/decimal.hpp"
 
 #include <cmath>
 

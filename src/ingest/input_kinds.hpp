@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "station_data.hpp"
-#include "text_input.hpp"
+#include "ingest/station_data.hpp"
+#include "ingest/text_input.hpp"
 
 namespace buoyspec::import {
 

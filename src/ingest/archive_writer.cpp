@@ -1,4 +1,4 @@
-#include "archive_writer.hpp"
+#include "ingest/archive_writer.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/band_lines.hpp"
 #include "formats/records.hpp"
-#include "wave_summary.hpp"
+#include "ingest/wave_summary.hpp"
 
 namespace buoyspec::import {
 namespace {

@@ -1,4 +1,4 @@
-#include "hours.hpp"
+#include "ingest/hours.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,11 +1,11 @@
-#include "input_kinds.hpp"
+#include "ingest/input_kinds.hpp"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "fields/run_error.hpp"
-#include "netcdf_file.hpp"
+#include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_name.hpp"
+#include "ingest/file_name.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "ndbc_table.hpp"
+#include "ingest/ndbc_table.hpp"
 
 #include <algorithm>
 #include <cctype>

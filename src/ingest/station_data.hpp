@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "archive_hour.hpp"
-#include "clock.hpp"
-#include "decimal.hpp"
-#include "file_name.hpp"
-#include "ndbc_table.hpp"
+#include "ingest/archive_hour.hpp"
+#include "ingest/clock.hpp"
+#include "ingest/decimal.hpp"
+#include "ingest/file_name.hpp"
+#include "ingest/ndbc_table.hpp"
 
 namespace buoyspec::import {
 

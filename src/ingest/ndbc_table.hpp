@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "clock.hpp"
-#include "decimal.hpp"
-#include "file_name.hpp"
-#include "text_input.hpp"
+#include "ingest/clock.hpp"
+#include "ingest/decimal.hpp"
+#include "ingest/file_name.hpp"
+#include "ingest/text_input.hpp"
 
 namespace buoyspec::import {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_hour.hpp"
-#include "station_data.hpp"
+#include "ingest/archive_hour.hpp"
+#include "ingest/station_data.hpp"
 
 namespace buoyspec::import {
 

@@ -1,4 +1,4 @@
-#include "netcdf_file.hpp"
+#include "ingest/netcdf_file.hpp"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "wave_summary.hpp"
+#include "ingest/wave_summary.hpp"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // line (ndbc_table.hpp), else by NDBC's names (file_name.hpp), whose letter
 // or extension tells the kind where the header does not.
 #include "fields/run_error.hpp"
-#include "file_name.hpp"
-#include "input_kinds.hpp"
-#include "ndbc_table.hpp"
+#include "ingest/file_name.hpp"
+#include "ingest/input_kinds.hpp"
+#include "ingest/ndbc_table.hpp"
 
 namespace buoyspec::import {
 namespace {

@@ -1,4 +1,4 @@
-#include "clock.hpp"
+#include "ingest/clock.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.hpp"
-#include "decimal.hpp"
+#include "ingest/clock.hpp"
+#include "ingest/decimal.hpp"
 
 namespace buoyspec::import {
 

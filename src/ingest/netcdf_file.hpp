@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal.hpp"
-#include "input_kinds.hpp"
-#include "station_data.hpp"
+#include "ingest/decimal.hpp"
+#include "ingest/input_kinds.hpp"
+#include "ingest/station_data.hpp"
 
 namespace buoyspec::import {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "archive_hour.hpp"
 #include "formats/archive_lines.hpp"
+#include "ingest/archive_hour.hpp"
 
 namespace buoyspec::import {
 
