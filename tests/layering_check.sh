@@ -12,7 +12,11 @@
 #   driver    everything
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
-#   gen, import, plot   fields formats cli
+#   gen, import   fields formats cli
+#   plot          fields formats cli spectrum: its pictures show the
+#                 parameters by the definitions the exports are written
+#                 with (spectrum/buoy_parameters.hpp) and read the exports'
+#                 quality flags (spectrum/quality_flags.hpp)
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -31,7 +35,7 @@ declare -A allowed=(
 declare -A companions=(
   [gen]="fields formats cli"
   [import]="fields formats cli"
-  [plot]="fields formats cli"
+  [plot]="fields formats cli spectrum"
 )
 status=0
 
@@ -80,5 +84,5 @@ for dir in "$tools"/*/; do
   fi
   check_dir "${dir%/}" "tools/$tool" "${companions[$tool]}" yes
 done
-[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only fields, formats and cli"
+[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only their rows' layers"
 exit $status
