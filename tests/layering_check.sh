@@ -13,8 +13,12 @@
 #   driver    everything
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
-#   gen, plot   fields formats cli
-#   import      fields formats cli ingest
+#   gen          fields formats cli
+#   import       fields formats cli ingest
+#   plot         fields formats cli spectrum: its pictures show the
+#                parameters by the definitions the exports are written
+#                with (spectrum/buoy_parameters.hpp) and read the exports'
+#                quality flags (spectrum/quality_flags.hpp)
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -34,7 +38,7 @@ declare -A allowed=(
 declare -A companions=(
   [gen]="fields formats cli"
   [import]="fields formats cli ingest"
-  [plot]="fields formats cli"
+  [plot]="fields formats cli spectrum"
 )
 status=0
 

@@ -87,7 +87,7 @@ JobOutcome run_job(const Settings& given, TextSink& console) {
   JobOutcome outcome;
   auto run = std::make_unique<ArchiveRun>();
   Settings settings = given;
-  find_position(settings);
+  find_station_facts(settings);
   try {
     run->files.open_archive(run->archive, settings.archive_path);
     const std::vector<NamedOutput> outputs = settings.outputs();

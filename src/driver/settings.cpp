@@ -41,6 +41,8 @@ ExportSettings Settings::exports() const {
   e.position = position;
   if (option == OutputOption::Boundary) e.depth_m = buoy_depth_m;
   e.boundary_columns = option == OutputOption::Boundary;
+  e.interval_hours = window.interval_hours;
+  e.sources = sources;
   e.archive_path = archive_path;
   e.estimator = std::string(estimator_name(estimator));
   e.command_line = command_text;

@@ -49,6 +49,9 @@ struct Settings {
   // archive (found before the run), or none.
   std::optional<GeoPosition> position;
   std::string position_note;  // why a station file gave no position
+  // Where the archive's hours came from: the station file's facts of the
+  // archive file, when it has them.
+  std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
 
   BoundarySettings boundary() const;

@@ -34,8 +34,8 @@ std::int32_t station_of_archive(const std::string& path) {
   return 0;
 }
 
-void find_position(Settings& s) {
-  if (s.requested_exports.empty() || s.position) return;
+void find_station_facts(Settings& s) {
+  if (s.requested_exports.empty()) return;
   const std::int32_t station = station_of_archive(s.archive_path);
   if (station == 0) return;
   const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();
@@ -46,6 +46,12 @@ void find_position(Settings& s) {
   text << file.rdbuf();
   std::string error;
   const std::optional<StationInfo> info = parse_station_file(text.str(), error);
+  const bool of_this_station = info && (info->station == 0 || info->station == station);
+  if (of_this_station) {
+    const std::string name = std::filesystem::path(s.archive_path).filename().string();
+    if (const ArchiveSources* a = info->archive_named(name)) s.sources = *a;
+  }
+  if (s.position) return;
   if (!info) {
     s.position_note = "the station file " + printable(path) + " does not read (" + error +
                       "): the exports carry no position";
@@ -53,9 +59,12 @@ void find_position(Settings& s) {
     s.position_note = "the station file " + printable(path) + " is of station " +
                       std::to_string(info->station) + ", not " + std::to_string(station) +
                       ": the exports carry no position";
+  } else if (!info->latitude_deg && !info->longitude_deg) {
+    // A station file of the sources alone: the importer knew no position.
   } else if (!info->latitude_deg || !info->longitude_deg) {
-    s.position_note = "the station file " + printable(path) +
-                      " holds no latitude and longitude: the exports carry no position";
+    s.position_note = "the station file " + printable(path) + " holds " +
+                      (info->latitude_deg ? "a latitude but no longitude" : "a longitude but no latitude") +
+                      ": the exports carry no position";
   } else {
     s.position = GeoPosition{*info->latitude_deg, *info->longitude_deg};
   }

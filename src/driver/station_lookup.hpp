@@ -1,6 +1,7 @@
-// The buoy's position for the exports when the command line gives none: the
-// station file STATION.station beside the archive, for the station of the
-// archive's first line (or of its name NNNNN_YY.MM).
+// What the exports take from the station file STATION.station beside the
+// archive, for the station of the archive's first line (or of its name
+// NNNNN_YY.MM): the buoy's position when the command line gives none, and
+// where the archive's hours came from.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,9 @@ namespace buoyspec {
 // or the number its name NNNNN_YY.MM begins with; 0 when neither has one.
 std::int32_t station_of_archive(const std::string& path);
 
-// Sets `s.position` from the station file when the run exports and has no
-// position yet, or `s.position_note` saying why the file gave none.
-void find_position(Settings& s);
+// For a run that exports: sets `s.position` from the station file when the
+// run has no position yet, or `s.position_note` saying why the file gave
+// none; and `s.sources` from the file's facts of the archive file.
+void find_station_facts(Settings& s);
 
 }  // namespace buoyspec

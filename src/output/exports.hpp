@@ -30,6 +30,7 @@
 #include "output/export_formats.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/buoy_parameters.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
 
@@ -38,6 +39,12 @@ struct ExportSettings {
   std::optional<GeoPosition> position;
   std::optional<float> depth_m;  // the buoy depth, where the run knows it
   bool boundary_columns = false;  // option 2: the CSV carries the *.dat values
+  // The run's output interval (1 for every hour): a longer step between two
+  // exported hours is a gap.
+  std::int32_t interval_hours = 1;
+  // Where the archive's hours came from, as the importer recorded it in the
+  // station file; none where nothing is known.
+  std::optional<ArchiveSources> sources;
   // For the files' descriptions.
   std::string archive_path;
   std::string estimator;
@@ -83,6 +90,14 @@ struct ExportHour {
   // 90 m/s and more, a direction outside 0..360).
   float wind_speed_ms = 0;
   float wind_from_deg = 0;
+  // The hour's quality flags (spectrum/quality_flags.hpp), and those of its
+  // bands: band_count of them, null when the hour has no set.
+  QualityFlags flags = 0;
+  const QualityFlags* band_flags = nullptr;
+  // The bands with energy but no direction.
+  int bands_without_direction = 0;
+  // Where the hour's spectrum came from, when the importer recorded it.
+  std::optional<HourSource> source;
   // The layout whose files take the hour; null only in a run without any
   // spectral set.
   const BandLayout* layout = nullptr;
@@ -90,9 +105,11 @@ struct ExportHour {
   const BandSet* bands = nullptr;
   int band_count = 0;
   // band_count x 144 densities in m^2/Hz/degree, band by band, direction k
-  // fastest; null when the hour has no set or no exporter reads them.
+  // fastest; null when the hour has no set.
   const float* efth = nullptr;
-  BuoyParameters params{};  // of the set
+  // Of the set: the archive's band energies and the first moments of the
+  // exported densities (efth), by the definitions of buoy_parameters.hpp.
+  BuoyParameters params{};
   const WaveRow* boundary_row = nullptr;  // option 2: the *.dat row of the set
 };
 
@@ -105,8 +122,6 @@ class HourExporter {
 
   const ExportRequest& request() const { return request_; }
   const ExportFormat& format() const { return *request_.format; }
-  // Whether hours must carry their densities (efth).
-  bool needs_densities() const { return format().needs_densities; }
   // The file of layout `index` (for the warnings); empty for a format
   // without a file per layout.
   std::string file_of_layout(int index) const;
@@ -129,12 +144,20 @@ class HourExporter {
   ExportRequest request_;
 };
 
+// What the exports wrapper needs of the run besides its exporters.
+struct ExportRun {
+  bool boundary_rows = false;  // hours carry the option's *.dat row
+  bool has_position = false;   // the findings name the files that need one
+  std::int32_t interval_hours = 1;
+  std::optional<ArchiveSources> sources;
+};
+
 // Wraps `inner`: it is fed unchanged, and the hours go to the exporters.
-// `boundary_rows`: hours carry the option's *.dat row; `has_position`: the
-// run knows the buoy's position (the findings name the files that need one).
+// Every hour with a set carries its densities: the parameters are those of
+// the exported spectrum.
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               std::vector<std::unique_ptr<HourExporter>> exporters,
-                                              bool boundary_rows, bool has_position);
+                                              ExportRun run);
 
 // The exporters of the settings' requests, made by their formats'
 // factories, around `inner`.

@@ -15,6 +15,7 @@ namespace buoyspec {
 static_assert(NetcdfDataset::kGlobal == NC_GLOBAL);
 static_assert(NetcdfDataset::kUnlimited == NC_UNLIMITED);
 static_assert(kNetcdfFloatFill == NC_FILL_FLOAT);
+static_assert(kNetcdfShortFill == NC_FILL_SHORT);
 
 namespace {
 
@@ -40,7 +41,15 @@ void keep_freed_heap() {
 #endif
 }
 
-nc_type type_of(NetcdfType t) { return t == NetcdfType::Double ? NC_DOUBLE : NC_FLOAT; }
+nc_type type_of(NetcdfType t) {
+  switch (t) {
+    case NetcdfType::Double: return NC_DOUBLE;
+    case NetcdfType::Int: return NC_INT;
+    case NetcdfType::Short: return NC_SHORT;
+    case NetcdfType::Float: break;
+  }
+  return NC_FLOAT;
+}
 
 }  // namespace
 
@@ -102,8 +111,12 @@ int NetcdfDataset::define_variable(const NetcdfVariable& v) {
   if (v.names.long_name) text_attribute(var, "long_name", v.names.long_name);
   if (v.filled) {
     static constexpr double kDoubleFill = NC_FILL_DOUBLE;
+    static constexpr std::int32_t kIntFill = NC_FILL_INT;
     const void* fill = v.type == NetcdfType::Double ? static_cast<const void*>(&kDoubleFill)
-                                                    : static_cast<const void*>(&kNetcdfFloatFill);
+                       : v.type == NetcdfType::Int  ? static_cast<const void*>(&kIntFill)
+                       : v.type == NetcdfType::Short
+                           ? static_cast<const void*>(&kNetcdfShortFill)
+                           : static_cast<const void*>(&kNetcdfFloatFill);
     call("_FillValue", [&](const NetcdfLibrary& nc) { return nc.def_var_fill(ncid_, var, NC_FILL, fill); });
   }
   for (const NetcdfText& t : v.texts) text_attribute(var, t.name, t.value);
@@ -133,6 +146,20 @@ void NetcdfDataset::float_attribute(int var, const char* name, std::span<const f
   });
 }
 
+void NetcdfDataset::int_attribute(int var, const char* name,
+                                  std::span<const std::int32_t> values) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_int(ncid_, var, name, NC_INT, values.size(), values.data());
+  });
+}
+
+void NetcdfDataset::short_attribute(int var, const char* name,
+                                    std::span<const std::int16_t> values) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_short(ncid_, var, name, NC_SHORT, values.size(), values.data());
+  });
+}
+
 void NetcdfDataset::end_definitions() {
   call("header", [&](const NetcdfLibrary& nc) { return nc.enddef(ncid_); });
 }
@@ -156,6 +183,20 @@ void NetcdfDataset::put(int var, std::span<const std::size_t> start,
                         std::span<const std::size_t> count, const double* values) {
   call(name_of(var), [&](const NetcdfLibrary& nc) {
     return nc.put_vara_double(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const std::int32_t* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_int(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const std::int16_t* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_short(ncid_, var, start.data(), count.data(), values);
   });
 }
 

@@ -45,10 +45,14 @@ Loaded load() {
   take(handle, "nc_def_var_fill", n.def_var_fill, l.error);
   take(handle, "nc_enddef", n.enddef, l.error);
   take(handle, "nc_put_att_float", n.put_att_float, l.error);
+  take(handle, "nc_put_att_int", n.put_att_int, l.error);
+  take(handle, "nc_put_att_short", n.put_att_short, l.error);
   take(handle, "nc_put_att_text", n.put_att_text, l.error);
   take(handle, "nc_put_var_float", n.put_var_float, l.error);
   take(handle, "nc_put_vara_double", n.put_vara_double, l.error);
   take(handle, "nc_put_vara_float", n.put_vara_float, l.error);
+  take(handle, "nc_put_vara_int", n.put_vara_int, l.error);
+  take(handle, "nc_put_vara_short", n.put_vara_short, l.error);
   take(handle, "nc_redef", n.redef, l.error);
   take(handle, "nc_set_var_chunk_cache", n.set_var_chunk_cache, l.error);
   take(handle, "nc_strerror", n.strerror, l.error);

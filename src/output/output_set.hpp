@@ -11,8 +11,10 @@
 
 #include "fields/text_sink.hpp"
 #include "formats/records.hpp"
+#include "spectrum/fallbacks.hpp"
 #include "spectrum/mem_estimate.hpp"
 #include "spectrum/output_grids.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
 
@@ -26,7 +28,18 @@ struct MetRowView {
   const WaveRow& row;
   std::int32_t station;       // idsta of the line
   float anemometer_height_m;  // the height the wind was reduced from (hum)
+  // The height is not the one the line's field gives (a field outside 2.1
+  // to 19.9 m read as 5 m, a station whose sensors stand at fixed heights).
+  bool height_adjusted = false;
 };
+
+// What the estimate of a band did besides its result.
+struct BandOutcome {
+  Fallback fallback = Fallback::None;  // the requested estimator fell back, and why
+  bool scaled = false;  // the closed form's multipliers exceeded their bound and were scaled down
+};
+// By band slot (1-based), as SetSpectra.
+using SetOutcomes = std::array<BandOutcome, kMaxBands + 1>;
 
 struct SpectralSetView {
   std::int32_t stamp;        // istamp: the stamp the spectral outputs carry
@@ -36,6 +49,8 @@ struct SpectralSetView {
   const DateFields& date;    // of the line that completed the set
   const SetSpectra* spectra; // bands 1..band_count; null unless the set asked for them
   std::int32_t station;      // idsta of the line that completed the set
+  // Bands 1..band_count; null where nothing is known of them.
+  const SetOutcomes* outcomes = nullptr;
 };
 
 // The files of a run, by what they hold (the dialogue's names).
@@ -76,6 +91,13 @@ struct OutputFindings {
   long layout_changes = 0;  // every change of layout between sets, returns included
   // The export files of formats that need a position, in a run without one.
   std::vector<UnplacedExport> without_position;
+  // Exports: how many exported hours had each quality flag; the hours with
+  // bands with energy but no direction, and of them those whose mean
+  // direction and spread, or peak direction, they leave undefined.
+  QualityCounts quality;
+  long hours_with_undirected_bands = 0;
+  long hours_without_mean_direction = 0;
+  long hours_without_peak_direction = 0;
 };
 
 class OutputSet {

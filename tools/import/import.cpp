@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
@@ -63,6 +66,54 @@ std::string summary_of(const MonthReport& f) {
   return line;
 }
 
+// The files and kinds an archive file's hours came from, gathered hour by
+// hour as they are written.
+class SourcesOfMonth {
+ public:
+  explicit SourcesOfMonth(std::string archive) { facts_.archive = std::move(archive); }
+
+  void add(const Hour& hour, const ArchiveHour& written, const StationData& data) {
+    for (const SpectralRow* row : hour.spectral)
+      if (row != nullptr)
+        if (const std::optional<HourSource> s = source_of_layout(row->file->layout))
+          inputs_.emplace(row->file->path, *s);
+    if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
+      inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
+    for (const std::optional<MetValue>& v : written.met) {
+      if (!v || v->path == nullptr) continue;
+      const auto layout = data.met_layouts.find(v->path);
+      if (layout == data.met_layouts.end()) continue;
+      if (const std::optional<HourSource> s = source_of_layout(layout->second))
+        inputs_.emplace(*v->path, *s);
+    }
+    // Runs of hours of one kind; an hour without spectral lines ends one.
+    const std::int64_t at = written.start / 60;
+    if (!written.source) {
+      open_ = false;
+      return;
+    }
+    if (open_ && facts_.spans.back().source == *written.source) {
+      facts_.spans.back().last_hour = at;
+      return;
+    }
+    facts_.spans.push_back({*written.source, at, at});
+    open_ = true;
+  }
+
+  ArchiveSources finish() {
+    // The files by their names: the folders they were read from mean nothing
+    // beside the archive.
+    for (const auto& [path, source] : inputs_)
+      facts_.inputs.push_back({source, printable(std::filesystem::path(path).filename().string())});
+    return std::move(facts_);
+  }
+
+ private:
+  ArchiveSources facts_;
+  std::map<std::string, HourSource> inputs_;  // by path, in name order
+  bool open_ = false;
+};
+
 class Importer {
  public:
   Importer(const Options& options, std::ostream& out, std::ostream& err)
@@ -88,14 +139,15 @@ class Importer {
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
     std::vector<std::string> later_notes;
-    write_outputs(hours, later_notes);
+    write_outputs(hours, data, later_notes);
     for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
     for (const std::string& line : reports_) out_ << line << "\n";
     return 0;
   }
 
  private:
-  void write_outputs(const std::vector<Hour>& hours, std::vector<std::string>& notes) {
+  void write_outputs(const std::vector<Hour>& hours, const StationData& data,
+                     std::vector<std::string>& notes) {
     const std::filesystem::path dir(options_.output_dir);
     const std::string& station = *intake_.station();
     const WriteSettings settings{std::stoi(station),
@@ -104,6 +156,7 @@ class Importer {
     // are put in place only when every one of them is complete: a failure
     // in any month leaves every earlier file as it was.
     std::vector<std::unique_ptr<StagedFile>> staged;
+    std::vector<ArchiveSources> sources;  // of each month's file
     ArchiveHour hour;  // each hour in turn, its buffers reused
     std::size_t h = 0;
     while (h < hours.size()) {
@@ -117,11 +170,13 @@ class Importer {
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
+      SourcesOfMonth month_sources(name);
       for (; h < hours.size(); ++h) {
         const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;
         fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
+        month_sources.add(hours[h], hour, data);
         ++report.hours;
         if (!hour.met_rows) ++report.without_met;
         const int bands = band_count(hour);
@@ -139,6 +194,7 @@ class Importer {
       }
       sink.close();
       staged.push_back(std::move(file));
+      sources.push_back(month_sources.finish());
       if (report.directionless_bands > 0) {
         std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
                            " band(s) without direction, " +
@@ -151,14 +207,24 @@ class Importer {
       reports_.push_back(summary_of(report));
     }
 
-    if (std::optional<Position> position = chosen_position(notes)) {
-      StationInfo info;
-      info.station = settings.station;
-      info.latitude_deg = position->latitude;
-      info.longitude_deg = position->longitude;
-      info.source = position->source;
+    {
       const std::string path =
           station_file_path(options_.output_dir == "." ? "" : options_.output_dir, settings.station);
+      const std::optional<Position> position = chosen_position(notes);
+      StationInfo info = earlier_station_file(path, settings.station, notes);
+      info.station = settings.station;
+      if (position) {
+        info.latitude_deg = position->latitude;
+        info.longitude_deg = position->longitude;
+        info.source = position->source;
+      }
+      // The months written now replace what an earlier import said of them.
+      std::erase_if(info.archives, [&](const ArchiveSources& a) {
+        for (const ArchiveSources& now : sources)
+          if (now.archive == a.archive) return true;
+        return false;
+      });
+      for (ArchiveSources& now : sources) info.archives.push_back(std::move(now));
       auto file = std::make_unique<StagedFile>();
       file->create(path, "station file " + printable(path));
       TextSink sink;
@@ -166,7 +232,13 @@ class Importer {
       sink.append(station_file_text(info));
       sink.close();
       staged.push_back(std::move(file));
-      reports_.push_back(printable(path) + ": position " + position_text(*position));
+      if (position)
+        reports_.push_back(printable(path) + ": position " + position_text(*position));
+      else
+        reports_.push_back(printable(path) + ": the sources of " +
+                           std::to_string(sources.size()) +
+                           (sources.size() == 1 ? " archive file" : " archive files") +
+                           (info.latitude_deg ? ", the position as before" : ", no position"));
     }
 
     std::vector<std::string> placed;
@@ -183,6 +255,29 @@ class Importer {
       }
       placed.push_back(file->target());
     }
+  }
+
+  // What an earlier import left in the station file, to keep what this one
+  // does not replace: its position and the sources of other months. A file
+  // that does not read, or is of another station, is replaced whole.
+  static StationInfo earlier_station_file(const std::string& path, int station,
+                                          std::vector<std::string>& notes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::optional<StationInfo> info = parse_station_file(text.str(), error);
+    if (!info) {
+      notes.push_back(printable(path) + " does not read (" + error + "): it is replaced");
+      return {};
+    }
+    if (info->station != 0 && info->station != station) {
+      notes.push_back(printable(path) + " is of station " + std::to_string(info->station) +
+                      ": it is replaced");
+      return {};
+    }
+    return *info;
   }
 
   std::optional<Position> chosen_position(std::vector<std::string>& notes) const {

@@ -16,6 +16,7 @@
 #include "formats/calendar.hpp"
 #include "formats/netcdf_export_names.hpp"
 #include "layouts.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec::plot {
 
@@ -79,8 +80,8 @@ class NetcdfReader : public SpectrumReader {
     if (!s.has_spectrum) s.density.assign(nf * nd, 0.0);
     s.wind_speed = per_time(wspd_, t);
     s.wind_from_compass = std::isnan(s.wind_speed) ? kMissing : direction(per_time(wdir_, t));
-    s.reported_from_compass = direction(per_time(dm_, t));
-    if (s.has_spectrum) parameters(s);
+    s.reported_from_compass = direction(per_time(dp_, t));
+    if (s.has_spectrum) parameters(s, t);
     return true;
   }
 
@@ -201,9 +202,15 @@ class NetcdfReader : public SpectrumReader {
             "', not in " + names::kSecondsSinceEpoch);
     wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
     wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
+    hs_.var = variable(names::kHs.name, {names::kTimeDimension}, true);
+    tp_.var = variable(names::kTp.name, {names::kTimeDimension}, true);
     dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
-    for (PerTime* v : {&wspd_, &wdir_, &dm_})
+    dp_.var = variable(names::kDp.name, {names::kTimeDimension}, true);
+    for (PerTime* v : {&wspd_, &wdir_, &hs_, &tp_, &dm_, &dp_})
       if (v->var >= 0) v->fill = fill_value(v->var);
+    band_quality_ = variable(names::kBandQuality.name,
+                             {names::kTimeDimension, names::kFreqDimension}, true);
+    if (band_quality_ >= 0) band_fill_ = fill_value(band_quality_);
   }
 
   // The fill value of a variable (its _FillValue, or the library's default
@@ -266,30 +273,31 @@ class NetcdfReader : public SpectrumReader {
     return (d.year % 100) * 1000000 + d.month * 10000 + d.day * 100 + hour;
   }
 
-  // Hs, Tp and the mean direction of the spectrum, as for the other files:
-  // each band's energy the sum over the directions times the direction
-  // step, the bands as wide as half way to each neighbour.
-  void parameters(PolarSpectrum& s) const {
-    const std::vector<double> width = band_widths_midpoint(freq_);
-    const double dtheta = s.bin_width * kRadiansPerDegree;
-    double m0 = 0, sx = 0, sy = 0, best = 0;
-    for (std::size_t i = 0; i < freq_.size(); ++i) {
-      double row = 0;
-      for (std::size_t k = 0; k < dir_.size(); ++k) {
-        const double v = s.at(i, k);
-        row += v;
-        sx += v * width[i] * std::sin(dir_[k] * kRadiansPerDegree);
-        sy += v * width[i] * std::cos(dir_[k] * kRadiansPerDegree);
-      }
-      m0 += row * dtheta * width[i];
-      if (row > best) {
-        best = row;
-        s.tp = 1.0 / freq_[i];
-      }
+  // Hs, Tp and the mean direction: the file's own (the tool wrote them by
+  // its definitions, and the picture says what the file says, a fill value
+  // included), and the bands its band_quality flags as without direction.
+  // What the file lacks is worked out from efth by the same definitions.
+  void parameters(PolarSpectrum& s, std::size_t t) const {
+    const std::size_t nf = freq_.size();
+    if (band_quality_ >= 0) {
+      std::vector<int> flags(nf);
+      const std::size_t start[2] = {t, 0}, count[2] = {1, nf};
+      check(nc_get_vara_int(id_, band_quality_, start, count, flags.data()),
+            std::string("the flags of ") + names::kBandQuality.name);
+      s.undirected.assign(nf, false);
+      for (std::size_t i = 0; i < nf; ++i)
+        s.undirected[i] = !(band_fill_ && flags[i] == static_cast<int>(*band_fill_)) &&
+                          (static_cast<QualityFlags>(flags[i]) & kFlagNoDirection) != 0;
     }
-    s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
-    if (best <= 0) s.tp = kMissing;
-    s.mean_from_compass = (sx == 0 && sy == 0) ? kMissing : wrap_degrees(std::atan2(sx, sy) / kRadiansPerDegree);
+    buoy_parameters_of(s);
+    if (hs_.var >= 0) s.hs = per_time(hs_, t);
+    if (tp_.var >= 0) s.tp = per_time(tp_, t);
+    if (dm_.var >= 0) {
+      s.mean_from_compass = direction(per_time(dm_, t));
+      // The file's dm is a fill value where the bands without direction hold
+      // most of the energy.
+      s.no_direction_data = std::isnan(s.mean_from_compass) && !s.undirected.empty();
+    }
   }
 
   std::string name_;
@@ -297,7 +305,9 @@ class NetcdfReader : public SpectrumReader {
   bool open_ = false;
   std::size_t ntime_ = 0, index_ = 0;
   int efth_ = -1, time_var_ = -1;
-  PerTime wspd_, wdir_, dm_;
+  PerTime wspd_, wdir_, hs_, tp_, dm_, dp_;
+  int band_quality_ = -1;
+  std::optional<double> band_fill_;
   bool has_fill_ = false;
   float fill_ = 0;
   double to_per_radian_ = 1;
