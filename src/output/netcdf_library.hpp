@@ -28,6 +28,7 @@ struct NetcdfLibrary {
   decltype(&::nc_redef) redef;
   decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_strerror) strerror;
+  decltype(&::nc_sync) sync;
 };
 
 // The library, loaded once (thread-safe). Throws RunError naming the
