@@ -36,6 +36,9 @@ constexpr struct {
 // that claims millions of them must not size a buffer.
 constexpr std::size_t kMaxFrequencies = 99;
 constexpr std::size_t kTimeChunk = 4096;
+// 1950-01-01 00:00 and 2050-01-01 00:00 in seconds since 1970.
+constexpr double kFirstSecond = -7305.0 * 86400;
+constexpr double kEndSecond = 29220.0 * 86400;
 
 // Checks that `var` lies on (time, frequency[, latitude, longitude]) with one
 // position.
@@ -79,6 +82,7 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
   NcFile nc(path);
   std::optional<std::string> station;
   if (std::optional<std::string> text = nc.text(NC_GLOBAL, "station")) {
+    if (text->empty()) nc.fail("its attribute station is empty: it names no station");
     std::string lower;
     for (char c : *text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     station = lower;
@@ -104,6 +108,11 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
   if (nc.dims_of(*time_var) != std::vector<int>{*time_dim})
     nc.fail("the variable time does not lie on the dimension time");
 
+  nc.require_numbers(*freq_var, "frequency");
+  nc.require_numbers(*time_var, "time");
+  nc.require_room(*freq_var, "frequency");
+  nc.require_room(*time_var, "time");
+
   std::vector<double> f(nf);
   nc.check(nc_get_var_double(nc.id(), *freq_var, f.data()), "frequency");
   const bool single = nc.type_of(*freq_var) == NC_FLOAT;
@@ -128,6 +137,8 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
     std::optional<int> var = nc.variable(variable.name);
     if (!var) continue;
     check_shape(nc, *var, variable.name, *time_dim, *freq_dim);
+    nc.require_numbers(*var, variable.name);
+    nc.require_room(*var, variable.name);
     const Scaling scaling = scaling_of(nc, *var, variable.name);
     SpectralFile& file =
         builder.open_spectral(path, variable.kind, Layout::NetCdf, /*fractions=*/true);
@@ -139,6 +150,10 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
         const double s = seconds[t];
         if (!std::isfinite(s) || std::fabs(s) > 1e13 || std::fmod(s, 60.0) != 0)
           nc.fail("time " + std::to_string(s) + " s is not a whole minute since 1970");
+        // A stamp yymmddhh names the years 1950 to 2049.
+        if (s < kFirstSecond || s >= kEndSecond)
+          nc.fail("time " + std::to_string(static_cast<long long>(s)) +
+                  " s lies outside the years 1950-2049 that an archive's stamps name");
         std::vector<std::size_t> start(ndims, 0), count(ndims, 1);
         start[0] = first + t;
         count[1] = nf;

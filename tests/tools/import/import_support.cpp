@@ -75,7 +75,7 @@ void nc_check(int status, const char* what) {
 
 void write_netcdf(const std::string& path, const NetCdfFixture& f) {
   int nc = -1;
-  nc_check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &nc), "create");
+  nc_check(nc_create(path.c_str(), f.classic ? NC_CLOBBER : (NC_CLOBBER | NC_NETCDF4), &nc), "create");
   int time_dim, freq_dim, lat_dim, lon_dim;
   nc_check(nc_def_dim(nc, "time", NC_UNLIMITED, &time_dim), "time");
   nc_check(nc_def_dim(nc, "frequency", f.freqs.size(), &freq_dim), "frequency");

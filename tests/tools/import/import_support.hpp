@@ -112,6 +112,7 @@ struct NetCdfFixture {
   float latitude = 27.59f, longitude = -82.931f;
   std::string time_units = "seconds since 1970-01-01T00:00:00+00:00";
   std::string station = "42098";
+  bool classic = false;  // the classic format instead of NetCDF-4
 };
 inline constexpr int kNetCdfFill = -32767;
 void write_netcdf(const std::string& path, const NetCdfFixture& f);

@@ -1,0 +1,160 @@
+// NetCDF files built to attack the importer's reader: a variable of a type
+// of the file's own with a fill value, headers that declare more than the
+// file holds, classic files cut short, times beyond the archive's years,
+// an empty station. Each is refused at once with the file's name and the
+// reason, and nothing is written.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "import_support.hpp"
+
+namespace buoyspec::import_test {
+namespace {
+
+const char kName[] = "42098w2015.nc";
+
+void nc(int status, const char* what) {
+  if (status != NC_NOERR) throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
+}
+
+NetCdfFixture two_hours() {
+  NetCdfFixture f;
+  f.seconds = {1433847600, 1433851200};
+  f.freqs = {0.1f, 0.2f};
+  f.variables = {{"spectral_wave_density", {10000, 20000, 30000, 40000}},
+                 {"mean_wave_dir", {9000000, 18000000, 27000000, 9000000}},
+                 {"principal_wave_dir", {9000000, 18000000, 27000000, 9000000}},
+                 {"wave_spectrum_r1", {50000, 60000, 70000, 80000}},
+                 {"wave_spectrum_r2", {10000, 20000, 30000, 40000}}};
+  return f;
+}
+
+// Opens the file written from `f` again to change it.
+void change_netcdf(const Scratch& dir, const NetCdfFixture& f, const std::function<void(int)>& change) {
+  const std::string path = (dir / kName).string();
+  write_netcdf(path, f);
+  int id = 0;
+  nc(nc_open(path.c_str(), NC_WRITE, &id), "open");
+  change(id);
+  nc(nc_close(id), "close");
+}
+
+// A classic file's bytes changed by `change`.
+void change_classic(const Scratch& dir, const std::function<void(std::string&)>& change) {
+  NetCdfFixture f = two_hours();
+  f.classic = true;
+  write_netcdf((dir / kName).string(), f);
+  std::string bytes = dir.read(kName);
+  change(bytes);
+  dir.write(kName, bytes);
+}
+
+struct HostileCase {
+  const char* what;
+  std::function<void(const Scratch&)> write;  // writes kName
+  const char* message;
+};
+
+const HostileCase kCases[] = {
+    {"the density of a compound type with a fill value",
+     [](const Scratch& dir) {
+       NetCdfFixture f = two_hours();
+       f.variables.erase(f.variables.begin());
+       change_netcdf(dir, f, [](int id) {
+         struct Wide {
+           double a, b, c;
+         };
+         nc(nc_redef(id), "redef");
+         nc_type wide = 0;
+         nc(nc_def_compound(id, sizeof(Wide), "wide", &wide), "compound");
+         nc(nc_insert_compound(id, wide, "a", offsetof(Wide, a), NC_DOUBLE), "a");
+         nc(nc_insert_compound(id, wide, "b", offsetof(Wide, b), NC_DOUBLE), "b");
+         nc(nc_insert_compound(id, wide, "c", offsetof(Wide, c), NC_DOUBLE), "c");
+         int dims[4];
+         for (int d = 0; d < 4; ++d) dims[d] = d;
+         int var = 0;
+         nc(nc_def_var(id, "spectral_wave_density", wide, 4, dims, &var), "density");
+         const Wide fill{1, 2, 3};
+         nc(nc_def_var_fill(id, var, NC_FILL, &fill), "fill");
+       });
+     },
+     "42098w2015.nc: variable spectral_wave_density is not numeric"},
+    {"an empty station",
+     [](const Scratch& dir) {
+       NetCdfFixture f = two_hours();
+       f.station = "";
+       write_netcdf((dir / kName).string(), f);
+     },
+     "42098w2015.nc: its attribute station is empty: it names no station"},
+    {"a million time steps declared in a few kB",
+     [](const Scratch& dir) {
+       change_netcdf(dir, two_hours(), [](int id) {
+         int time = 0;
+         nc(nc_inq_varid(id, "time", &time), "time");
+         const std::size_t last = 999999;
+         const int second = 1433854800;
+         nc(nc_put_var1_int(id, time, &last, &second), "time");
+       });
+     },
+     "42098w2015.nc: variable time declares 1000000 steps of its first dimension, more than the "
+     "file's "},
+    {"a time in 1949",
+     [](const Scratch& dir) {
+       NetCdfFixture f = two_hours();
+       f.seconds = {-631152000 - 3600, -631152000};
+       write_netcdf((dir / kName).string(), f);
+     },
+     "42098w2015.nc: time -631155600 s lies outside the years 1950-2049 that an archive's stamps "
+     "name"},
+    {"a classic file cut inside its last record",
+     [](const Scratch& dir) { change_classic(dir, [](std::string& b) { b.resize(b.size() - 20); }); },
+     "42098w2015.nc: its header declares values up to byte "},
+    {"a classic file short of its last four bytes",
+     [](const Scratch& dir) { change_classic(dir, [](std::string& b) { b.resize(b.size() - 4); }); },
+     "bytes: it is cut short or its header is wrong"},
+    {"a classic header claiming a million records",
+     [](const Scratch& dir) {
+       change_classic(dir, [](std::string& b) { b.replace(4, 4, std::string("\x00\x0f\x42\x40", 4)); });
+     },
+     "bytes: it is cut short or its header is wrong"},
+};
+
+TEST(ImportHostileNetcdf, IsRefusedAtOnceNamingTheFile) {
+  for (const HostileCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    c.write(dir);
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult r = run_import(dir, {kName});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_LT(seconds, 10) << "refused only after " << seconds << " s";
+  }
+}
+
+// The same file whole is read: the checks refuse only what is wrong.
+TEST(ImportHostileNetcdf, TheWholeFilesAreRead) {
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic);
+    Scratch dir;
+    NetCdfFixture f = two_hours();
+    f.classic = classic;
+    write_netcdf((dir / kName).string(), f);
+    const ToolResult r = run_import(dir, {kName});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("42098_15.06: 2 hours, 2 bands, "), std::string::npos) << r.out;
+    EXPECT_TRUE(dir.exists("42098_15.06"));
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec::import_test
