@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "fields/run_error.hpp"
 #include "ingest/file_name.hpp"
 #include "ingest/input_kinds.hpp"
+#include "ingest/clock.hpp"
 #include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {
@@ -171,6 +173,16 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
         for (std::size_t b = 0; b < nf; ++b) {
           const double value =
               scaling.integers ? static_cast<double>(stored_integers[b]) : stored[b];
+          // Infinite or beyond any sane value: an error, not a missing value.
+          const bool fill = std::find(scaling.fills.begin(), scaling.fills.end(), value) !=
+                            scaling.fills.end();
+          if (!fill && !std::isnan(value) &&
+              !(std::fabs(value * scaling.scale) <= kMostMagnitude)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", value * scaling.scale);
+            nc.fail(std::string(variable.name) + " at " + text_of(row.time) + ", band " +
+                    bands->labels[b] + " Hz: " + text + " is beyond the largest value taken (1e12)");
+          }
           cells.push_back(cell_of(scaling, value, stored_integers[b]));
         }
         builder.add_spectral(file, std::move(row), cells);

@@ -215,14 +215,24 @@ NetCdfContents netcdf_contents(const std::string& path) {
 }
 
 std::optional<Decimal> decimal_of_binary(double v, bool single) {
-  if (!std::isfinite(v) || std::fabs(v) > 1e12) return std::nullopt;
+  if (!std::isfinite(v) || std::fabs(v) > kMostMagnitude) return std::nullopt;
+  // A float stored as a double (0.000373f is 0.00037300001713447273) is
+  // the float's shortest decimal: the value its writer had.
+  if (!single && static_cast<double>(static_cast<float>(v)) == v) single = true;
   char buf[128];
   const std::to_chars_result r = single
                                      ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
                                                      std::chars_format::fixed)
                                      : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (r.ec != std::errc()) return std::nullopt;
-  return parse_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  if (std::optional<Decimal> d =
+          parse_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf))))
+    return d;
+  // More places than a decimal holds: rounded to the places it can.
+  const std::to_chars_result rounded =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, kMostPlaces);
+  if (rounded.ec != std::errc()) return std::nullopt;
+  return parse_decimal(std::string_view(buf, static_cast<std::size_t>(rounded.ptr - buf)));
 }
 
 Scaling scaling_of(const NcFile& nc, int var, const char* name) {

@@ -70,8 +70,16 @@ class NcFile {
   bool classic_ = false;      // classic, 64-bit offset or CDF-5
 };
 
+// The largest magnitude a stored value may have: beyond it (or infinite) a
+// value is an error, not a missing one.
+inline constexpr double kMostMagnitude = 1e12;
+// The places after the point a decimal of a binary number keeps at most.
+inline constexpr int kMostPlaces = 18;
+
 // The shortest decimal that reads back as `v` (as a float where the file
-// stores floats): 0.101f is 0.101, not 0.10100000351667404.
+// stores floats, or a double that is a float): 0.101f is 0.101, not
+// 0.10100000351667404; rounded to kMostPlaces where it needs more.
+// Nothing when not finite or beyond kMostMagnitude.
 std::optional<Decimal> decimal_of_binary(double v, bool single);
 
 // How a variable's stored numbers become values.

@@ -7,10 +7,12 @@
 #include <netcdf.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "import_support.hpp"
 
@@ -53,6 +55,23 @@ void change_classic(const Scratch& dir, const std::function<void(std::string&)>&
   std::string bytes = dir.read(kName);
   change(bytes);
   dir.write(kName, bytes);
+}
+
+// The file with its density replaced by doubles of `values` (times x
+// frequencies), without scale factor or fill value.
+void with_double_density(const Scratch& dir, const std::vector<double>& values) {
+  NetCdfFixture f = two_hours();
+  f.variables.erase(f.variables.begin());
+  change_netcdf(dir, f, [&](int id) {
+    nc(nc_redef(id), "redef");
+    int dims[4];
+    for (int d = 0; d < 4; ++d) dims[d] = d;
+    int var = 0;
+    nc(nc_def_var(id, "spectral_wave_density", NC_DOUBLE, 4, dims, &var), "density");
+    nc(nc_enddef(id), "enddef");
+    const std::size_t start[4] = {0, 0, 0, 0}, count[4] = {2, 2, 1, 1};
+    nc(nc_put_vara_double(id, var, start, count, values.data()), "values");
+  });
 }
 
 struct HostileCase {
@@ -112,6 +131,16 @@ const HostileCase kCases[] = {
      },
      "42098w2015.nc: time -631155600 s lies outside the years 1950-2049 that an archive's stamps "
      "name"},
+    {"an infinite density",
+     [](const Scratch& dir) {
+       with_double_density(dir, {0.5, 0.25, HUGE_VAL, 0.125});
+     },
+     "42098w2015.nc: spectral_wave_density at 2015-06-09 12:00, band 0.1 Hz: inf is beyond the "
+     "largest value taken (1e12)"},
+    {"a density of 1e13",
+     [](const Scratch& dir) { with_double_density(dir, {0.5, 0.25, 0.125, 1e13}); },
+     "42098w2015.nc: spectral_wave_density at 2015-06-09 12:00, band 0.2 Hz: 1e+13 is beyond the "
+     "largest value taken (1e12)"},
     {"a classic file cut inside its last record",
      [](const Scratch& dir) { change_classic(dir, [](std::string& b) { b.resize(b.size() - 20); }); },
      "42098w2015.nc: its header declares values up to byte "},
@@ -154,6 +183,31 @@ TEST(ImportHostileNetcdf, TheWholeFilesAreRead) {
     EXPECT_NE(r.out.find("42098_15.06: 2 hours, 2 bands, "), std::string::npos) << r.out;
     EXPECT_TRUE(dir.exists("42098_15.06"));
   }
+}
+
+// Floats stored as doubles are the floats' values (0.000373f as a double
+// is 0.00037300001713447273, more places than a decimal holds); doubles
+// with more places are rounded to the places the decimal holds. Every
+// hour keeps its spectral lines.
+TEST(ImportHostileNetcdf, DoublesAreTakenAtTheirResolution) {
+  Scratch plain, doubled;
+  write_netcdf((plain / kName).string(), two_hours());
+  // The fixture's densities are 0.1 to 0.4 (scale factor 1e-05), as floats
+  // stored as doubles.
+  with_double_density(doubled, {static_cast<double>(0.1f), static_cast<double>(0.2f),
+                                static_cast<double>(0.3f), static_cast<double>(0.4f)});
+  const ToolResult a = run_import(plain, {kName});
+  const ToolResult b = run_import(doubled, {kName});
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_NE(b.out.find("0 hours without spectral lines"), std::string::npos) << b.out;
+  EXPECT_EQ(doubled.read("42098_15.06"), plain.read("42098_15.06"));
+
+  Scratch tiny;
+  with_double_density(tiny, {static_cast<double>(0.000373f), 0.1234567890123456789, 0.5, 0.25});
+  const ToolResult c = run_import(tiny, {kName});
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find("0 hours without spectral lines"), std::string::npos) << c.out;
 }
 
 }  // namespace
