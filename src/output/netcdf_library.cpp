@@ -43,7 +43,6 @@ Loaded load() {
   if (auto dont_at_exit = reinterpret_cast<DontAtExit>(::dlsym(handle, "H5dont_atexit")))
     dont_at_exit();
   NetcdfLibrary& n = l.library;
-  take(handle, "nc_abort", n.abort, l.error);
   take(handle, "nc_close", n.close, l.error);
   take(handle, "nc_create", n.create, l.error);
   take(handle, "nc_def_dim", n.def_dim, l.error);

@@ -11,7 +11,6 @@
 namespace buoyspec {
 
 struct NetcdfLibrary {
-  decltype(&::nc_abort) abort;
   decltype(&::nc_close) close;
   decltype(&::nc_create) create;
   decltype(&::nc_def_dim) def_dim;
