@@ -25,18 +25,6 @@ void nc(int status, const char* what) {
   if (status != NC_NOERR) throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
 }
 
-NetCdfFixture two_hours() {
-  NetCdfFixture f;
-  f.seconds = {1433847600, 1433851200};
-  f.freqs = {0.1f, 0.2f};
-  f.variables = {{"spectral_wave_density", {10000, 20000, 30000, 40000}},
-                 {"mean_wave_dir", {9000000, 18000000, 27000000, 9000000}},
-                 {"principal_wave_dir", {9000000, 18000000, 27000000, 9000000}},
-                 {"wave_spectrum_r1", {50000, 60000, 70000, 80000}},
-                 {"wave_spectrum_r2", {10000, 20000, 30000, 40000}}};
-  return f;
-}
-
 // Opens the file written from `f` again to change it.
 void change_netcdf(const Scratch& dir, const NetCdfFixture& f, const std::function<void(int)>& change) {
   const std::string path = (dir / kName).string();
@@ -49,7 +37,7 @@ void change_netcdf(const Scratch& dir, const NetCdfFixture& f, const std::functi
 
 // A classic file's bytes changed by `change`.
 void change_classic(const Scratch& dir, const std::function<void(std::string&)>& change) {
-  NetCdfFixture f = two_hours();
+  NetCdfFixture f = small_netcdf();
   f.classic = true;
   write_netcdf((dir / kName).string(), f);
   std::string bytes = dir.read(kName);
@@ -60,7 +48,7 @@ void change_classic(const Scratch& dir, const std::function<void(std::string&)>&
 // The file with its density replaced by doubles of `values` (times x
 // frequencies), without scale factor or fill value.
 void with_double_density(const Scratch& dir, const std::vector<double>& values) {
-  NetCdfFixture f = two_hours();
+  NetCdfFixture f = small_netcdf();
   f.variables.erase(f.variables.begin());
   change_netcdf(dir, f, [&](int id) {
     nc(nc_redef(id), "redef");
@@ -83,7 +71,7 @@ struct HostileCase {
 const HostileCase kCases[] = {
     {"the density of a compound type with a fill value",
      [](const Scratch& dir) {
-       NetCdfFixture f = two_hours();
+       NetCdfFixture f = small_netcdf();
        f.variables.erase(f.variables.begin());
        change_netcdf(dir, f, [](int id) {
          struct Wide {
@@ -106,14 +94,14 @@ const HostileCase kCases[] = {
      "42098w2015.nc: variable spectral_wave_density is not numeric"},
     {"an empty station",
      [](const Scratch& dir) {
-       NetCdfFixture f = two_hours();
+       NetCdfFixture f = small_netcdf();
        f.station = "";
        write_netcdf((dir / kName).string(), f);
      },
      "42098w2015.nc: its attribute station is empty: it names no station"},
     {"a million time steps declared in a few kB",
      [](const Scratch& dir) {
-       change_netcdf(dir, two_hours(), [](int id) {
+       change_netcdf(dir, small_netcdf(), [](int id) {
          int time = 0;
          nc(nc_inq_varid(id, "time", &time), "time");
          const std::size_t last = 999999;
@@ -125,7 +113,7 @@ const HostileCase kCases[] = {
      "file's "},
     {"a time in 1949",
      [](const Scratch& dir) {
-       NetCdfFixture f = two_hours();
+       NetCdfFixture f = small_netcdf();
        f.seconds = {-631152000 - 3600, -631152000};
        write_netcdf((dir / kName).string(), f);
      },
@@ -175,7 +163,7 @@ TEST(ImportHostileNetcdf, TheWholeFilesAreRead) {
   for (const bool classic : {false, true}) {
     SCOPED_TRACE(classic);
     Scratch dir;
-    NetCdfFixture f = two_hours();
+    NetCdfFixture f = small_netcdf();
     f.classic = classic;
     write_netcdf((dir / kName).string(), f);
     const ToolResult r = run_import(dir, {kName});
@@ -191,7 +179,7 @@ TEST(ImportHostileNetcdf, TheWholeFilesAreRead) {
 // hour keeps its spectral lines.
 TEST(ImportHostileNetcdf, DoublesAreTakenAtTheirResolution) {
   Scratch plain, doubled;
-  write_netcdf((plain / kName).string(), two_hours());
+  write_netcdf((plain / kName).string(), small_netcdf());
   // The fixture's densities are 0.1 to 0.4 (scale factor 1e-05), as floats
   // stored as doubles.
   with_double_density(doubled, {static_cast<double>(0.1f), static_cast<double>(0.2f),

@@ -116,6 +116,9 @@ struct NetCdfFixture {
 };
 inline constexpr int kNetCdfFill = -32767;
 void write_netcdf(const std::string& path, const NetCdfFixture& f);
+// Two hours (2015-06-09 11:00 and 12:00) of two bands, 0.1 and 0.2 Hz, of
+// the five variables.
+NetCdfFixture small_netcdf();
 
 // The names in `dir` (hidden ones included), sorted, and the bytes of each
 // regular file.
