@@ -4,7 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fields/run_error.hpp"
@@ -51,6 +54,16 @@ nc_type type_of(NetcdfType t) {
   return NC_FLOAT;
 }
 
+// The library's reason, and the system's where HDF5 failed to write the
+// file: "NetCDF: HDF error" alone does not say that the disk is full.
+std::string reason_of(const char* library_reason, int status, int system_error) {
+  std::string reason = library_reason;
+  if (status == NC_EHDFERR && (system_error == ENOSPC || system_error == EFBIG ||
+                               system_error == EDQUOT || system_error == EIO))
+    reason += std::string(" (") + std::strerror(system_error) + ")";
+  return reason;
+}
+
 }  // namespace
 
 NetcdfDataset::NetcdfDataset(std::string path, std::string what)
@@ -62,9 +75,13 @@ template <class Call>
 void NetcdfDataset::call(std::string_view step, Call&& library_call) {
   std::lock_guard<std::mutex> lock(netcdf_lock());
   const NetcdfLibrary& nc = netcdf_library();
+  errno = 0;
   const int status = library_call(nc);
-  if (status != NC_NOERR)
-    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " + nc.strerror(status));
+  if (status != NC_NOERR) {
+    const int system_error = errno;
+    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " +
+                   reason_of(nc.strerror(status), status, system_error));
+  }
 }
 
 const char* NetcdfDataset::name_of(int var) const {
@@ -201,6 +218,10 @@ void NetcdfDataset::put(int var, std::span<const std::size_t> start,
 }
 
 void NetcdfDataset::finish() {
+  // Everything written out first: a write that fails here leaves the file
+  // open, for abandon to drop. A close whose own writes fail would leave
+  // the library in pieces.
+  call("close", [&](const NetcdfLibrary& nc) { return nc.sync(ncid_); });
   const int ncid = ncid_;
   ncid_ = -1;
   call("close", [&](const NetcdfLibrary& nc) { return nc.close(ncid); });
@@ -211,7 +232,16 @@ void NetcdfDataset::commit() { staged_.commit(); }
 void NetcdfDataset::abandon() noexcept {
   if (ncid_ >= 0) {
     std::lock_guard<std::mutex> lock(netcdf_lock());
-    netcdf_library().abort(ncid_);
+    // The library's abort writes out what it holds before it closes the
+    // file, and a write that fails there (a full disk, a size limit: the
+    // likely reasons to abandon) makes it, and HDF5 at the exit, walk
+    // objects already freed. So the file is not closed: it is emptied (its
+    // space on the disk freed), removed below, and the library's handle of
+    // it stays open until the process ends, never written again (HDF5 is
+    // told not to close files at the exit: netcdf_library.cpp). The open
+    // handle also keeps the file's inode from a later file of the run,
+    // which HDF5 would take for this one, still open.
+    if (!staged_.temporary().empty()) ::truncate(staged_.temporary().c_str(), 0);
     ncid_ = -1;
   }
   staged_.abandon();

@@ -107,7 +107,10 @@ class NetcdfDataset {
   void finish();
   // Puts the file in place.
   void commit();
-  // Drops the file: nothing of it stays; never throws.
+  // Drops the file: nothing of it stays on the disk; never throws. After a
+  // failed write (a full disk) too: the library is not asked to close a
+  // created file (its handle and a little memory stay until the process
+  // ends), since its close writes and fails again, fatally.
   void abandon() noexcept;
 
  private:

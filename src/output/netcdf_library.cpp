@@ -34,8 +34,15 @@ Loaded load() {
     l.error = why ? why : "not found";
     return l;
   }
+  // HDF5 closes the files still open when the process exits; a file whose
+  // writes failed (a full disk, left open by abandon) cannot be closed and
+  // brings the exit down. Every file the tool keeps is closed by then, and
+  // the others are removed: nothing is left for HDF5 to close. Asked before
+  // the library starts, which is at the first file.
+  using DontAtExit = int (*)();
+  if (auto dont_at_exit = reinterpret_cast<DontAtExit>(::dlsym(handle, "H5dont_atexit")))
+    dont_at_exit();
   NetcdfLibrary& n = l.library;
-  take(handle, "nc_abort", n.abort, l.error);
   take(handle, "nc_close", n.close, l.error);
   take(handle, "nc_create", n.create, l.error);
   take(handle, "nc_def_dim", n.def_dim, l.error);
@@ -56,6 +63,7 @@ Loaded load() {
   take(handle, "nc_redef", n.redef, l.error);
   take(handle, "nc_set_var_chunk_cache", n.set_var_chunk_cache, l.error);
   take(handle, "nc_strerror", n.strerror, l.error);
+  take(handle, "nc_sync", n.sync, l.error);
   return l;
 }
 

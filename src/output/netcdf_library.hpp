@@ -11,7 +11,6 @@
 namespace buoyspec {
 
 struct NetcdfLibrary {
-  decltype(&::nc_abort) abort;
   decltype(&::nc_close) close;
   decltype(&::nc_create) create;
   decltype(&::nc_def_dim) def_dim;
@@ -32,6 +31,7 @@ struct NetcdfLibrary {
   decltype(&::nc_redef) redef;
   decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_strerror) strerror;
+  decltype(&::nc_sync) sync;
 };
 
 // The library, loaded once (thread-safe). Throws RunError naming the

@@ -14,6 +14,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/calendar.hpp"
+#include "formats/netcdf_classic_size.hpp"
 #include "formats/netcdf_export_names.hpp"
 #include "layouts.hpp"
 #include "spectrum/quality_flags.hpp"
@@ -35,11 +36,24 @@ class NetcdfReader : public SpectrumReader {
  public:
   explicit NetcdfReader(const std::filesystem::path& path)
       : name_(printable(path.filename().string())) {
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    if (error) throw RunError("cannot read " + name_ + " as NetCDF: " + error.message());
     const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
     if (status != NC_NOERR)
       throw RunError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
     open_ = true;
+    int format = 0;
+    if (nc_inq_format(id_, &format) == NC_NOERR)
+      classic_ = format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET ||
+                 format == NC_FORMAT_CDF5;
     try {
+      if (classic_)
+        if (const std::optional<std::uint64_t> needed = netcdf_classic_size_of_file(path.c_str());
+            needed && *needed > size_)
+          throw RunError(name_ + ": its header declares values up to byte " + std::to_string(*needed) +
+                         ", but the file has " + std::to_string(size_) +
+                         " bytes: it is cut short or its header is wrong");
       read_layout();
     } catch (...) {
       nc_close(id_);
@@ -134,8 +148,11 @@ class NetcdfReader : public SpectrumReader {
     }
     nc_type type = 0;
     check(nc_inq_vartype(id_, var, &type), std::string("the variable ") + name);
-    if (type == NC_CHAR || type == NC_STRING)
-      wrong(std::string("its variable '") + name + "' holds text, not numbers");
+    if (!is_number_type(type))
+      wrong(std::string("its variable '") + name + "' holds " +
+            (type == NC_CHAR || type == NC_STRING ? "text" : "values of a type of its own") +
+            ", not numbers");
+    require_room(var, name);
     return var;
   }
 
@@ -149,6 +166,28 @@ class NetcdfReader : public SpectrumReader {
     return text;
   }
 
+  // The built-in numeric types: a byte to a 64-bit integer, float, double.
+  // A type of the file's own (compound, enumerated, opaque, variable
+  // length) is refused before the library is asked for its values or its
+  // fill value, whose size is the file's to choose.
+  static bool is_number_type(nc_type t) {
+    return t == NC_BYTE || t == NC_SHORT || t == NC_INT || t == NC_FLOAT || t == NC_DOUBLE ||
+           t == NC_UBYTE || t == NC_USHORT || t == NC_UINT || t == NC_INT64 || t == NC_UINT64;
+  }
+  // Each step of the variable's first dimension (time) takes at least a
+  // byte of the file: a few kB declaring millions of steps is refused. (A
+  // classic file is checked against what its header declares at the start.)
+  void require_room(int var, const char* name) const {
+    int ndims = 0;
+    check(nc_inq_varndims(id_, var, &ndims), std::string("the variable ") + name);
+    std::vector<int> ids(static_cast<std::size_t>(std::max(ndims, 0)));
+    if (ndims > 0) check(nc_inq_vardimid(id_, var, ids.data()), std::string("the variable ") + name);
+    std::size_t first = 0;
+    if (!ids.empty()) check(nc_inq_dimlen(id_, ids[0], &first), std::string("the variable ") + name);
+    if (first > size_)
+      throw RunError(name_ + ": its variable '" + name + "' declares more values than the file's " +
+                     std::to_string(size_) + " bytes can hold: it is cut short or its header is wrong");
+  }
   std::vector<double> whole(int var, std::size_t n, const char* what) const {
     std::vector<double> v(n);
     if (n > 0) check(nc_get_var_double(id_, var, v.data()), what);
@@ -217,8 +256,9 @@ class NetcdfReader : public SpectrumReader {
   // for its type while filling is on), whatever its numeric type.
   std::optional<double> fill_value(int var) const {
     nc_type type = 0;
-    if (nc_inq_vartype(id_, var, &type) != NC_NOERR) return std::nullopt;
+    if (nc_inq_vartype(id_, var, &type) != NC_NOERR || !is_number_type(type)) return std::nullopt;
     int no_fill = 0;
+    // A built-in number's fill value: at most 8 bytes.
     alignas(8) unsigned char bytes[16] = {};
     if (nc_inq_var_fill(id_, var, &no_fill, bytes) != NC_NOERR || no_fill) return std::nullopt;
     auto as = [&](auto v) {
@@ -301,6 +341,8 @@ class NetcdfReader : public SpectrumReader {
   }
 
   std::string name_;
+  std::uintmax_t size_ = 0;  // the file's size in bytes
+  bool classic_ = false;      // classic, 64-bit offset or CDF-5
   int id_ = -1;
   bool open_ = false;
   std::size_t ntime_ = 0, index_ = 0;
