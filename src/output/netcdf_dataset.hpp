@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "formats/netcdf_names.hpp"
 
@@ -97,6 +98,8 @@ class NetcdfDataset {
   void finish();
   // Puts the file in place.
   void commit();
+  // Hands the file to a run's commit instead.
+  void add_to(StagedCommit& files) { files.add(staged_); }
   // Drops the file: nothing of it stays; never throws.
   void abandon() noexcept;
 

@@ -65,7 +65,7 @@ struct Recorder : HourExporter {
                      h.boundary_row ? h.boundary_row->height_m : NAN});
   }
   void finish() override {}
-  void commit() override {}
+  void add_to(StagedCommit&) override {}
   void abandon() noexcept override {}
 };
 
