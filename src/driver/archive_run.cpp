@@ -59,9 +59,14 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
       run_engine(archive, settings.window, settings.estimator, *outputs, console, seen);
   archive.close();
   outputs->finish();
-  files.commit_outputs();
-  outputs->commit();
-  end_of_run(summary, console);
+  // Every file synced, the summary shown, then all renamed at once: a
+  // summary that cannot be written (a closed or full standard output)
+  // leaves every earlier file as it was.
+  StagedCommit commit;
+  files.add_to(commit);
+  outputs->add_to(commit);
+  commit.complete([&] { end_of_run(summary, console); });
+  files.release_lock();
   completed = true;
 }
 
@@ -93,7 +98,7 @@ JobOutcome run_job(const Settings& given, TextSink& console) {
     const std::vector<NamedOutput> outputs = settings.outputs();
     std::vector<NamedOutput> every_file = outputs;
     for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
-    run->files.refuse_shared(settings.archive_path, every_file);
+    run->files.claim(settings.archive_path, every_file);
     for (const NamedOutput& o : outputs) run->files.open_output(o);
     run->execute(settings, console);
   } catch (const RunError& e) {

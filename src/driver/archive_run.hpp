@@ -30,7 +30,8 @@ struct ArchiveRun {
 
   // The run once the archive is open and the outputs staged: the output set
   // takes the files and writes its headers; the engine runs; the files are
-  // closed and put in place together, then the summary is printed.
+  // closed and synced, the summary is printed, then the files are put in
+  // place together.
   void execute(const Settings& settings, TextSink& console);
   // After a failure the staged files are removed: the earlier files stay as
   // they were.

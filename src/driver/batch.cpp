@@ -73,9 +73,29 @@ std::string batch_table(const std::vector<std::string>& archives,
   return out;
 }
 
+// No job may write another job's archive or output: checked for every job
+// before any runs.
+bool refused_crossing(const CommandLine& line, const RunIo& io) {
+  std::vector<JobFiles> jobs;
+  for (const std::string& archive : line.archives) {
+    const Settings s = settings_for(line, archive);
+    JobFiles job{archive, s.outputs()};
+    for (const NamedOutput& o : s.export_outputs()) job.outputs.push_back(o);
+    jobs.push_back(std::move(job));
+  }
+  try {
+    refuse_crossing_jobs(jobs);
+  } catch (const RunError& e) {
+    write_all(io.error_fd, "buoyspec: " + std::string(e.what()) + "; no archive was run\n");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int run_batch(const CommandLine& line, const RunIo& io) {
+  if (refused_crossing(line, io)) return 1;
   const std::size_t count = line.archives.size();
   std::vector<JobOutcome> outcomes(count);
   std::vector<bool> done(count, false);

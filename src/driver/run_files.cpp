@@ -1,5 +1,6 @@
 #include "driver/run_files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,22 +9,11 @@
 #include <unistd.h>
 
 #include "fields/run_error.hpp"
+#include "output/exports.hpp"
 
 namespace buoyspec {
 
 namespace {
-
-[[noreturn]] void refuse_archive(const std::string& path, std::string_view label,
-                                 const std::string& archive) {
-  throw RunError("output file " + printable(path) + " (" + std::string(label) +
-                 ") is the archive file " + printable(archive) + " (fin); refusing to overwrite it");
-}
-
-[[noreturn]] void refuse_same(const std::string& first, std::string_view first_label,
-                              const std::string& second, std::string_view second_label) {
-  throw RunError("output files " + printable(first) + " (" + std::string(first_label) + ") and " +
-                 printable(second) + " (" + std::string(second_label) + ") are the same file");
-}
 
 // Identity of a file for the same-file test: device and inode when it
 // exists, otherwise its normalised absolute path.
@@ -71,7 +61,133 @@ bool same_file(const FileKey& a, const FileKey& b) {
   return a.canonical == b.canonical;
 }
 
+// The folder of a path, for the test that two names are in one folder:
+// device and inode where it exists, otherwise its normalised path.
+std::string folder_of(const std::string& path) {
+  const std::string dir = directory_of(path);
+  const std::string shown = dir.empty() ? "." : dir;
+  struct stat st {};
+  if (::stat(shown.c_str(), &st) == 0)
+    return "@" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(shown, ec);
+  return ec ? shown : canonical.string();
+}
+
+// A file of the checks: an archive or an output, of which job.
+struct Checked {
+  const std::string* path;
+  std::string_view label;
+  std::size_t job;
+  bool archive;
+  bool per_layout;
+  FileKey key;
+  std::string folder;       // of the name as given
+  std::string link_folder;  // and of where its links end
+  std::string link_name;
+};
+
+class MeetingFiles {
+ public:
+  MeetingFiles(const std::vector<JobFiles>& jobs, bool within_jobs, bool across_jobs)
+      : jobs_(jobs), within_(within_jobs), across_(across_jobs) {
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      archives_.push_back(checked(jobs[j].archive, "fin", j, true, false));
+      for (const NamedOutput& o : jobs[j].outputs)
+        outputs_.push_back(checked(o.path, o.label, j, false, o.per_layout));
+    }
+  }
+
+  void refuse() const {
+    for (std::size_t n = 0; n < outputs_.size(); ++n) {
+      const Checked& out = outputs_[n];
+      for (const Checked& archive : archives_)
+        if (applies(out, archive) && same_file(out.key, archive.key))
+          throw RunError(described(out) + " is the archive file " + printable(*archive.path) +
+                         " (fin); refusing to overwrite it");
+      for (std::size_t m = 0; m < n; ++m) {
+        const Checked& before = outputs_[m];
+        if (applies(out, before) && same_file(out.key, before.key))
+          throw RunError("output files " + printable(*before.path) + " (" +
+                         std::string(before.label) + ")" + of_job(before) + " and " +
+                         printable(*out.path) + " (" + std::string(out.label) + ")" + of_job(out) +
+                         " are the same file");
+      }
+    }
+    for (const Checked& layouts : outputs_)
+      if (layouts.per_layout) refuse_layout_names(layouts);
+  }
+
+ private:
+  Checked checked(const std::string& path, std::string_view label, std::size_t job, bool archive,
+                  bool per_layout) const {
+    const std::string destination = link_destination(path);
+    return {&path, label, job, archive, per_layout, file_key(path), folder_of(path),
+            folder_of(destination), file_name_of(destination)};
+  }
+
+  bool applies(const Checked& a, const Checked& b) const {
+    return a.job == b.job ? within_ : across_;
+  }
+
+  std::string of_job(const Checked& c) const {
+    return across_ ? " of archive " + printable(jobs_[c.job].archive) : std::string();
+  }
+
+  std::string described(const Checked& c) const {
+    if (c.archive) return "archive file " + printable(*c.path) + " (fin)";
+    return "output file " + printable(*c.path) + " (" + std::string(c.label) + ")" + of_job(c);
+  }
+
+  // No archive and no other output may take a name that a later band
+  // layout of an export with a file per layout would write.
+  void refuse_layout_names(const Checked& layouts) const {
+    const std::string& path = *layouts.path;
+    const std::string note = "the " + std::string(layouts.label) +
+                             " export's file of a later band layout (" + printable(path) +
+                             of_job(layouts) + " gives " + printable(layout_file_path(path, 1)) +
+                             ", " + printable(layout_file_path(path, 2)) + ", ...)";
+    // The layout files an earlier run left in the folder, by identity.
+    std::vector<std::pair<std::string, FileKey>> existing;
+    std::error_code ec;
+    const std::string dir = directory_of(path);
+    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+      const std::string name = e.path().filename().string();
+      if (is_layout_file_name(path, name)) existing.emplace_back(dir + name, file_key(dir + name));
+    }
+    auto check = [&](const Checked& other) {
+      if (&other == &layouts || !applies(layouts, other)) return;
+      const bool by_name =
+          (other.folder == layouts.folder && is_layout_file_name(path, file_name_of(*other.path))) ||
+          (other.link_folder == layouts.folder && is_layout_file_name(path, other.link_name));
+      const std::string tail = other.archive ? "; refusing to overwrite it" : "";
+      if (by_name) throw RunError(described(other) + " could be " + note + tail);
+      for (const auto& [name, key] : existing)
+        if (same_file(other.key, key))
+          throw RunError(described(other) + " is " + printable(name) + ", " + note + tail);
+    };
+    for (const Checked& archive : archives_) check(archive);
+    for (const Checked& other : outputs_) check(other);
+  }
+
+  const std::vector<JobFiles>& jobs_;
+  const bool within_, across_;
+  std::vector<Checked> archives_;
+  std::vector<Checked> outputs_;
+};
+
+// Whether a run stages its file at `path` (a pipe or a device is written
+// directly, and takes no lock and leaves no temporary).
+bool is_staged_target(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
 }  // namespace
+
+void refuse_crossing_jobs(const std::vector<JobFiles>& jobs) {
+  MeetingFiles(jobs, /*within_jobs=*/false, /*across_jobs=*/true).refuse();
+}
 
 void RunFiles::open_archive(LineSource& archive, const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -84,18 +200,28 @@ void RunFiles::open_archive(LineSource& archive, const std::string& path) {
   archive.attach(fd, path);
 }
 
-void RunFiles::refuse_shared(const std::string& archive_path,
-                             const std::vector<NamedOutput>& outputs) const {
-  FileKey archive = file_key(archive_path);
-  std::vector<FileKey> keys;
-  for (const NamedOutput& out : outputs) {
-    FileKey key = file_key(out.path);
-    if (same_file(key, archive)) refuse_archive(out.path, out.label, archive_path);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      if (same_file(key, keys[i]))
-        refuse_same(outputs[i].path, outputs[i].label, out.path, out.label);
-    keys.push_back(key);
+void RunFiles::claim(const std::string& archive_path, const std::vector<NamedOutput>& outputs) {
+  const std::vector<JobFiles> run = {{archive_path, outputs}};
+  MeetingFiles(run, /*within_jobs=*/true, /*across_jobs=*/false).refuse();
+  for (const NamedOutput& o : outputs) {
+    if (!is_staged_target(o.path)) continue;
+    lock_.take(o.path, "output file " + printable(o.path) + " (" + std::string(o.label) + ")");
+    break;
   }
+  // The temporaries of killed runs, folder by folder.
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, const NamedOutput*>>>> folders;
+  for (const NamedOutput& o : outputs) {
+    const std::string dir = directory_of(o.path);
+    auto it = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == dir; });
+    if (it == folders.end()) it = folders.insert(folders.end(), {dir, {}});
+    it->second.emplace_back(staging_stem(file_name_of(o.path), dir), &o);
+  }
+  for (const auto& [dir, stems] : folders)
+    remove_stale_temporaries(dir, [&](std::string_view stem) {
+      for (const auto& [own, o] : stems)
+        if (stem == own || (o->per_layout && is_layout_file_name(o->path, stem))) return true;
+      return false;
+    });
 }
 
 void RunFiles::open_output(const NamedOutput& output) {
@@ -105,17 +231,14 @@ void RunFiles::open_output(const NamedOutput& output) {
   outputs_.push_back({output.role, output.path, std::move(file)});
 }
 
-void RunFiles::commit_outputs() {
-  try {
-    for (OpenedOutput& o : outputs_) o.file->commit();
-  } catch (...) {
-    abandon_outputs();
-    throw;
-  }
+void RunFiles::add_to(StagedCommit& files) {
+  for (OpenedOutput& o : outputs_) files.add(*o.file);
+  if (lock_.held()) files.record_in(lock_);
 }
 
 void RunFiles::abandon_outputs() noexcept {
   for (OpenedOutput& o : outputs_) o.file->abandon();
+  lock_.release();
 }
 
 DerivedPaths derive_paths(const std::string& spectrum_path) {

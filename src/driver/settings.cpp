@@ -54,7 +54,7 @@ std::vector<NamedOutput> Settings::export_outputs() const {
   // The role is not used: these files are staged by the exports.
   std::vector<NamedOutput> files;
   for (const ExportRequest& r : requested_exports)
-    files.push_back({FileRole::Spectrum, r.path, r.format->name});
+    files.push_back({FileRole::Spectrum, r.path, r.format->name, r.format->per_layout_files});
   return files;
 }
 

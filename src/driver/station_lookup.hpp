@@ -11,13 +11,20 @@
 
 namespace buoyspec {
 
-// The station of an archive for its station file: that of its first line,
-// or the number its name NNNNN_YY.MM begins with; 0 when neither has one.
+// The longest station file read (a few lines are all it holds).
+inline constexpr long kLongestStationFile = 8 * 1024;
+
+// The station of an archive for its station file: that of its first line
+// when the archive is a regular file (a pipe or a device is left to the
+// run, which reads it once), or the number its name NNNNN_YY.MM begins
+// with; 0 when neither has one.
 std::int32_t station_of_archive(const std::string& path);
 
 // For a run that exports: sets `s.position` from the station file when the
 // run has no position yet, or `s.position_note` saying why the file gave
-// none; and `s.sources` from the file's facts of the archive file.
+// none; and `s.sources` from the file's facts of the archive file. A station
+// file that is not a regular file of at most kLongestStationFile bytes is
+// not read.
 void find_station_facts(Settings& s);
 
 }  // namespace buoyspec

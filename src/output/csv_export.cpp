@@ -102,7 +102,7 @@ class CsvExporter : public HourExporter {
   }
   void hour(const ExportHour& h) override { writer_.write_hour(sink_, h); }
   void finish() override { sink_.close(); }
-  void commit() override { staged_.commit(); }
+  void add_to(StagedCommit& files) override { files.add(staged_); }
   void abandon() noexcept override {
     sink_.close_quietly();
     staged_.abandon();

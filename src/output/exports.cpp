@@ -20,6 +20,20 @@ std::string layout_file_path(const std::string& path, int index) {
   return named.string();
 }
 
+bool is_layout_file_name(const std::string& path, std::string_view name) {
+  const std::filesystem::path p(path);
+  const std::string head = p.stem().string() + "-";
+  const std::string tail = p.extension().string();
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail)
+    return false;
+  const std::string_view number = name.substr(head.size(), name.size() - head.size() - tail.size());
+  if (number.front() == '0' || number == "1") return false;
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 std::string HourExporter::file_of_layout(int index) const {
   return format().per_layout_files ? layout_file_path(request_.path, index) : std::string();
 }
@@ -137,9 +151,9 @@ class ExportingOutput : public OutputSet {
     inner_->finish();
     for (const auto& e : exporters_) e->finish();
   }
-  void commit() override {
-    inner_->commit();
-    for (const auto& e : exporters_) e->commit();
+  void add_to(StagedCommit& files) override {
+    inner_->add_to(files);
+    for (const auto& e : exporters_) e->add_to(files);
   }
   void abandon() noexcept override {
     inner_->abandon();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/angles.hpp"
@@ -68,6 +69,11 @@ inline constexpr double kPerRadianToPerDegree = 3.14159265358979323846 / 180.0;
 // itself, then FILE with "-2", "-3", ... before its extension (run.nc,
 // run-2.nc; a name without an extension gets it at its end).
 std::string layout_file_path(const std::string& path, int index);
+// Whether `name` is the file name of a layout after the first for `path`:
+// its stem, "-", a number from 2 and its extension (run-2.nc, run-17.nc for
+// run.nc). A run refuses any archive or other output of such a name in the
+// folder of `path`: a later band layout could write it.
+bool is_layout_file_name(const std::string& path, std::string_view name);
 
 // A band layout of the run, numbered in the order it first appeared.
 struct BandLayout {
@@ -114,7 +120,7 @@ struct ExportHour {
 };
 
 // The exporter of one request. The calls come in the order start, hour
-// ..., finish, commit; abandon instead after a failure.
+// ..., finish, add_to; abandon instead after a failure.
 class HourExporter {
  public:
   explicit HourExporter(ExportRequest request) : request_(std::move(request)) {}
@@ -131,8 +137,8 @@ class HourExporter {
   virtual void hour(const ExportHour& hour) = 0;
   // Completes and closes the files; a failure throws RunError naming the file.
   virtual void finish() = 0;
-  // Puts the files in place.
-  virtual void commit() = 0;
+  // Hands the files to the run's commit, which puts them in place.
+  virtual void add_to(StagedCommit& files) = 0;
   // Removes every file not yet in place; never throws.
   virtual void abandon() noexcept = 0;
 

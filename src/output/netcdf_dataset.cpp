@@ -91,6 +91,12 @@ const char* NetcdfDataset::name_of(int var) const {
 
 void NetcdfDataset::stage() {
   keep_freed_heap();
+  // A pipe or a device at the name is refused before it is opened: opening
+  // a pipe for writing would wait for a reader.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+      !S_ISDIR(st.st_mode))
+    throw RunError("cannot create " + what_ + ": a NetCDF file must be a regular file");
   staged_.create(path_, what_);
   const int fd = staged_.release_fd();
   if (fd >= 0) ::close(fd);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "formats/netcdf_names.hpp"
 
@@ -107,6 +108,8 @@ class NetcdfDataset {
   void finish();
   // Puts the file in place.
   void commit();
+  // Hands the file to a run's commit instead.
+  void add_to(StagedCommit& files) { files.add(staged_); }
   // Drops the file: nothing of it stays on the disk; never throws. After a
   // failed write (a full disk) too: the library is not asked to close a
   // created file (its handle and a little memory stay until the process

@@ -109,7 +109,7 @@ class NetcdfFile {
     data_.finish();
   }
 
-  void commit() { data_.commit(); }
+  void add_to(StagedCommit& files) { data_.add_to(files); }
   void abandon() noexcept { data_.abandon(); }
 
  private:
@@ -268,8 +268,8 @@ class NetcdfExporter : public HourExporter {
   void finish() override {
     files_.each([](NetcdfFile& f) { f.finish(); });
   }
-  void commit() override {
-    files_.each([](NetcdfFile& f) { f.commit(); });
+  void add_to(StagedCommit& files) override {
+    files_.each([&](NetcdfFile& f) { f.add_to(files); });
   }
   void abandon() noexcept override {
     files_.each([](NetcdfFile& f) { f.abandon(); });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fields/staged_commit.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/records.hpp"
 #include "spectrum/fallbacks.hpp"
@@ -124,9 +125,16 @@ class OutputSet {
   // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
   // a failure throws RunError naming the file.
   virtual void finish();
-  // Puts in place the files the set staged itself (the exports), after
-  // finish() and the run's staged files; a failure throws RunError.
-  virtual void commit() {}
+  // Hands the files the set staged itself (the exports) to the run's
+  // commit, after finish(); the run puts them in place with its own.
+  virtual void add_to(StagedCommit&) {}
+  // Puts the set's own files in place at once, for a set run alone (tests,
+  // benchmarks); a failure throws RunError.
+  void commit() {
+    StagedCommit files;
+    add_to(files);
+    files.complete();
+  }
   // Closes what is open without reporting anything, after a failure, and
   // removes the files the set staged itself.
   virtual void abandon() noexcept;

@@ -212,7 +212,7 @@ class SwanFile {
   }
   TextSink& sink() { return sink_; }
   void finish() { sink_.close(); }
-  void commit() { staged_.commit(); }
+  void add_to(StagedCommit& files) { files.add(staged_); }
   void abandon() noexcept {
     sink_.close_quietly();
     staged_.abandon();
@@ -252,8 +252,8 @@ class SwanExporter : public HourExporter {
       f.finish();
     });
   }
-  void commit() override {
-    files_.each([](SwanFile& f) { f.commit(); });
+  void add_to(StagedCommit& files) override {
+    files_.each([&](SwanFile& f) { f.add_to(files); });
   }
   void abandon() noexcept override {
     files_.each([](SwanFile& f) { f.abandon(); });

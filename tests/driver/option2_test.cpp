@@ -142,16 +142,24 @@ TEST(Option2, OrientationsOutsideOneTurn) {
   EXPECT_EQ(c.eng, d.eng);
 }
 
-TEST(Option2, DepthsAtOrBelowZeroAreRefused) {
+// Depths below the shallowest the tool takes (0.001 m), compared as typed:
+// a value whose float is 0.001 but whose digits lie below it is refused.
+TEST(Option2, DepthsBelowTheShallowestAreRefused) {
   std::string archive = five_band_hour({95, 11, 1, 0, 0});
+  const char* buoy = "buoyspec: answer for the buoy depth (hbuoy): a depth must be at least 0.001 m\n";
+  const char* grid =
+      "buoyspec: answer for the grid boundary depth (hgrid): a depth must be at least 0.001 m\n";
   struct Case {
     const char* answers;
     const char* message;
   } cases[] = {
-      {"180\n0\n", "buoyspec: answer for the buoy depth (hbuoy): a depth must be above 0 m\n"},
-      {"180\n-5\n", "buoyspec: answer for the buoy depth (hbuoy): a depth must be above 0 m\n"},
-      {"180\n20\n0\n", "buoyspec: answer for the grid boundary depth (hgrid): a depth must be above 0 m\n"},
-      {"180\n20\n-5\n", "buoyspec: answer for the grid boundary depth (hgrid): a depth must be above 0 m\n"},
+      {"180\n0\n", buoy},
+      {"180\n-5\n", buoy},
+      {"180\n1e-45\n", buoy},
+      {"180\n0.00099999999999999999\n", buoy},
+      {"180\n20\n0\n", grid},
+      {"180\n20\n-5\n", grid},
+      {"180\n20\n9.9999999e-4\n", grid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

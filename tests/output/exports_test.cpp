@@ -66,7 +66,7 @@ struct Recorder : HourExporter {
     hours->push_back(h);
   }
   void finish() override {}
-  void commit() override {}
+  void add_to(StagedCommit&) override {}
   void abandon() noexcept override {}
 };
 

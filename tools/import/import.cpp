@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "fields/run_error.hpp"
+#include "fields/run_lock.hpp"
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
@@ -138,32 +140,50 @@ class Importer {
     note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
-    std::vector<std::string> later_notes;
-    write_outputs(hours, data, later_notes);
-    for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
-    for (const std::string& line : reports_) out_ << line << "\n";
+    write_outputs(hours, data);
     return 0;
   }
 
  private:
-  void write_outputs(const std::vector<Hour>& hours, const StationData& data,
-                     std::vector<std::string>& notes) {
-    const std::filesystem::path dir(options_.output_dir);
+  std::string path_in_output_dir(const std::string& name) const {
+    return options_.output_dir == "." ? name
+                                      : (std::filesystem::path(options_.output_dir) / name).string();
+  }
+
+  // The run's lock beside its first file, and the temporaries that killed
+  // runs left for the files it writes removed.
+  void claim(const std::vector<Hour>& hours, RunLock& lock) const {
+    const std::string& station = *intake_.station();
+    std::set<std::string> names;
+    for (const Hour& h : hours) names.insert(output_name(station, clock_of(h.start)));
+    const std::string first = path_in_output_dir(output_name(station, clock_of(hours.front().start)));
+    lock.take(first, "archive file " + printable(first));
+    names.insert(file_name_of(station_file_path("", std::stoi(station))));
+    const std::string dir = directory_of(first);
+    std::set<std::string, std::less<>> stems;
+    for (const std::string& n : names) stems.insert(staging_stem(n, dir));
+    remove_stale_temporaries(dir, [&](std::string_view stem) { return stems.count(stem) > 0; });
+  }
+
+  void write_outputs(const std::vector<Hour>& hours, const StationData& data) {
     const std::string& station = *intake_.station();
     const WriteSettings settings{std::stoi(station),
                                  options_.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
+    std::vector<std::string> notes;
     // Every file is written in full under a temporary name first, and all
-    // are put in place only when every one of them is complete: a failure
-    // in any month leaves every earlier file as it was.
-    std::vector<std::unique_ptr<StagedFile>> staged;
+    // are put in place only when every one of them is complete and the
+    // report is out: a failure in any month, or a report that cannot be
+    // written, leaves every earlier file as it was.
+    RunLock lock;
+    claim(hours, lock);
+    StagedCommit staged;
     std::vector<ArchiveSources> sources;  // of each month's file
     ArchiveHour hour;  // each hour in turn, its buffers reused
     std::size_t h = 0;
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
       const std::string name = output_name(station, month);
-      const std::filesystem::path path =
-          options_.output_dir == "." ? std::filesystem::path(name) : dir / name;
+      const std::filesystem::path path = path_in_output_dir(name);
       MonthReport report;
       report.shown = printable(path.string());
       auto file = std::make_unique<StagedFile>();
@@ -193,7 +213,7 @@ class Importer {
                                              ")");
       }
       sink.close();
-      staged.push_back(std::move(file));
+      staged.add(std::move(file));
       sources.push_back(month_sources.finish());
       if (report.directionless_bands > 0) {
         std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
@@ -231,7 +251,7 @@ class Importer {
       sink.attach(file->release_fd(), path);
       sink.append(station_file_text(info));
       sink.close();
-      staged.push_back(std::move(file));
+      staged.add(std::move(file));
       if (position)
         reports_.push_back(printable(path) + ": position " + position_text(*position));
       else
@@ -241,20 +261,14 @@ class Importer {
                            (info.latitude_deg ? ", the position as before" : ", no position"));
     }
 
-    std::vector<std::string> placed;
-    for (const std::unique_ptr<StagedFile>& file : staged) {
-      try {
-        file->commit();
-      } catch (const RunError& e) {
-        std::string message = e.what();
-        if (!placed.empty()) {
-          message += "; already put in place:";
-          for (const std::string& p : placed) message += " " + printable(p);
-        }
-        throw RunError(message);
-      }
-      placed.push_back(file->target());
-    }
+    if (lock.held()) staged.record_in(lock);
+    staged.complete([&] {
+      for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
+      for (const std::string& line : reports_) out_ << line << "\n";
+      out_.flush();
+      if (!out_) throw RunError("cannot write to standard output");
+    });
+    lock.release();
   }
 
   // What an earlier import left in the station file, to keep what this one

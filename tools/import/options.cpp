@@ -36,8 +36,11 @@ std::pair<double, double> parse_position(const std::string& text) {
     throw UsageError("--position: \"" + printable(text) +
                      "\" is not LATITUDE,LONGITUDE in degrees (e.g. 27.59,-82.931)");
   const double la = lat->to_double(), lo = lon->to_double();
-  if (la < -90 || la > 90) throw UsageError("--position: latitude " + printable(text.substr(0, comma)) + " is not -90 to 90 degrees");
-  if (lo < -180 || lo > 360)
+  // The bounds against the digits as typed, before any rounding.
+  const std::string lat_text = text.substr(0, comma), lon_text = text.substr(comma + 1);
+  if (!cli::decimal_within(lat_text, "-90", "90"))
+    throw UsageError("--position: latitude " + printable(lat_text) + " is not -90 to 90 degrees");
+  if (!cli::decimal_within(lon_text, "-180", "360"))
     throw UsageError("--position: longitude " + printable(text.substr(comma + 1)) +
                      " is not -180 to 360 degrees");
   return {la, lo};

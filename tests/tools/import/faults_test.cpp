@@ -154,12 +154,17 @@ bool is_temporary(const std::string& name) {
   return !name.empty() && name[0] == '.' && name.find(".tmp-") != std::string::npos;
 }
 
+// A run's lock file, beside its first file: a kill -9 leaves it too.
+bool is_lock(const std::string& name) {
+  return name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
 // The directory less its hidden temporary files, and how many those were.
 std::map<std::string, std::string> without_temporaries(std::map<std::string, std::string> files,
                                                        std::size_t& temporaries) {
   temporaries = 0;
   for (auto it = files.begin(); it != files.end();) {
-    if (is_temporary(it->first)) {
+    if (is_temporary(it->first) || is_lock(it->first)) {
       ++temporaries;
       it = files.erase(it);
     } else {
@@ -213,12 +218,16 @@ TEST(ImportFaults, ARunKilledWhileWritingLeavesTheEarlierFiles) {
     std::size_t left = 0;
     EXPECT_EQ(without_temporaries(directory_snapshot(out), left), before);
     // SIGTERM and SIGINT remove the temporaries; after SIGKILL only hidden
-    // temporary files can be left, and the next run passes them by.
+    // temporary files and the lock can be left, and the next run on the
+    // same files removes them.
     if (signal == SIGKILL) {
       EXPECT_LE(left, staged);
       ToolResult again = run_import(in, args);
       ASSERT_EQ(again.status, 0) << again.err;
       EXPECT_NE(directory_snapshot(out), before);
+      std::size_t after = 0;
+      without_temporaries(directory_snapshot(out), after);
+      EXPECT_EQ(after, 0u);
     } else {
       EXPECT_EQ(left, 0u);
     }

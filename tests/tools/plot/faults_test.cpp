@@ -199,6 +199,12 @@ std::size_t visible(const fs::path& dir) {
   return n;
 }
 
+std::size_t hidden(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string()[0] == '.';
+  return n;
+}
+
 struct KillCase {
   int signal;
   bool leaves_temporaries;  // kill -9 cannot clean up
@@ -207,11 +213,13 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << "signal " << c.signal
 
 class KilledAll : public ::testing::TestWithParam<KillCase> {};
 
-// Pictures drawn before, half of them removed, then the same run again
-// killed part way: every picture under its name is whole and the same as
-// before; kill -9 leaves at most the hidden temporary files of the
-// pictures in drawing, a SIGTERM none.
-TEST_P(KilledAll, EveryPictureUnderItsNameIsComplete) {
+// Pictures drawn before, most of them removed, then the same run again
+// killed part way: the pictures of a run are put in place together at its
+// end, so every picture under its name is the earlier one, byte for byte,
+// and no new one is among them. kill -9 leaves the hidden temporary files
+// of the pictures drawn and the run's lock, which the next run removes; a
+// SIGTERM or SIGINT leaves nothing.
+TEST_P(KilledAll, EveryPictureUnderItsNameIsTheEarlierOne) {
   const KillCase c = GetParam();
   Scratch dir;
   dir.write("long.eng", long_eng(160));
@@ -219,35 +227,43 @@ TEST_P(KilledAll, EveryPictureUnderItsNameIsComplete) {
                                       "--jobs", "2", "--width", "600"};
   ToolResult first = run_program(kPlot, args, dir, "");
   ASSERT_EQ(first.status, 0) << first.err;
-  const auto earlier = contents(dir / "pics");
+  std::map<std::string, std::string> earlier = contents(dir / "pics");
   ASSERT_EQ(earlier.size(), 160u);
   std::size_t n = 0;
-  for (const auto& [name, bytes] : earlier)
-    if (n++ >= 40) fs::remove(dir / "pics" / name);
+  for (auto it = earlier.begin(); it != earlier.end();)
+    if (n++ >= 40) {
+      fs::remove(dir / "pics" / it->first);
+      it = earlier.erase(it);
+    } else {
+      ++it;
+    }
 
   Child child(kPlot, args, dir);
-  ASSERT_TRUE(wait_until([&] { return visible(dir / "pics") >= 50; }));
+  ASSERT_TRUE(wait_until([&] { return hidden(dir / "pics") >= 30; }));
   child.kill(c.signal);
   ToolResult r = child.wait();
   EXPECT_EQ(r.status, 128 + c.signal) << r.err;
-  const auto after = contents(dir / "pics");
-  std::size_t hidden = 0, whole = 0;
-  for (const auto& [name, bytes] : after) {
-    if (name[0] == '.') {
-      ++hidden;
-      EXPECT_NE(name.find(".png.tmp-"), std::string::npos) << name;
-      continue;
+  std::size_t left = 0;
+  std::map<std::string, std::string> after = contents(dir / "pics");
+  for (auto it = after.begin(); it != after.end();)
+    if (it->first[0] == '.') {
+      ++left;
+      EXPECT_TRUE(it->first.find(".png.tmp-") != std::string::npos ||
+                  it->first == ".95110100.png.lock")
+          << it->first;
+      it = after.erase(it);
+    } else {
+      ++it;
     }
-    ASSERT_EQ(earlier.count(name), 1u) << name;
-    EXPECT_EQ(bytes, earlier.at(name)) << name << " is not the whole picture";
-    ++whole;
-  }
-  EXPECT_GE(whole, 50u);
-  EXPECT_LT(whole, 160u) << "the run was not stopped part way";
+  EXPECT_EQ(after, earlier);
   if (c.leaves_temporaries) {
-    EXPECT_LE(hidden, 3u);
+    EXPECT_GE(left, 30u);
+    ToolResult again = run_program(kPlot, args, dir, "");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(contents(dir / "pics").size(), 160u);
+    EXPECT_EQ(hidden(dir / "pics"), 0u);
   } else {
-    EXPECT_EQ(hidden, 0u);
+    EXPECT_EQ(left, 0u);
   }
 }
 
