@@ -13,6 +13,8 @@
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
 #   gen, import, plot   fields formats cli
+# and the maker of the manuals reads every program's option table:
+#   manuals             fields formats cli driver, and gen, import, plot by folder
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -32,6 +34,7 @@ declare -A companions=(
   [gen]="fields formats cli"
   [import]="fields formats cli"
   [plot]="fields formats cli"
+  [manuals]="fields formats cli driver gen import plot"
 )
 status=0
 
@@ -80,5 +83,5 @@ for dir in "$tools"/*/; do
   fi
   check_dir "${dir%/}" "tools/$tool" "${companions[$tool]}" yes
 done
-[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only fields, formats and cli"
+[ $status -eq 0 ] && echo "every include in src/ runs downwards; the companions use only the layers of their rows"
 exit $status
