@@ -46,13 +46,24 @@ struct OptionGroup {
   std::vector<Option> options;
 };
 
+// A worked example: a command line and what it does.
+struct Example {
+  // "buoyspec-plot --series 41010_19.*.out -o 2019.png"; a '\n' breaks a
+  // long one, shown with a backslash at the end of the line before.
+  std::string command;
+  std::string what;     // "a year of monthly *.out files drawn as one series"
+};
+
 // Every program takes -h/--help and -V/--version: the kit adds them after
 // the last group's options.
 struct Program {
   std::string name;       // "buoyspec-plot", the start of every message
+  // What the program does, in a few words, for the manual's NAME line.
+  std::string summary;
   std::string synopsis;   // the usage lines and description before the options
   std::vector<OptionGroup> groups;
-  std::string epilogue;   // after the options: exit status, examples
+  std::string epilogue;   // after the options: exit status
+  std::vector<Example> examples;  // the end of --help and of the manual
   std::size_t help_column = 21;  // where the help texts start
 };
 
@@ -83,8 +94,24 @@ class Arguments {
 // Throws UsageError.
 Arguments parse_arguments(const Program& program, const std::vector<std::string>& args);
 
-// The --help text: the synopsis, each group with its options, the epilogue.
+// The --help text: the synopsis, each group with its options, the
+// epilogue, the examples.
 std::string help_text(const Program& program);
+
+// The manual page of the program in roff (the man macros), from the same
+// table as --help: NAME from the summary, SYNOPSIS from the usage lines,
+// DESCRIPTION the rest of the synopsis as it stands, OPTIONS each option
+// with its help text and the README's details, EXIT STATUS (the epilogue's
+// paragraph that begins "Exit status:") and NOTES (its others), EXAMPLES,
+// and SEE ALSO the pages named in `see_also` ("buoyspec-plot").
+std::string man_page(const Program& program, std::string_view version,
+                     const std::vector<std::string>& see_also);
+
+// A bash completion script for the program: its flags where a word begins
+// with '-', the choices of a value named by them ("0|1|2"), directories for
+// a value named DIR, file names for FILE, OUT, NAME and the operands, and
+// nothing for other values (numbers, dates).
+std::string bash_completion(const Program& program);
 
 // The options as the rows of a Markdown table ("| `--start STAMP` | ... |"),
 // one per shown option, for the README.

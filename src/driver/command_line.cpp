@@ -75,6 +75,7 @@ std::string export_flags_text() {
 cli::Program make_tool_program() {
   cli::Program p;
   p.name = "buoyspec";
+  p.summary = "turn NDBC buoy archives into wave and wind input for a spectral wave model";
   p.synopsis =
       "Usage: buoyspec                      (the dialogue, one question at a time)\n"
       "       buoyspec [settings] ARCHIVE...\n"
@@ -142,6 +143,15 @@ cli::Program make_tool_program() {
   p.epilogue =
       "Exit status: 0 when every archive ran, 1 when one failed, 2 for a command\n"
       "line the tool cannot run. Warnings go to standard error.\n";
+  p.examples = {
+      {"buoyspec --option 0 -o 41010.out 41010_19.02",
+       "the wave parameters at the buoy, every hour of one archive"},
+      {"buoyspec --option 2 --shore 340 --buoy-depth 30 --grid-depth 20 --no-wind\n"
+       "--frequencies 3 -o run1.eng 41010_19.02",
+       "the model's boundary files run1.txt, run1.eng and run1.dat"},
+      {"buoyspec --option 1 --export netcdf --output-dir out 41010_19.*",
+       "for each archive its *.out, 2-D spectrum and NetCDF export, named after it, in out/"},
+  };
   return p;
 }
 

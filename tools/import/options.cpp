@@ -61,6 +61,7 @@ const cli::Program& program() {
   static const cli::Program p = [] {
     cli::Program g;
     g.name = "buoyspec-import";
+    g.summary = "turn NDBC's station files into archive station files for buoyspec";
     g.synopsis =
         "Usage: buoyspec-import [options] FILE...\n"
         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
@@ -99,6 +100,16 @@ const cli::Program& program() {
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
         "archive cannot take, 2 a bad command line.\n";
+    g.examples = {
+        {"buoyspec-import 41010?2019.txt.gz",
+         "a year of station 41010's five spectral files (w, d, i, j, k) into the monthly "
+         "archives 41010_19.01 to 41010_19.12, here"},
+        {"buoyspec-import --anemometer-height 4.1 46097?2019.txt.gz",
+         "the same with the meteorological file (h) among them, whose wind needs the "
+         "anemometer's height"},
+        {"buoyspec-import 42098w2015.nc",
+         "NDBC's spectral NetCDF file, and the station file 42098.station with its position"},
+    };
     return g;
   }();
   return p;

@@ -122,6 +122,16 @@ const cli::Program& program() {
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read, recognised or written,\n"
         "2 a bad command line.\n";
+    g.examples = {
+        {"buoyspec-plot run1.2d -o peak.png --time 2019-09-04T13",
+         "the polar picture of one hour of a full-plane 2-D spectral file (option 1)"},
+        {"buoyspec-plot run1.eng --shore 340 --all pictures --from 2019-09-01 --to 2019-09-07",
+         "one picture per set of a week of a half-plane spectrum file (option 2), its "
+         "land side shaded"},
+        {"buoyspec-plot --series run1.out run1.dat -o series.png",
+         "heights, periods, wind and directions at the buoy and at the grid's boundary on "
+         "one time axis"},
+    };
     return g;
   }();
   return p;
