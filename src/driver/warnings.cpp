@@ -119,15 +119,15 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
                   " times in all; the hours of each layout go to that layout's files");
   const auto hours = [](long n) { return std::to_string(n) + (n == 1 ? " hour" : " hours"); };
   if (findings.hours_with_undirected_bands > 0) {
-    std::string text = hours(findings.hours_with_undirected_bands) +
-                       " of the exports have bands with energy but no direction (r1 = r2 = 0), "
-                       "spread evenly and flagged no_direction";
+    std::string text = "bands with energy but no direction (r1 = r2 = 0), spread evenly and "
+                       "flagged no_direction, in " +
+                       hours(findings.hours_with_undirected_bands) + " of the exports";
     if (findings.hours_without_mean_direction > 0)
-      text += "; " + hours(findings.hours_without_mean_direction) +
-              " have no mean direction and spread (such bands hold most of the energy)";
+      text += "; in " + std::to_string(findings.hours_without_mean_direction) +
+              " of them they hold most of the energy: no mean direction and spread";
     if (findings.hours_without_peak_direction > 0)
-      text += "; " + hours(findings.hours_without_peak_direction) +
-              " have no peak direction (the peak band is one of them)";
+      text += "; in " + std::to_string(findings.hours_without_peak_direction) +
+              " the peak band is one: no peak direction";
     out.push_back(text);
   }
   if (findings.quality.hours() > 0) {
