@@ -140,6 +140,32 @@ INSTANTIATE_TEST_SUITE_P(
       return testing::fault_text(info.param.fault) + (info.param.summary_fails ? "_summary" : "");
     });
 
+// The pictures of a long file: a failed rename names the first of many
+// files and says how many more there are.
+TEST(CommitFaults, ALongListIsCut) {
+  Scratch dir;
+  std::vector<std::unique_ptr<StagedFile>> files;
+  StagedCommit commit;
+  for (int i = 0; i < 45; ++i) {
+    files.push_back(std::make_unique<StagedFile>());
+    files.back()->create((dir / ("f" + std::to_string(100 + i))).string(),
+                         "file f" + std::to_string(100 + i));
+    ::close(files.back()->release_fd());
+    commit.add(*files.back());
+  }
+  testing::CommitFaultScope fault({CommitStep::Rename, 44, EIO, 0});
+  std::string expected = "cannot put in place file f143: Input/output error; new: ";
+  for (int i = 0; i < 20; ++i) expected += (i ? ", " : "") + (dir / ("f" + std::to_string(100 + i))).string();
+  expected += ", and 23 more; as they were: " + (dir / "f143").string() + ", " + (dir / "f144").string();
+  try {
+    commit.complete();
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), expected);
+  }
+  EXPECT_EQ(entries(dir.path()).size(), 43u);
+}
+
 // ---- killed at each step ----------------------------------------------------
 
 struct KilledCommit {
@@ -152,9 +178,18 @@ void PrintTo(const KilledCommit& c, std::ostream* os) { *os << testing::fault_te
 
 class KilledCommits : public ::testing::TestWithParam<KilledCommit> {};
 
+// The exit status of a child (128 + the signal that ended it); one that
+// has not ended after a minute is killed and the test fails.
 int status_of(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
+    if (waited == 60000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the child hung";
+      return -1;
+    }
+    ::usleep(1000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
