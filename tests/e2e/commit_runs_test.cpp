@@ -64,21 +64,6 @@ std::size_t hidden_in(const fs::path& dir) {
   return n;
 }
 
-// The exit status of a child (128 + the signal that ended it); one that
-// has not ended after a minute is killed and the test fails.
-int status_of(pid_t pid) {
-  int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
-    if (waited == 60000) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the child hung";
-      return -1;
-    }
-    ::usleep(1000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 void generate(const Scratch& dir, const std::string& name, int hours) {
   const ToolResult g = run_program(BUOYSPEC_GEN_EXE, {"--hours", std::to_string(hours), "-o", name},
@@ -124,7 +109,7 @@ TEST_P(ToolCommit, LeavesOneRunsWholeSet) {
   Scratch dir;
   generate(dir, "arch", 30);
   for (const std::string& name : kOutputs) dir.write(name, kEarlier);
-  const int status = status_of(start_in_child(dir, kRun, c.fault));
+  const int status = child_status(start_in_child(dir, kRun, c.fault));
   EXPECT_EQ(status, c.status);
   EXPECT_EQ(without_warnings(dir.read(".err")), c.message);
   auto expect_new = [&](std::size_t count) {
@@ -196,20 +181,9 @@ TEST(ToolCommitSummary, AStandardOutputThatCannotTakeItReplacesNothing) {
       ::close(pipe_fds[0]);
       out = pipe_fds[1];
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out, 1);
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-      const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(BUOYSPEC_EXE)};
-      for (const std::string& a : kRun) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(BUOYSPEC_EXE, argv.data());
-      ::_exit(127);
-    }
+    const pid_t pid = start_program(BUOYSPEC_EXE, kRun, dir, out, ".err");
     ::close(out);
-    EXPECT_EQ(status_of(pid), 1);
+    EXPECT_EQ(child_status(pid), 1);
     EXPECT_EQ(without_warnings(dir.read(".err")),
               std::string("buoyspec: cannot write standard output: ") +
                   (full ? "No space left on device" : "Broken pipe") + "; no file was replaced\n");
@@ -238,7 +212,7 @@ TEST(ToolLock, ASecondRunOnTheSameTargetsIsRefused) {
                             "): refused, run again when it has ended\n");
   EXPECT_EQ(entries(dir.path()), while_held);
   ::kill(first, SIGCONT);
-  EXPECT_EQ(status_of(first), 0);
+  EXPECT_EQ(child_status(first), 0);
   for (const std::string& name : kOutputs) EXPECT_NE(dir.read(name), kEarlier) << name;
   EXPECT_EQ(hidden_in(dir.path()), 0u);
 }
@@ -251,26 +225,17 @@ TEST(ToolLock, TwoRunsStartedTogetherNeverMix) {
   generate(dir, "short", 40);
   generate(dir, "long", 60);
   auto start = [&](const std::string& archive, const std::string& err) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int n = ::open("/dev/null", O_WRONLY);
-      ::dup2(n, 1);
-      ::dup2(e, 2);
-      ::execl(BUOYSPEC_EXE, BUOYSPEC_EXE, "--option", "0", "-o", "run.out", "--csv", "run.csv",
-              "--swan", "run.sp2", "--lat", "1", "--lon", "1", archive.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
+    return start_program(BUOYSPEC_EXE,
+                         {"--option", "0", "-o", "run.out", "--csv", "run.csv", "--swan", "run.sp2",
+                          "--lat", "1", "--lon", "1", archive},
+                         dir, -1, err);
   };
   int refused = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
     SCOPED_TRACE(attempt);
     const pid_t a = start("short", "a.err");
     const pid_t b = start("long", "b.err");
-    const int sa = status_of(a), sb = status_of(b);
+    const int sa = child_status(a), sb = child_status(b);
     for (const auto& [status, err] : {std::pair{sa, "a.err"}, std::pair{sb, "b.err"}}) {
       const std::string text = without_warnings(dir.read(err));
       if (status == 0) {
@@ -402,37 +367,13 @@ INSTANTIATE_TEST_SUITE_P(
 // reported as such.
 ToolResult run_with_limit(const Scratch& dir, const std::vector<std::string>& args,
                           const std::string& shell_line = "") {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    const int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (!shell_line.empty()) {
-      ::execl("/bin/sh", "sh", "-c", shell_line.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(BUOYSPEC_EXE)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(BUOYSPEC_EXE, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 2000) {
-      ::kill(pid, SIGKILL);
-      status_of(pid);
-      ADD_FAILURE() << "the run hung";
-      return {};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int out = ::open((dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = shell_line.empty()
+                        ? start_program(BUOYSPEC_EXE, args, dir, out, ".stderr")
+                        : start_program("/bin/sh", {"-c", shell_line}, dir, out, ".stderr");
+  ::close(out);
   ToolResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.status = child_status(pid, 20);
   r.out = dir.read(".stdout");
   r.err = dir.read(".stderr");
   return r;

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CommitFault;
 using testing::Scratch;
+using testing::child_status;
 
 const std::vector<std::string> kNames = {"a.out", "b.csv", "c.nc"};
 
@@ -178,21 +179,6 @@ void PrintTo(const KilledCommit& c, std::ostream* os) { *os << testing::fault_te
 
 class KilledCommits : public ::testing::TestWithParam<KilledCommit> {};
 
-// The exit status of a child (128 + the signal that ended it); one that
-// has not ended after a minute is killed and the test fails.
-int status_of(pid_t pid) {
-  int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
-    if (waited == 60000) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the child hung";
-      return -1;
-    }
-    ::usleep(1000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // SIGINT, SIGTERM and SIGHUP before the renames remove everything new;
 // among the renames they wait until the last one: the set is the new one,
@@ -213,7 +199,7 @@ TEST_P(KilledCommits, LeaveOneRunsWholeSet) {
     run.lock.release();
     ::_exit(0);
   }
-  EXPECT_EQ(status_of(pid), 128 + c.fault.signal);
+  EXPECT_EQ(child_status(pid), 128 + c.fault.signal);
   std::map<std::string, std::string> on_disk = entries(dir.path());
   std::size_t hidden = 0;
   for (auto it = on_disk.begin(); it != on_disk.end();)
@@ -270,7 +256,7 @@ TEST(StagedFiles, ASignalRemovesThousandsOfTemporaries) {
     ::raise(SIGTERM);
     ::_exit(0);
   }
-  EXPECT_EQ(status_of(pid), 128 + SIGTERM);
+  EXPECT_EQ(child_status(pid), 128 + SIGTERM);
   EXPECT_TRUE(entries(dir.path()).empty());
 }
 
@@ -305,7 +291,7 @@ TEST(RunLock, ARecordRenamesOnlyTemporariesOfTheirTargets) {
   Scratch dir;
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
-  const std::string dead = std::to_string(status_of(pid) == 0 ? pid : 0);
+  const std::string dead = std::to_string(child_status(pid) == 0 ? pid : 0);
   const std::string own = std::to_string(::getpid());
   const std::string d = (dir / "").string();
   struct Entry {
@@ -335,7 +321,7 @@ TEST(StagedFiles, StaleTemporariesOfEndedRunsAreRemoved) {
   Scratch dir;
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
-  ASSERT_EQ(status_of(pid), 0);
+  ASSERT_EQ(child_status(pid), 0);
   const std::string dead = std::to_string(pid);
   struct Entry {
     std::string name;

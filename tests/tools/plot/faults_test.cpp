@@ -290,19 +290,6 @@ std::string four_sets_2d() {
   return write_2d(sets);
 }
 
-int status_of(pid_t pid) {
-  int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
-    if (waited == 60000) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the child hung";
-      return -1;
-    }
-    ::usleep(1000);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 struct AllCommitCase {
   CommitFault fault;
@@ -351,7 +338,7 @@ TEST_P(AllCommit, LeavesOneRunsPictures) {
     }
     ::_exit(0);
   }
-  EXPECT_EQ(status_of(pid), c.status);
+  EXPECT_EQ(child_status(pid), c.status);
   std::string expected = c.message;
   for (std::size_t at; (at = expected.find("DIR/")) != std::string::npos;)
     expected.replace(at, 4, (dir / "pics" / "").string());
@@ -411,20 +398,10 @@ TEST(AllCommitSummary, AFullStandardOutputReplacesNoPicture) {
   ASSERT_EQ(run_program(kPlot, args, dir, "").status, 0);
   const auto earlier = contents(dir / "pics");
   args.insert(args.end(), {"--max", "1"});
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    const int full = ::open("/dev/full", O_WRONLY);
-    const int err = ::open("err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(full, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(kPlot.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(kPlot.c_str(), argv.data());
-    ::_exit(127);
-  }
-  EXPECT_EQ(status_of(pid), 1);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = start_program(kPlot, args, dir, full, "err");
+  ::close(full);
+  EXPECT_EQ(child_status(pid), 1);
   EXPECT_NE(dir.read("err").find("buoyspec-plot: cannot write standard output: No space left on "
                                  "device; no file was replaced\n"),
             std::string::npos)
