@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,19 +148,17 @@ class MeetingFiles {
                              " export's file of a later band layout (" + printable(path) +
                              of_job(layouts) + " gives " + printable(layout_file_path(path, 1)) +
                              ", " + printable(layout_file_path(path, 2)) + ", ...)";
+    const LayoutFileNames later(path);
     // The layout files an earlier run left in the folder, by identity.
     std::vector<std::pair<std::string, FileKey>> existing;
-    std::error_code ec;
     const std::string dir = directory_of(path);
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
-      const std::string name = e.path().filename().string();
-      if (is_layout_file_name(path, name)) existing.emplace_back(dir + name, file_key(dir + name));
-    }
+    for (const std::string& name : names_in(dir))
+      if (later.contains(name)) existing.emplace_back(dir + name, file_key(dir + name));
     auto check = [&](const Checked& other) {
       if (&other == &layouts || !applies(layouts, other)) return;
       const bool by_name =
-          (other.folder == layouts.folder && is_layout_file_name(path, file_name_of(*other.path))) ||
-          (other.link_folder == layouts.folder && is_layout_file_name(path, other.link_name));
+          (other.folder == layouts.folder && later.contains(file_name_of(*other.path))) ||
+          (other.link_folder == layouts.folder && later.contains(other.link_name));
       const std::string tail = other.archive ? "; refusing to overwrite it" : "";
       if (by_name) throw RunError(described(other) + " could be " + note + tail);
       for (const auto& [name, key] : existing)
@@ -170,8 +169,20 @@ class MeetingFiles {
     for (const Checked& other : outputs_) check(other);
   }
 
+  // The names in a folder, read once however many exports it holds.
+  const std::vector<std::string>& names_in(const std::string& dir) const {
+    auto [it, fresh] = listed_.try_emplace(dir);
+    if (fresh) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec))
+        it->second.push_back(e.path().filename().string());
+    }
+    return it->second;
+  }
+
   const std::vector<JobFiles>& jobs_;
   const bool within_, across_;
+  mutable std::map<std::string, std::vector<std::string>> listed_;
   std::vector<Checked> archives_;
   std::vector<Checked> outputs_;
 };
@@ -208,19 +219,22 @@ void RunFiles::claim(const std::string& archive_path, const std::vector<NamedOut
     lock_.take(o.path, "output file " + printable(o.path) + " (" + std::string(o.label) + ")");
     break;
   }
-  // The temporaries of killed runs, folder by folder.
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, const NamedOutput*>>>> folders;
+  // The temporaries of killed runs, folder by folder: those of an output's
+  // name and of its later layouts' names.
+  struct Own {
+    std::string stem;
+    const NamedOutput* output;
+  };
+  std::map<std::string, std::vector<Own>> folders;
   for (const NamedOutput& o : outputs) {
     const std::string dir = directory_of(o.path);
-    auto it = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == dir; });
-    if (it == folders.end()) it = folders.insert(folders.end(), {dir, {}});
-    it->second.emplace_back(staging_stem(file_name_of(o.path), dir), &o);
+    folders[dir].push_back({staging_stem(file_name_of(o.path), dir), &o});
   }
-  for (const auto& [dir, stems] : folders)
+  for (const auto& [dir, own] : folders)
     remove_stale_temporaries(dir, [&](std::string_view stem) {
-      for (const auto& [own, o] : stems)
-        if (stem == own || (o->per_layout && is_layout_file_name(o->path, stem))) return true;
-      return false;
+      return std::any_of(own.begin(), own.end(), [&](const Own& o) {
+        return stem == o.stem || (o.output->per_layout && is_layout_file_name(o.output->path, stem));
+      });
     });
 }
 

@@ -12,9 +12,17 @@
 namespace buoyspec {
 namespace {
 
+// A list of this many names at most is given whole; of a longer one (the
+// pictures of a long file) the first kListed and how many more.
+constexpr std::size_t kListed = 20;
+
 std::string names_of(const std::vector<StagedFile*>& files, std::size_t from, std::size_t to) {
+  const std::size_t count = to - from;
+  const std::size_t shown = count <= 2 * kListed ? count : kListed;
   std::string text;
-  for (std::size_t i = from; i < to; ++i) text += (i == from ? "" : ", ") + printable(files[i]->target());
+  for (std::size_t i = from; i < from + shown; ++i)
+    text += (i == from ? "" : ", ") + printable(files[i]->target());
+  if (shown < count) text += ", and " + std::to_string(count - shown) + " more";
   return text;
 }
 

@@ -20,18 +20,26 @@ std::string layout_file_path(const std::string& path, int index) {
   return named.string();
 }
 
-bool is_layout_file_name(const std::string& path, std::string_view name) {
+LayoutFileNames::LayoutFileNames(const std::string& path) {
   const std::filesystem::path p(path);
-  const std::string head = p.stem().string() + "-";
-  const std::string tail = p.extension().string();
-  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
+  head_ = p.stem().string() + "-";
+  tail_ = p.extension().string();
+}
+
+bool LayoutFileNames::contains(std::string_view name) const {
+  if (name.size() <= head_.size() + tail_.size() || name.substr(0, head_.size()) != head_ ||
+      name.substr(name.size() - tail_.size()) != tail_)
     return false;
-  const std::string_view number = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::string_view number =
+      name.substr(head_.size(), name.size() - head_.size() - tail_.size());
   if (number.front() == '0' || number == "1") return false;
   for (char c : number)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+bool is_layout_file_name(const std::string& path, std::string_view name) {
+  return LayoutFileNames(path).contains(name);
 }
 
 std::string HourExporter::file_of_layout(int index) const {

@@ -74,6 +74,16 @@ std::string layout_file_path(const std::string& path, int index);
 // run.nc). A run refuses any archive or other output of such a name in the
 // folder of `path`: a later band layout could write it.
 bool is_layout_file_name(const std::string& path, std::string_view name);
+// The same test for many names against one path.
+class LayoutFileNames {
+ public:
+  explicit LayoutFileNames(const std::string& path);
+  bool contains(std::string_view name) const;
+
+ private:
+  std::string head_;  // the stem and "-"
+  std::string tail_;  // the extension
+};
 
 // A band layout of the run, numbered in the order it first appeared.
 struct BandLayout {

@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CommitFault;
 using testing::Scratch;
+using testing::child_status;
 
 const std::vector<std::string> kNames = {"a.out", "b.csv", "c.nc"};
 
@@ -140,6 +141,32 @@ INSTANTIATE_TEST_SUITE_P(
       return testing::fault_text(info.param.fault) + (info.param.summary_fails ? "_summary" : "");
     });
 
+// The pictures of a long file: a failed rename names the first of many
+// files and says how many more there are.
+TEST(CommitFaults, ALongListIsCut) {
+  Scratch dir;
+  std::vector<std::unique_ptr<StagedFile>> files;
+  StagedCommit commit;
+  for (int i = 0; i < 45; ++i) {
+    files.push_back(std::make_unique<StagedFile>());
+    files.back()->create((dir / ("f" + std::to_string(100 + i))).string(),
+                         "file f" + std::to_string(100 + i));
+    ::close(files.back()->release_fd());
+    commit.add(*files.back());
+  }
+  testing::CommitFaultScope fault({CommitStep::Rename, 44, EIO, 0});
+  std::string expected = "cannot put in place file f143: Input/output error; new: ";
+  for (int i = 0; i < 20; ++i) expected += (i ? ", " : "") + (dir / ("f" + std::to_string(100 + i))).string();
+  expected += ", and 23 more; as they were: " + (dir / "f143").string() + ", " + (dir / "f144").string();
+  try {
+    commit.complete();
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& e) {
+    EXPECT_EQ(std::string(e.what()), expected);
+  }
+  EXPECT_EQ(entries(dir.path()).size(), 43u);
+}
+
 // ---- killed at each step ----------------------------------------------------
 
 struct KilledCommit {
@@ -152,12 +179,6 @@ void PrintTo(const KilledCommit& c, std::ostream* os) { *os << testing::fault_te
 
 class KilledCommits : public ::testing::TestWithParam<KilledCommit> {};
 
-int status_of(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // SIGINT, SIGTERM and SIGHUP before the renames remove everything new;
 // among the renames they wait until the last one: the set is the new one,
@@ -178,7 +199,7 @@ TEST_P(KilledCommits, LeaveOneRunsWholeSet) {
     run.lock.release();
     ::_exit(0);
   }
-  EXPECT_EQ(status_of(pid), 128 + c.fault.signal);
+  EXPECT_EQ(child_status(pid), 128 + c.fault.signal);
   std::map<std::string, std::string> on_disk = entries(dir.path());
   std::size_t hidden = 0;
   for (auto it = on_disk.begin(); it != on_disk.end();)
@@ -235,7 +256,7 @@ TEST(StagedFiles, ASignalRemovesThousandsOfTemporaries) {
     ::raise(SIGTERM);
     ::_exit(0);
   }
-  EXPECT_EQ(status_of(pid), 128 + SIGTERM);
+  EXPECT_EQ(child_status(pid), 128 + SIGTERM);
   EXPECT_TRUE(entries(dir.path()).empty());
 }
 
@@ -270,7 +291,7 @@ TEST(RunLock, ARecordRenamesOnlyTemporariesOfTheirTargets) {
   Scratch dir;
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
-  const std::string dead = std::to_string(status_of(pid) == 0 ? pid : 0);
+  const std::string dead = std::to_string(child_status(pid) == 0 ? pid : 0);
   const std::string own = std::to_string(::getpid());
   const std::string d = (dir / "").string();
   struct Entry {
@@ -300,7 +321,7 @@ TEST(StagedFiles, StaleTemporariesOfEndedRunsAreRemoved) {
   Scratch dir;
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
-  ASSERT_EQ(status_of(pid), 0);
+  ASSERT_EQ(child_status(pid), 0);
   const std::string dead = std::to_string(pid);
   struct Entry {
     std::string name;
