@@ -50,9 +50,9 @@ FlagTexts flag_texts(bool band_only) {
 // The realtime files' rounding, for the history of a file that has such
 // hours.
 constexpr const char* kRealtimeRounding =
-    " hour(s) came from NDBC's realtime files, which round each hour's densities to 1/100 of "
-    "its peak and its directions to 4 degrees: against NDBC's own summary their Hs and Tm02 come "
-    "out low, by about 0.02 m and 0.13 s";
+    " came from NDBC's realtime files, which round each hour's densities to 1/100 of its peak and "
+    "its directions to 4 degrees: against NDBC's own summary their Hs and Tm02 come out low, by "
+    "about 0.02 m and 0.13 s";
 
 class NetcdfFile {
  public:
@@ -104,7 +104,8 @@ class NetcdfFile {
       data_.float_attribute(NetcdfDataset::kGlobal, "anemometer_height_m", anemometer_heights_);
     if (realtime_hours_ > 0)
       data_.text_attribute(NetcdfDataset::kGlobal, "history",
-                           std::to_string(realtime_hours_) + kRealtimeRounding);
+                           std::to_string(realtime_hours_) +
+                               (realtime_hours_ == 1 ? " hour" : " hours") + kRealtimeRounding);
     data_.end_definitions();
     data_.finish();
   }

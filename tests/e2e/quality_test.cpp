@@ -198,7 +198,7 @@ TEST(ExportQuality, WhatEachHourSaysOfItself) {
        true, "date and time",
        "buoyspec: warning: the quality flags of the 1 hour exported: 1 source_realtime_rounded\n",
        true, 0,
-       "FILE history=1 hour(s) came from NDBC's realtime files, which round each hour's densities "
+       "FILE history=1 hour came from NDBC's realtime files, which round each hour's densities "
        "to 1/100 of its peak and its directions to 4 degrees: against NDBC's own summary their "
        "Hs and Tm02 come out low, by about 0.02 m and 0.13 s source_files=41010.data_spec "
        "(realtime) anemometer=[10.0]"},
