@@ -14,6 +14,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/calendar.hpp"
 #include "formats/stamps.hpp"
+#include "driver/model_export_flags.hpp"
 #include "output/export_formats.hpp"
 
 namespace buoyspec {
@@ -62,6 +63,7 @@ cli::OptionGroup export_options() {
       "A change of band layout starts new " + per_layout + "\nfiles: FILE-2" + layout_extension +
       ", FILE-3" + layout_extension + ", ..."));
   group.options.push_back(cli::lon_option());
+  add_model_export_options(group);
   return group;
 }
 
@@ -371,6 +373,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   take_output_names(parsed, line);
   take_exports(parsed, line);
   take_position(parsed, line);
+  take_model_export_options(parsed, line);
   s.command_text = command_text(args);
   return line;
 }

@@ -47,6 +47,7 @@ ExportSettings Settings::exports() const {
   e.estimator = std::string(estimator_name(estimator));
   e.command_line = command_text;
   e.tool_version = BUOYSPEC_VERSION;
+  e.models = model_exports;
   return e;
 }
 

@@ -54,6 +54,7 @@ struct Settings {
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
+  ModelExportSettings model_exports;  // the model exports' choices
 
   BoundarySettings boundary() const;
   ExportSettings exports() const;

@@ -130,6 +130,7 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
               " the peak band is one: no peak direction";
     out.push_back(text);
   }
+  for (const std::string& w : findings.export_warnings) out.push_back(w);
   if (findings.quality.hours() > 0) {
     std::string counts;
     findings.quality.for_each_counted([&counts](const QualityFlag& f, long n) {

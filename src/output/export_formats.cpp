@@ -1,6 +1,7 @@
 #include "output/export_formats.hpp"
 
 #include "output/csv_export.hpp"
+#include "output/model_exports.hpp"
 #include "output/netcdf_export.hpp"
 #include "output/swan_export.hpp"
 
@@ -36,6 +37,38 @@ constexpr ExportFormat kFormats[] = {
      .without_position = nullptr,
      .per_layout_files = false,
      .make = make_csv_exporter},
+    {.name = "ww3",
+     .flag = "--ww3",
+     .value_name = "FILE",
+     .extension = ".ww3.nc",
+     .title = "WAVEWATCH III",
+     .help = "WAVEWATCH III boundary spectra as ww3_bounc reads them:\n"
+             "efth(time, station, frequency, direction) per radian on\n"
+             "a geometric axis, directions going to, one archive only",
+     .without_position = "has fill values for latitude and longitude, which ww3_bounc takes as the position",
+     .per_layout_files = false,
+     .make = make_ww3_exporter},
+    {.name = "tpar",
+     .flag = "--tpar",
+     .value_name = "FILE",
+     .extension = ".tpar",
+     .title = "SWAN TPAR",
+     .help = "SWAN's parametric boundary file: Hs, period, direction\n"
+             "(nautical, from) and spread per hour, one archive only",
+     .without_position = nullptr,
+     .per_layout_files = false,
+     .make = make_tpar_exporter},
+    {.name = "xbeach",
+     .flag = "--xbeach",
+     .value_name = "DIR",
+     .extension = ".xbeach",
+     .title = "XBeach",
+     .help = "XBeach boundaries in DIR: a SWAN spectral file per hour\n"
+             "with filelist.txt, jonstable.txt and the params.txt lines\n"
+             "(boundary-params.txt), one archive only",
+     .without_position = "has spectral files with LOCATIONS 0 0",
+     .per_layout_files = false,
+     .make = make_xbeach_exporter},
 };
 
 }  // namespace

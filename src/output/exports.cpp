@@ -143,6 +143,8 @@ class ExportingOutput : public OutputSet {
     f.hours_with_undirected_bands = undirected_hours_;
     f.hours_without_mean_direction = without_mean_;
     f.hours_without_peak_direction = without_peak_;
+    for (const auto& e : exporters_)
+      for (std::string& w : e->warnings()) f.export_warnings.push_back(std::move(w));
     if (!run_.has_position)
       for (const auto& e : exporters_)
         if (e->format().without_position != nullptr)

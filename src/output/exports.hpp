@@ -35,6 +35,18 @@
 
 namespace buoyspec {
 
+// The choices of the model boundary exports (output/model_exports.hpp).
+struct ModelExportSettings {
+  // WAVEWATCH III: the geometric frequency axis, factor and count (0: as
+  // many as cover the buoy's bands).
+  double ww3_factor = 1.1;
+  int ww3_frequencies = 0;
+  bool tpar_mean_period = false;  // SWAN TPAR: Tm01 instead of the peak period
+  // Hours whose bands without direction hold most of the energy go into
+  // the spectral model files, spread evenly, instead of being left out.
+  bool keep_undirected = false;
+};
+
 struct ExportSettings {
   std::vector<ExportRequest> requests;  // in the table's order
   std::optional<GeoPosition> position;
@@ -51,6 +63,7 @@ struct ExportSettings {
   std::string estimator;
   std::string command_line;
   std::string tool_version;
+  ModelExportSettings models;
 
   bool any() const { return !requests.empty(); }
 };
@@ -151,6 +164,9 @@ class HourExporter {
   virtual void add_to(StagedCommit& files) = 0;
   // Removes every file not yet in place; never throws.
   virtual void abandon() noexcept = 0;
+  // What the export left out or could not say, for the run's warnings,
+  // after finish().
+  virtual std::vector<std::string> warnings() const { return {}; }
 
  protected:
   // A file of the export in messages: "export file run.nc (netcdf)".

@@ -49,6 +49,7 @@ nc_type type_of(NetcdfType t) {
     case NetcdfType::Double: return NC_DOUBLE;
     case NetcdfType::Int: return NC_INT;
     case NetcdfType::Short: return NC_SHORT;
+    case NetcdfType::Char: return NC_CHAR;
     case NetcdfType::Float: break;
   }
   return NC_FLOAT;
@@ -220,6 +221,13 @@ void NetcdfDataset::put(int var, std::span<const std::size_t> start,
                         std::span<const std::size_t> count, const std::int16_t* values) {
   call(name_of(var), [&](const NetcdfLibrary& nc) {
     return nc.put_vara_short(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const char* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_text(ncid_, var, start.data(), count.data(), values);
   });
 }
 

@@ -27,7 +27,7 @@
 
 namespace buoyspec {
 
-enum class NetcdfType { Float, Double, Int, Short };
+enum class NetcdfType { Float, Double, Int, Short, Char };
 
 // A text attribute of a variable beyond its names ("calendar", "axis",
 // "coordinates").
@@ -103,6 +103,9 @@ class NetcdfDataset {
            const std::int32_t* values);
   void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
            const std::int16_t* values);
+  // Text of a Char variable (never `filled`).
+  void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
+           const char* values);
 
   // Writes out and closes the file.
   void finish();

@@ -60,6 +60,7 @@ Loaded load() {
   take(handle, "nc_put_vara_float", n.put_vara_float, l.error);
   take(handle, "nc_put_vara_int", n.put_vara_int, l.error);
   take(handle, "nc_put_vara_short", n.put_vara_short, l.error);
+  take(handle, "nc_put_vara_text", n.put_vara_text, l.error);
   take(handle, "nc_redef", n.redef, l.error);
   take(handle, "nc_set_var_chunk_cache", n.set_var_chunk_cache, l.error);
   take(handle, "nc_strerror", n.strerror, l.error);

@@ -28,6 +28,7 @@ struct NetcdfLibrary {
   decltype(&::nc_put_vara_float) put_vara_float;
   decltype(&::nc_put_vara_int) put_vara_int;
   decltype(&::nc_put_vara_short) put_vara_short;
+  decltype(&::nc_put_vara_text) put_vara_text;
   decltype(&::nc_redef) redef;
   decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_strerror) strerror;

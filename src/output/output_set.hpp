@@ -99,6 +99,8 @@ struct OutputFindings {
   long hours_with_undirected_bands = 0;
   long hours_without_mean_direction = 0;
   long hours_without_peak_direction = 0;
+  // What exports left out, in their own words.
+  std::vector<std::string> export_warnings;
 };
 
 class OutputSet {

@@ -1,0 +1,95 @@
+// The SWAN TPAR export: "TPAR", then per hour yyyymmdd.hhmm, Hs, the period
+// (peak, or Tm01 with --tpar-period mean), the mean direction (nautical,
+// where the waves come from) and the directional spread (degrees), the
+// hour's parameters at the buoy (spectrum/buoy_parameters.hpp). SWAN reads
+// no comment lines in the file and stops on a missing, zero or non-finite
+// value: an hour with such a value, as printed, is left out and named in
+// the warnings. A direction printed 0.00 is written 360.00, the same
+// direction, which SWAN takes.
+#include <cmath>
+#include <cstring>
+
+#include "fields/line_writer.hpp"
+#include "fields/staged_file.hpp"
+#include "fields/text_sink.hpp"
+#include "formats/model_files.hpp"
+#include "formats/stamps.hpp"
+#include "output/model_exports.hpp"
+
+namespace buoyspec {
+namespace {
+
+class TparExporter : public HourExporter {
+ public:
+  TparExporter(const ExportRequest& request, const ExportSettings& settings)
+      : HourExporter(request),
+        mean_period_(settings.models.tpar_mean_period),
+        line_(kTparLineLayout),
+        left_out_(settings.interval_hours) {
+    // The decimals of Hs, the period, the direction and the spread, as the
+    // layout has them.
+    int f = 0;
+    for (const LayoutOp& op : line_.layout().ops())
+      if (op.kind == ItemKind::Real && f < 4) decimals_[f++] = op.decimals;
+  }
+
+  void start() override {
+    const std::string& path = request().path;
+    staged_.create(path, describe_file(path));
+    sink_.attach(staged_.release_fd(), path);
+    sink_.append(kTparFirstLine);
+    sink_.end_line();
+  }
+
+  void hour(const ExportHour& h) override {
+    if (h.bands == nullptr) return left_out_.add("without a spectrum", h.stamp);
+    const BuoyParameters& p = h.params;
+    if (std::isnan(p.mean_from_deg) && p.mostly_without_direction)
+      return left_out_.add("without directional data (the bands without direction hold most of "
+                           "the energy): no mean direction",
+                           h.stamp);
+    const float values[4] = {p.hs_m, mean_period_ ? p.tm01_s : p.peak_period_s, p.mean_from_deg,
+                             p.spread_deg};
+    static const char* const kWhat[4] = {"Hs", "period", "direction", "spread"};
+    float direction = values[2];
+    for (int v = 0; v < 4; ++v) {
+      if (v == 2) {
+        if (!std::isfinite(direction)) return left_out_.add("without a mean direction", h.stamp);
+        if (!prints_nonzero(direction, decimals_[2])) direction = 360.0f;
+        continue;
+      }
+      if (!prints_nonzero(values[v], decimals_[v]))
+        return left_out_.add(std::string("with a missing or zero ") + kWhat[v], h.stamp);
+    }
+    const CivilHour t = hour_of_stamp(h.stamp);
+    line_.write(sink_, {t.year, t.month, t.day, t.hour, std::int32_t{0}, values[0], values[1],
+                        direction, values[3]});
+  }
+
+  void finish() override { sink_.close(); }
+  void add_to(StagedCommit& files) override { files.add(staged_); }
+  void abandon() noexcept override {
+    sink_.close_quietly();
+    staged_.abandon();
+  }
+  std::vector<std::string> warnings() const override {
+    return left_out_.warnings(describe_file(request().path));
+  }
+
+ private:
+  bool mean_period_;
+  LineWriter line_;
+  int decimals_[4] = {3, 3, 2, 2};
+  StagedFile staged_;
+  TextSink sink_;
+  LeftOutHours left_out_;
+};
+
+}  // namespace
+
+std::unique_ptr<HourExporter> make_tpar_exporter(const ExportRequest& request,
+                                                 const ExportSettings& settings) {
+  return std::make_unique<TparExporter>(request, settings);
+}
+
+}  // namespace buoyspec
