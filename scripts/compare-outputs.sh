@@ -5,7 +5,7 @@
 # either way, every frequency set) and compares every file, the console and
 # the exit status (standard error without its warnings), then runs command
 # lines of flags over the same archives (every option with each export and
-# with --export netcdf,swan,csv, each estimator, with and without --lat and
+# with --export netcdf,swan,csv and ww3,tpar,xbeach, each estimator, with and without --lat and
 # --lon, a batch in --output-dir, and an archive whose band layout changes, so
 # that run-2.nc and run-2.sp2 appear) and compares every file, standard output,
 # standard error with its warnings and the exit status; NetCDF files as
@@ -73,7 +73,8 @@ options=(
   "2:-o run.eng --shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3"
 )
 boundary="--shore 340 --buoy-depth 100 --grid-depth 20 --wind --frequencies 3"
-exports=("--netcdf out.nc" "--swan out.sp2" "--csv out.csv" "--export netcdf,swan,csv")
+exports=("--netcdf out.nc" "--swan out.sp2" "--csv out.csv" "--export netcdf,swan,csv"
+         "--ww3 out.ww3.nc" "--tpar out.tpar" "--xbeach xb" "--export ww3,tpar,xbeach")
 estimators=(closed-form exact lygre-krogstad)
 positions=("" "--lat 28.906 --lon=-78.485")
 # NetCDF files become ncdump text without the attribute that holds the
@@ -124,6 +125,8 @@ flag_run a38 -- a38 --option 0 -o run.out --export grib
 flag_run a38 -- a38 --option 0 -o run.out --export netcdf,swan,netcdf
 flag_run a38 -- a38 --option 0 -o run.out --export swan --swan y.sp2
 flag_run a38 -- a38 --option 0 -o run.out --lat 28 --lon 1
+flag_run a38 -- a38 --option 0 -o run.out --ww3 w.nc --ww3-factor 1.05 --ww3-frequencies 80 --keep-undirected
+flag_run a38 -- a38 --option 0 -o run.out --tpar t.tpar --tpar-period mean
 flag_run a38 layouts -- a38 layouts --option 0 --output-dir res --csv one.csv
 flag_run a38 -- --help
 echo "$count runs compared, $fail differ"

@@ -62,11 +62,11 @@ class XbeachExporter : public HourExporter {
   }
 
   void start() override {
+    // The folder is made if its parent exists, as a file's folder must.
     std::error_code ec;
-    std::filesystem::create_directories(request().path, ec);
+    std::filesystem::create_directory(request().path, ec);
     if (ec || !std::filesystem::is_directory(request().path))
-      throw RunError("cannot create export folder " + printable(request().path) + " (" +
-                     std::string(format().name) + "): " +
+      throw RunError("cannot create " + describe_file(request().path) + ": " +
                      (ec ? ec.message() : std::string("not a directory")));
     // The temporaries of killed runs on the folder's files.
     remove_stale_temporaries(dir_, [](std::string_view stem) {

@@ -7,8 +7,8 @@ namespace buoyspec {
 namespace {
 
 // The JONSWAP shape at peak frequency 1 (Qp does not depend on the scale),
-// summed over 0.3..6 in steps of 0.001.
-constexpr double kLowest = 0.3, kHighest = 6.0, kStep = 0.001;
+// summed over 0.3..6 in steps of 0.002.
+constexpr double kLowest = 0.3, kHighest = 6.0, kStep = 0.002;
 
 double jonswap_shape(double f, double gamma) {
   const double sigma = f <= 1 ? 0.07 : 0.09;

@@ -43,7 +43,7 @@ TEST(ExportFormats, RowsAgreeWithThemselves) {
   EXPECT_EQ(export_format_named("grib"), nullptr);
   EXPECT_EQ(export_format_named(""), nullptr);
   EXPECT_EQ(export_format_of_flag("--export"), nullptr);
-  EXPECT_EQ(export_format_list(), "netcdf, swan and csv");
+  EXPECT_EQ(export_format_list(), "netcdf, swan, csv, ww3, tpar and xbeach");
 }
 
 // A file of the per-layout helper: its name, and how often it was staged.
