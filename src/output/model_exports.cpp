@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "fields/field_format.hpp"
+#include "fields/layout.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/stamps.hpp"
 
@@ -66,6 +67,23 @@ bool prints_nonzero(float v, int decimals) {
   for (int c = 0; c < 32; ++c)
     if (field[c] >= '1' && field[c] <= '9') return true;
   return false;
+}
+
+int refused_value(std::span<float> values, std::string_view layout_text, int direction) {
+  const Layout layout(layout_text);
+  std::size_t v = 0;
+  for (const LayoutOp& op : layout.ops()) {
+    if (op.kind != ItemKind::Real || v == values.size()) continue;
+    float& x = values[v];
+    const int index = static_cast<int>(v++);
+    if (index == direction) {
+      if (!std::isfinite(x)) return index;
+      if (!prints_nonzero(x, op.decimals)) x = 360.0f;
+    } else if (!prints_nonzero(x, op.decimals)) {
+      return index;
+    }
+  }
+  return -1;
 }
 
 std::string spectral_refusal(const ExportHour& h, bool keep_undirected) {

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/exports.hpp"
@@ -55,6 +57,13 @@ std::string spectral_refusal(const ExportHour& hour, bool keep_undirected);
 // Whether `v` prints as a number other than zero in an F field of
 // `decimals` decimals (false for a value that is not finite).
 bool prints_nonzero(float v, int decimals);
+
+// The values of a parametric line, as its layout prints them (the F fields
+// in order): the index of the first that is missing, not finite or printed
+// as zero, or -1 when none is. The direction at `direction` is refused only
+// when not finite: one that prints as zero is set to 360, the same
+// direction, which the models take.
+int refused_value(std::span<float> values, std::string_view layout, int direction);
 
 // The factories of the table's rows (output/export_formats.cpp).
 std::unique_ptr<HourExporter> make_ww3_exporter(const ExportRequest& request,

@@ -25,13 +25,7 @@ class TparExporter : public HourExporter {
       : HourExporter(request),
         mean_period_(settings.models.tpar_mean_period),
         line_(kTparLineLayout),
-        left_out_(settings.interval_hours) {
-    // The decimals of Hs, the period, the direction and the spread, as the
-    // layout has them.
-    int f = 0;
-    for (const LayoutOp& op : line_.layout().ops())
-      if (op.kind == ItemKind::Real && f < 4) decimals_[f++] = op.decimals;
-  }
+        left_out_(settings.interval_hours) {}
 
   void start() override {
     const std::string& path = request().path;
@@ -48,22 +42,15 @@ class TparExporter : public HourExporter {
       return left_out_.add("without directional data (the bands without direction hold most of "
                            "the energy): no mean direction",
                            h.stamp);
-    const float values[4] = {p.hs_m, mean_period_ ? p.tm01_s : p.peak_period_s, p.mean_from_deg,
-                             p.spread_deg};
+    float values[4] = {p.hs_m, mean_period_ ? p.tm01_s : p.peak_period_s, p.mean_from_deg,
+                       p.spread_deg};
     static const char* const kWhat[4] = {"Hs", "period", "direction", "spread"};
-    float direction = values[2];
-    for (int v = 0; v < 4; ++v) {
-      if (v == 2) {
-        if (!std::isfinite(direction)) return left_out_.add("without a mean direction", h.stamp);
-        if (!prints_nonzero(direction, decimals_[2])) direction = 360.0f;
-        continue;
-      }
-      if (!prints_nonzero(values[v], decimals_[v]))
-        return left_out_.add(std::string("with a missing or zero ") + kWhat[v], h.stamp);
-    }
+    const int refused = refused_value(values, kTparLineLayout, 2);
+    if (refused == 2) return left_out_.add("without a mean direction", h.stamp);
+    if (refused >= 0) return left_out_.add(std::string("with a missing or zero ") + kWhat[refused], h.stamp);
     const CivilHour t = hour_of_stamp(h.stamp);
     line_.write(sink_, {t.year, t.month, t.day, t.hour, std::int32_t{0}, values[0], values[1],
-                        direction, values[3]});
+                        values[2], values[3]});
   }
 
   void finish() override { sink_.close(); }
@@ -79,7 +66,6 @@ class TparExporter : public HourExporter {
  private:
   bool mean_period_;
   LineWriter line_;
-  int decimals_[4] = {3, 3, 2, 2};
   StagedFile staged_;
   TextSink sink_;
   LeftOutHours left_out_;

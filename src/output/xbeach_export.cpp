@@ -9,6 +9,7 @@
 // until the next one (the run's interval when none is left out in
 // between; the last entry the interval), so that the durations add up to
 // the model's stop time and its clock stays on the buoy's hours.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -126,7 +127,7 @@ class XbeachExporter : public HourExporter {
     std::int64_t hour = 0;  // since 1970
     std::int32_t stamp = 0;
     std::string text;       // the spectral file's name
-    float values[5] = {};   // Hm0, Tp, mainang, gamma, s
+    std::array<float, 5> values{};  // Hm0, Tp, mainang, gamma, s
   };
 
   std::unique_ptr<FolderFile> open(const std::string& name) {
@@ -184,20 +185,12 @@ class XbeachExporter : public HourExporter {
     Entry e;
     e.hour = stamp_epoch_hours(h.stamp);
     e.stamp = h.stamp;
-    const float values[5] = {p.hs_m, p.peak_period_s, p.mean_from_deg, gamma, s};
+    e.values = {p.hs_m, p.peak_period_s, p.mean_from_deg, gamma, s};
     static const char* const kWhat[5] = {"Hm0", "Tp", "mainang", "gammajsp", "s"};
-    // The decimals of the layout's F fields: 3, 3, 2, 3, 2.
-    static constexpr int kDecimals[5] = {3, 3, 2, 3, 2};
-    for (int v = 0; v < 5; ++v) {
-      e.values[v] = values[v];
-      if (v == 2) {
-        if (!std::isfinite(values[v])) return table_left_.add("without a mean direction", h.stamp);
-        if (!prints_nonzero(values[v], kDecimals[v])) e.values[v] = 360.0f;
-        continue;
-      }
-      if (!prints_nonzero(values[v], kDecimals[v]))
-        return table_left_.add(std::string("with a missing or zero ") + kWhat[v], h.stamp);
-    }
+    const int refused = refused_value(e.values, kJonswapLineLayout, 2);
+    if (refused == 2) return table_left_.add("without a mean direction", h.stamp);
+    if (refused >= 0)
+      return table_left_.add(std::string("with a missing or zero ") + kWhat[refused], h.stamp);
     table_entries_.push_back(e);
   }
 
