@@ -149,8 +149,8 @@ TEST(ExportFlags, UsageErrors) {
       {"a.11 --option 0 -o x.out --export netcdf --netcdf y.nc",
        "--netcdf and --export netcdf: give one of them"},
       {"a.11 --option 0 -o x.out --lat 28 --lon -78",
-       "--lat and --lon give the position of the exports: add --netcdf, --swan, --csv or "
-       "--export"},
+       "--lat and --lon give the position of the exports: add --netcdf, --swan, --csv, --ww3, "
+       "--tpar, --xbeach or --export"},
       {"a.11 --option 0 -o x.out --csv c.csv --lat 28", "--lat needs its partner: give --lat and --lon together"},
       {"a.11 --option 0 -o x.out --csv c.csv --lon 28", "--lon needs its partner: give --lat and --lon together"},
       {"a.11 --option 0 -o x.out --csv c.csv --lat 91 --lon 0",
