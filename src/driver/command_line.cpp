@@ -35,7 +35,8 @@ cli::OptionGroup export_options() {
   group.heading =
       "Exports, in any option: every kept hour's directional spectrum at the buoy\n"
       "(m2/Hz/degree on the directions the waves come from, 0 to 357.5 by 2.5),\n"
-      "its wind and its parameters:\n";
+      "its wind and its parameters; the model boundary files (ww3, tpar, xbeach)\n"
+      "in their models' own units and directions:\n";
   std::string names, derived, in_dir, per_layout, layout_extension;
   std::vector<std::string_view> layout_titles;
   for (const ExportFormat& f : export_formats()) {
