@@ -82,9 +82,15 @@ TEST(ModelExports, TheRealSampleReadBackAsTheModelsReadIt) {
     const ToolResult k = checker(dir, {"sample", run + ".nc", run + ".ww3.nc", run + ".tpar", run + "-xb", c.period});
     EXPECT_EQ(k.status, 0) << k.out << k.err;
   }
-  // --export names them after the *.out file.
-  const ToolResult r = run_tool(dir, {"--option", "0", "-o", "e.out", "--export", "ww3,tpar,xbeach", "41010_19.02"});
+  // --export names them after the *.out file; the option's own files are
+  // those of a run without exports.
+  const ToolResult r = run_tool(dir, {"--option", "1", "-o", "e.2d", "--export", "ww3,tpar,xbeach", "41010_19.02"});
   ASSERT_EQ(r.status, 0) << r.err;
+  const ToolResult plain = run_tool(dir, {"--option", "1", "-o", "plain.2d", "41010_19.02"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(dir.read("e.2d"), dir.read("plain.2d"));
+  EXPECT_EQ(dir.read("e.out"), dir.read("plain.out"));
+  EXPECT_EQ(r.out, plain.out);
   EXPECT_TRUE(dir.exists("e.ww3.nc"));
   EXPECT_TRUE(dir.exists("e.tpar"));
   EXPECT_TRUE(dir.exists("e.xbeach/filelist.txt"));
