@@ -75,6 +75,15 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input) {
   std::filesystem::path in = dir / ".stdin";
@@ -92,12 +101,7 @@ ToolResult run_program(const std::string& program, const std::vector<std::string
     ::dup2(fd0, 0);
     ::dup2(fd1, 1);
     ::dup2(fd2, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    exec_program(program, args);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

@@ -37,6 +37,10 @@ struct ToolResult {
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input);
 
+// In a child process: replaces it with `program` and `args` (exit status
+// 127 when it cannot).
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args);
+
 // Runs the tool itself (no arguments) with `answers` on standard input.
 ToolResult run_buoyspec(const Scratch& dir, const std::string& answers);
 
