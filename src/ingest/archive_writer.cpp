@@ -251,6 +251,27 @@ BandsWithoutDirection bands_without_direction(const ArchiveHour& hour) {
   return n;
 }
 
+void DirectionlessHours::add(const ArchiveHour& hour) {
+  const BandsWithoutDirection n = bands_without_direction(hour);
+  if (n.bands == 0) return;
+  ++hours_;
+  bands_ += n.bands;
+  with_energy_ += n.with_energy;
+  if (first_.size() < kShown)
+    first_.push_back(text_of(hour.time) + " (" + std::to_string(n.bands) + ")");
+}
+
+std::string DirectionlessHours::note(const std::string& where) const {
+  if (bands_ == 0) return "";
+  std::string text = where + ": " + std::to_string(bands_) + " band(s) without direction, " +
+                     std::to_string(with_energy_) +
+                     " of them with energy, written with r1 = r2 = 0, in " +
+                     std::to_string(hours_) + (hours_ == 1 ? " hour: " : " hours: ");
+  for (std::size_t i = 0; i < first_.size(); ++i) text += (i == 0 ? "" : ", ") + first_[i];
+  if (hours_ > first_.size()) text += " and " + std::to_string(hours_ - first_.size()) + " more";
+  return text;
+}
+
 std::string hour_lines(const ArchiveHour& hour, const WriteSettings& settings) {
   if (band_count(hour) > kMaxBands)
     throw RunError(printable(*hour.bands_from) + ": " + std::to_string(band_count(hour)) +

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/archive_lines.hpp"
 #include "ingest/archive_hour.hpp"
@@ -41,5 +42,26 @@ struct BandsWithoutDirection {
   int with_energy = 0;
 };
 BandsWithoutDirection bands_without_direction(const ArchiveHour& hour);
+
+// The hours of a file or a run whose bands go without direction, for the
+// note that names the first few of them and counts the rest.
+class DirectionlessHours {
+ public:
+  static constexpr std::size_t kShown = 5;
+
+  // Counts the hour's bands without direction, if it has any.
+  void add(const ArchiveHour& hour);
+  std::size_t hours() const { return hours_; }
+  int bands() const { return bands_; }
+  // "WHERE: 1435 band(s) without direction, 0 of them with energy, written
+  // with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), ... and 144 more";
+  // empty when no band went without direction.
+  std::string note(const std::string& where) const;
+
+ private:
+  std::size_t hours_ = 0;
+  int bands_ = 0, with_energy_ = 0;
+  std::vector<std::string> first_;  // "2020-06-01 00:50 (11)", at most kShown
+};
 
 }  // namespace buoyspec::import

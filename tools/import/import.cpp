@@ -1,11 +1,13 @@
 #include "import.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
 
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
@@ -43,8 +45,7 @@ struct MonthReport {
   std::size_t without_met = 0;
   std::size_t without_bands = 0;
   std::set<int> band_counts;  // of the hours with bands
-  int directionless_bands = 0, directionless_with_energy = 0;
-  std::vector<std::string> directionless_hours;  // "2020-06-01 00:50 (7)"
+  DirectionlessHours directionless;
 };
 
 std::string summary_of(const MonthReport& f) {
@@ -57,36 +58,66 @@ std::string summary_of(const MonthReport& f) {
   std::string line = f.shown + ": " + std::to_string(f.hours) + " hours, " + bands + " bands, " +
                      std::to_string(f.without_met) + " hours without meteorology, " +
                      std::to_string(f.without_bands) + " hours without spectral lines";
-  if (f.directionless_bands > 0)
-    line += ", " + std::to_string(f.directionless_bands) + " bands without direction in " +
-            std::to_string(f.directionless_hours.size()) + " hours";
+  if (f.directionless.bands() > 0)
+    line += ", " + std::to_string(f.directionless.bands()) + " bands without direction in " +
+            std::to_string(f.directionless.hours()) + " hours";
   return line;
 }
 
 class Importer {
  public:
-  Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
+  Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd)
+      : options_(options),
+        out_(out),
+        err_(err),
+        progress_fd_(progress_fd),
+        intake_(options.anemometer_tenths.has_value()) {}
 
   int run() {
-    const std::filesystem::path dir(options_.output_dir);
     // What the names alone tell, before any file is opened: a station the
-    // archive cannot hold, two stations, a file the importer does not read.
+    // archive cannot hold, two stations, files the importer does not read.
     if (options_.station) intake_.take_station(*options_.station, "--station");
-    check_names(options_.files, intake_);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec))
-      throw RunError(printable(options_.output_dir) + ": no such directory");
-    for (const std::string& path : options_.files) read_input(path, intake_);
+    std::vector<FileNotRead> left_out = check_names(options_.files, intake_);
+    std::vector<const std::string*> to_read;
+    for (const std::string& path : options_.files)
+      if (std::none_of(left_out.begin(), left_out.end(),
+                       [&path](const FileNotRead& f) { return f.path() == path; }))
+        to_read.push_back(&path);
+    {
+      ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                             kProgram, "files", progress_delay_s());
+      progress.set_total(static_cast<std::int64_t>(to_read.size()));
+      std::size_t read = 0;
+      for (const std::string* path : to_read) {
+        try {
+          read_input(*path, intake_);
+          ++read;
+        } catch (const FileNotRead& e) {
+          left_out.push_back(e);
+        }
+        progress.advance();
+      }
+      // Nothing to read is the first file's error, as if it stood alone.
+      if (read == 0) {
+        std::stable_sort(left_out.begin(), left_out.end(),
+                         [this](const FileNotRead& a, const FileNotRead& b) {
+                           return position_of(a.path()) < position_of(b.path());
+                         });
+        throw UsageError(left_out.front().what());
+      }
+    }
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
 
     StationData data = intake_.builder().finish();
-    std::vector<std::string> notes = std::move(data.notes);
+    std::vector<std::string> notes;
+    for (const FileNotRead& file : left_out) notes.push_back(left_out_note(file));
+    notes.insert(notes.end(), data.notes.begin(), data.notes.end());
     std::vector<Hour> hours = assemble_hours(data, notes);
     note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
+    make_output_dir();
     std::vector<std::string> later_notes;
     write_outputs(hours, later_notes);
     for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
@@ -95,6 +126,21 @@ class Importer {
   }
 
  private:
+  std::size_t position_of(const std::string& path) const {
+    for (std::size_t i = 0; i < options_.files.size(); ++i)
+      if (options_.files[i] == path) return i;
+    return options_.files.size();
+  }
+
+  // The folder of the archives, made with its parents where it is missing.
+  void make_output_dir() const {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.output_dir, ec);
+    if (ec)
+      throw RunError("cannot create the output folder " + printable(options_.output_dir) + ": " +
+                     ec.message());
+  }
+
   void write_outputs(const std::vector<Hour>& hours, std::vector<std::string>& notes) {
     const std::filesystem::path dir(options_.output_dir);
     const std::string& station = *intake_.station();
@@ -105,6 +151,9 @@ class Importer {
     // in any month leaves every earlier file as it was.
     std::vector<std::unique_ptr<StagedFile>> staged;
     ArchiveHour hour;  // each hour in turn, its buffers reused
+    ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                           kProgram, "hours", progress_delay_s());
+    progress.set_total(static_cast<std::int64_t>(hours.size()));
     std::size_t h = 0;
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
@@ -122,6 +171,7 @@ class Importer {
         if (counted.year != month.year || counted.month != month.month) break;
         fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
+        progress.advance();
         ++report.hours;
         if (!hour.met_rows) ++report.without_met;
         const int bands = band_count(hour);
@@ -130,24 +180,12 @@ class Importer {
           continue;
         }
         report.band_counts.insert(bands);
-        const BandsWithoutDirection n = bands_without_direction(hour);
-        if (n.bands == 0) continue;
-        report.directionless_bands += n.bands;
-        report.directionless_with_energy += n.with_energy;
-        report.directionless_hours.push_back(text_of(hour.time) + " (" + std::to_string(n.bands) +
-                                             ")");
+        report.directionless.add(hour);
       }
       sink.close();
       staged.push_back(std::move(file));
-      if (report.directionless_bands > 0) {
-        std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
-                           " band(s) without direction, " +
-                           std::to_string(report.directionless_with_energy) +
-                           " of them with energy, written with r1 = r2 = 0, in the hours";
-        for (std::size_t i = 0; i < report.directionless_hours.size(); ++i)
-          note += (i == 0 ? " " : ", ") + report.directionless_hours[i];
-        notes.push_back(note);
-      }
+      if (std::string note = report.directionless.note(report.shown); !note.empty())
+        notes.push_back(std::move(note));
       reports_.push_back(summary_of(report));
     }
 
@@ -203,13 +241,15 @@ class Importer {
   const Options& options_;
   std::ostream& out_;
   std::ostream& err_;
+  const int progress_fd_;
   Intake intake_;
   std::vector<std::string> reports_;
 };
 
 }  // namespace
 
-int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               int progress_fd) {
   try {
     Options options = parse_options(args);
     if (options.help) {
@@ -220,7 +260,7 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kProgram << " " << BUOYSPEC_IMPORT_VERSION << "\n";
       return 0;
     }
-    Importer importer(options, out, err);
+    Importer importer(options, out, err, progress_fd);
     return importer.run();
   } catch (const UsageError& e) {
     err << cli::usage_error_text(kProgram, e.what());

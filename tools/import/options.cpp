@@ -91,7 +91,7 @@ const cli::Program& program() {
               "Either form wins over a NetCDF file's position, with a note when they differ."},
              {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
               "Five digits, as for renamed files."},
-             {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
+             {"--output", 'o', "DIR", "write the archive files into DIR, made if needed\n(default: .)", "", ""},
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"

@@ -39,8 +39,11 @@ TEST(ImportSources, RealtimeSampleGivesEveryValueOfTheFiles) {
   EXPECT_EQ(r.out,
             "41010_20.06: 149 hours, 46 bands, 149 hours without meteorology, 0 hours without "
             "spectral lines, 1435 bands without direction in 149 hours\n");
-  EXPECT_NE(r.err.find("41010_20.06: 1435 band(s) without direction, 0 of them with energy, "
-                       "written with r1 = r2 = 0, in the hours 2020-06-01 00:50 (11), "),
+  // The note names the first five hours and counts the rest.
+  EXPECT_NE(r.err.find("note: 41010_20.06: 1435 band(s) without direction, 0 of them with "
+                       "energy, written with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), "
+                       "2020-06-01 02:50 (11), 2020-06-01 03:50 (12), 2020-06-01 04:50 (12), "
+                       "2020-06-01 05:50 (11) and 144 more\n"),
             std::string::npos)
       << r.err;
 
