@@ -13,16 +13,28 @@ namespace buoyspec {
 
 namespace {
 
-[[noreturn]] void refuse_archive(const std::string& path, std::string_view label,
-                                 const std::string& archive) {
-  throw RunError("output file " + printable(path) + " (" + std::string(label) +
+[[noreturn]] void refuse_archive(const NamedOutput& out, const std::string& archive) {
+  if (!out.what.empty())
+    throw RunError(out.described() + " is the input file " + printable(archive) +
+                   "; refusing to overwrite it");
+  throw RunError("output file " + printable(out.path) + " (" + std::string(out.label) +
                  ") is the archive file " + printable(archive) + " (fin); refusing to overwrite it");
 }
 
-[[noreturn]] void refuse_same(const std::string& first, std::string_view first_label,
-                              const std::string& second, std::string_view second_label) {
-  throw RunError("output files " + printable(first) + " (" + std::string(first_label) + ") and " +
-                 printable(second) + " (" + std::string(second_label) + ") are the same file");
+[[noreturn]] void refuse_same(const NamedOutput& first, const NamedOutput& second) {
+  if (!first.what.empty() && !second.what.empty()) {
+    // The file a flag names first: "the 2-D spectrum file (-o) and the
+    // parameter file both are run2.out".
+    const bool swap = first.flag.empty() && !second.flag.empty();
+    const NamedOutput& a = swap ? second : first;
+    const NamedOutput& b = swap ? first : second;
+    const std::string both = a.path == b.path ? printable(a.path)
+                                              : printable(a.path) + " (" + printable(b.path) + ")";
+    throw RunError(a.described() + " and " + b.described() + " both are " + both);
+  }
+  throw RunError("output files " + printable(first.path) + " (" + std::string(first.label) +
+                 ") and " + printable(second.path) + " (" + std::string(second.label) +
+                 ") are the same file");
 }
 
 // Identity of a file for the same-file test: device and inode when it
@@ -90,18 +102,30 @@ void RunFiles::refuse_shared(const std::string& archive_path,
   std::vector<FileKey> keys;
   for (const NamedOutput& out : outputs) {
     FileKey key = file_key(out.path);
-    if (same_file(key, archive)) refuse_archive(out.path, out.label, archive_path);
+    if (same_file(key, archive)) refuse_archive(out, archive_path);
     for (std::size_t i = 0; i < keys.size(); ++i)
-      if (same_file(key, keys[i]))
-        refuse_same(outputs[i].path, outputs[i].label, out.path, out.label);
+      if (same_file(key, keys[i])) refuse_same(outputs[i], out);
     keys.push_back(key);
   }
 }
 
+void RunFiles::refuse_shared(const std::vector<std::string>& inputs,
+                             const std::vector<NamedOutput>& outputs) const {
+  for (const std::string& input : inputs) refuse_shared(input, outputs);
+}
+
+std::string NamedOutput::described() const {
+  if (what.empty()) return printable(path) + " (" + std::string(label) + ")";
+  return what + (flag.empty() ? "" : " (" + flag + ")");
+}
+
 void RunFiles::open_output(const NamedOutput& output) {
   auto file = std::make_unique<StagedFile>();
-  file->create(output.path,
-               "output file " + printable(output.path) + " (" + std::string(output.label) + ")");
+  file->create(output.path, output.what.empty()
+                                ? "output file " + printable(output.path) + " (" +
+                                      std::string(output.label) + ")"
+                                : output.what + " " + printable(output.path) +
+                                      (output.flag.empty() ? "" : " (" + output.flag + ")"));
   outputs_.push_back({output.role, output.path, std::move(file)});
 }
 

@@ -18,12 +18,19 @@
 
 namespace buoyspec {
 
-// An output file of the run by its role, its path and its name in messages
-// ("fout", "feng", "ftxt", "fdat").
+// An output file of the run by its role, its path and its name in the
+// dialogue's messages ("fout", "feng", "ftxt", "fdat"). On the command line
+// messages name it by what it holds and the flag that named it ("the 2-D
+// spectrum file (-o)", "the parameter file").
 struct NamedOutput {
   FileRole role;
   std::string path;
   std::string_view label;
+  std::string what;  // "the 2-D spectrum file"; empty in the dialogue
+  std::string flag;  // "-o", "--netcdf", "--export netcdf"; empty for a derived name
+
+  // "the 2-D spectrum file (-o)", or the dialogue's "run.eng (feng)".
+  std::string described() const;
 };
 
 // An output of the run, staged: its descriptor goes to the output set,
@@ -43,6 +50,9 @@ class RunFiles {
   // overwrite the archive or another output of the same run (by name, by
   // another path, or through a link).
   void refuse_shared(const std::string& archive_path, const std::vector<NamedOutput>& outputs) const;
+  // The same for every input of a run over several files.
+  void refuse_shared(const std::vector<std::string>& inputs,
+                     const std::vector<NamedOutput>& outputs) const;
   // Stages one output (nothing is emptied or replaced yet).
   void open_output(const NamedOutput& output);
 

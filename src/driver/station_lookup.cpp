@@ -36,9 +36,13 @@ std::int32_t station_of_archive(const std::string& path) {
 
 void find_position(Settings& s) {
   if (s.requested_exports.empty() || s.position) return;
-  const std::int32_t station = station_of_archive(s.archive_path);
+  find_position_beside(s, s.archive_path, station_of_archive(s.archive_path));
+}
+
+void find_position_beside(Settings& s, const std::string& beside, std::int32_t station) {
+  if (s.requested_exports.empty() || s.position) return;
   if (station == 0) return;
-  const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();
+  const std::string dir = std::filesystem::path(beside).parent_path().string();
   const std::string path = station_file_path(dir, station);
   std::ifstream file(path, std::ios::binary);
   if (!file) return;

@@ -17,5 +17,7 @@ std::int32_t station_of_archive(const std::string& path);
 // Sets `s.position` from the station file when the run exports and has no
 // position yet, or `s.position_note` saying why the file gave none.
 void find_position(Settings& s);
+// The same from the station file of `station` in the folder of `beside`.
+void find_position_beside(Settings& s, const std::string& beside, std::int32_t station);
 
 }  // namespace buoyspec

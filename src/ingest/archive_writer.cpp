@@ -234,7 +234,22 @@ class HourWriter {
   const WriteSettings& settings_;
 };
 
+// Heights the tool takes as given: it reads anything else as 5 m.
+constexpr int kLowestHeight = 21;  // tenths of a metre
+constexpr int kHighestHeight = 199;
+
 }  // namespace
+
+int anemometer_tenths_value(const std::string& flag, const std::string& text) {
+  std::optional<Decimal> d = parse_decimal(text);
+  std::optional<std::int64_t> tenths = d ? d->scaled(1) : std::nullopt;
+  if (!tenths)
+    throw UsageError(flag + ": \"" + printable(text) + "\" is not a number of metres");
+  if (*tenths < kLowestHeight || *tenths > kHighestHeight)
+    throw UsageError(flag + ": " + printable(text) +
+                     " m is outside 2.1 to 19.9 m, the heights the tool takes as given");
+  return static_cast<int>(*tenths);
+}
 
 int band_count(const ArchiveHour& hour) {
   return hour.lines ? static_cast<int>(hour.bands.size()) : 0;

@@ -19,6 +19,12 @@ struct WriteSettings {
   int anemometer_tenths = 0;  // anemometer height, tenths of a metre
 };
 
+// The anemometer height a user gives ("4", "3.8") in tenths of a metre, for
+// the 'B' lines of meteorological files, which do not hold it. Throws
+// UsageError naming `flag` for what is no number of metres, and for heights
+// outside 2.1 to 19.9 m: the tool reads any other height as 5 m.
+int anemometer_tenths_value(const std::string& flag, const std::string& text);
+
 // Missing markers of the 'B' line, chosen for what the tool does with them.
 inline constexpr int kMissingTemperature = 9999;  // 999.9 degrees: the tool's "> 900"
 inline constexpr int kMissingPressure = 99999;    // 9999.9 hPa: outside 800-1500

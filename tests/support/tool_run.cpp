@@ -1,5 +1,6 @@
 #include "support/tool_run.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -137,6 +138,50 @@ std::string without_warnings(const std::string& err) {
     if (!warning) rest += line + "\n";
   }
   return rest;
+}
+
+namespace {
+
+// "wrote FILE (SIZE)" after "buoyspec: " and an optional "NAME: ".
+bool written_line(const std::string& line, std::string& key, std::string& size) {
+  if (line.rfind("buoyspec: ", 0) != 0 || line.empty() || line.back() != ')') return false;
+  const std::string rest = line.substr(10);
+  const std::size_t at = rest.rfind("wrote ", std::string::npos);
+  if (at == std::string::npos || (at != 0 && rest.compare(at - 2, 2, ": ") != 0)) return false;
+  const std::size_t open = rest.rfind(" (");
+  if (open == std::string::npos || open < at) return false;
+  key = rest.substr(0, at) + rest.substr(at + 6, open - at - 6);
+  size = rest.substr(open + 2, rest.size() - open - 3);
+  return true;
+}
+
+}  // namespace
+
+std::string without_written(const std::string& err) {
+  std::string rest, key, size;
+  for (const std::string& line : split_lines(err))
+    if (!written_line(line, key, size)) rest += line + "\n";
+  return rest;
+}
+
+std::vector<std::pair<std::string, std::string>> written_list(const std::string& err) {
+  std::vector<std::pair<std::string, std::string>> list;
+  std::string key, size;
+  for (const std::string& line : split_lines(err))
+    if (written_line(line, key, size)) list.emplace_back(key, size);
+  return list;
+}
+
+bool size_text_fits(const std::string& text, std::uintmax_t bytes) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos) return false;
+  const double value = std::stod(text.substr(0, space));
+  const std::string unit = text.substr(space + 1);
+  if (unit == "bytes") return bytes < 1000 && value == static_cast<double>(bytes);
+  const double scale = unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : unit == "GB" ? 1e9 : 0;
+  if (scale == 0 || static_cast<double>(bytes) < scale || static_cast<double>(bytes) >= scale * 1000)
+    return false;
+  return std::abs(static_cast<double>(bytes) / scale - value) <= 0.05 + 1e-9;
 }
 
 }  // namespace buoyspec::testing

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace buoyspec::testing {
@@ -46,6 +48,18 @@ std::string summary_text(int station, int idi, int kstamp);
 // Standard error without the tool's warning lines ("buoyspec: warning: ..."
 // or "buoyspec: NAME: warning: ..."), which runs may write besides errors.
 std::string without_warnings(const std::string& err);
+
+// Standard error without the list of the files a flag run wrote
+// ("buoyspec: wrote FILE (SIZE)" or "buoyspec: NAME: wrote FILE (SIZE)").
+std::string without_written(const std::string& err);
+
+// The files that list names, in its order, with the size it gives of each
+// ("3.2 kB"); for a batch the run's NAME is part of the key ("NAME: FILE").
+std::vector<std::pair<std::string, std::string>> written_list(const std::string& err);
+
+// Whether a size as the list gives it ("812 bytes", "3.2 kB", "1.7 MB")
+// fits a file of `bytes` bytes.
+bool size_text_fits(const std::string& text, std::uintmax_t bytes);
 
 // A command line written as one text, split at its blanks.
 std::vector<std::string> words(const std::string& text);
