@@ -139,7 +139,7 @@ JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progre
   Settings settings = given;
   find_position(settings);
   try {
-    if (progress != nullptr && progress->enabled())
+    if (progress != nullptr && progress->enabled() && !progress->has_span())
       if (const std::optional<HourSpan> span = archive_span(settings.archive_path))
         progress->set_span(window_hours(settings.window, *span));
     run->progress = progress;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
@@ -12,6 +14,7 @@
 
 #include "driver/archive_run.hpp"
 #include "driver/run_progress.hpp"
+#include "driver/series.hpp"
 #include "driver/station_run.hpp"
 #include "fields/run_error.hpp"
 #include "fields/text_sink.hpp"
@@ -21,14 +24,13 @@ namespace {
 
 // A job of a batch writes its console lines to a file of its own; they are
 // shown, each with the job's name before it, when the job is done.
-JobOutcome run_captured(const CommandLine& line, const Job& job, RunProgress& progress) {
+JobOutcome run_captured(const CommandLine& line, const Job& job, JobProgress& share) {
   const bool quiet = line.quiet;
   JobOutcome outcome;
   std::FILE* capture = quiet ? nullptr : std::tmpfile();
   const int fd = quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : ::fileno(capture);
   TextSink console;
   console.attach(fd, "standard output", /*owned=*/false);
-  JobProgress share(&progress);
   outcome = job.lone_archive()
                 ? run_job(settings_for(line, job.archives.front()), console, &share)
                 : run_station_job(line, job, console, &share);
@@ -96,6 +98,19 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
                                    : static_cast<std::size_t>(processors == 0 ? 1 : processors);
   threads_wanted = std::min(threads_wanted, count);
 
+  // The hours of every run's archives count from the start; a run of NDBC
+  // files adds its own when it has read them.
+  std::vector<std::unique_ptr<JobProgress>> shares;
+  for (const Job& job : jobs) {
+    shares.push_back(std::make_unique<JobProgress>(&progress));
+    if (!progress.enabled() || !job.ndbc_files.empty()) continue;
+    std::optional<HourSpan> all;
+    for (const std::string& a : job.archives)
+      if (const std::optional<HourSpan> s = archive_span(a))
+        all = all ? HourSpan{std::min(all->first, s->first), std::max(all->last, s->last)} : *s;
+    if (all) shares.back()->set_span(window_hours(line.answers.window, *all));
+  }
+
   // Each archive's lines are shown as soon as it and every archive before it
   // are done, so the output keeps the order of the command line.
   auto show_ready = [&]() {
@@ -118,7 +133,7 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
   };
   auto worker = [&]() {
     for (std::size_t i = next++; i < count; i = next++) {
-      JobOutcome o = run_captured(line, jobs[i], progress);
+      JobOutcome o = run_captured(line, jobs[i], *shares[i]);
       std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(o);
       done[i] = true;

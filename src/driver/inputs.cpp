@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "archive/line_decoder.hpp"
-#include "fields/line_source.hpp"
 #include "fields/run_error.hpp"
 #include "ingest/file_name.hpp"
 #include "ingest/input_kinds.hpp"
@@ -46,17 +45,14 @@ bool regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The station an archive's first line names; 0 when it does not read, and
-// for what is not a regular file.
+// The station an archive's first line names (the head of the file holds
+// it); 0 when it does not read, and for what is not a regular file.
 std::int32_t archive_station(const std::string& path) {
   if (!regular_file(path)) return 0;
-  LineSource source;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return 0;
-  source.attach(fd, path);
+  const std::string head = head_of(path);
+  std::string_view line = std::string_view(head).substr(0, head.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   try {
-    std::string_view line;
-    if (!source.next(line)) return 0;
     return LineDecoder().envelope(line, {path, 1, 1}).station;
   } catch (const RunError&) {
     return 0;

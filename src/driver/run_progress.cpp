@@ -18,7 +18,8 @@ void RunProgress::add_hours(std::int64_t hours) {
 JobProgress::~JobProgress() { done(); }
 
 void JobProgress::set_span(const HourSpan& span) {
-  if (!enabled()) return;
+  if (!enabled() || spanned_) return;
+  spanned_ = true;
   span_ = span;
   run_->add_hours(span.hours());
 }

@@ -40,8 +40,9 @@ class JobProgress final : public HourProgress {
   JobProgress& operator=(const JobProgress&) = delete;
 
   bool enabled() const { return run_ != nullptr && run_->enabled(); }
-  // The hours the run goes over; adds them to the whole.
+  // The hours the run goes over; adds them to the whole, once.
   void set_span(const HourSpan& span);
+  bool has_span() const { return spanned_; }
   void reached(std::int32_t stamp) override;
   // The run is over: the hours it did not reach count as done.
   void done();
@@ -49,6 +50,7 @@ class JobProgress final : public HourProgress {
  private:
   RunProgress* run_;
   HourSpan span_;
+  bool spanned_ = false;
   std::int64_t counted_ = 0;
 };
 

@@ -135,7 +135,7 @@ JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& co
     if (!settings.position && imported && imported->position)
       settings.position = GeoPosition{imported->position->latitude, imported->position->longitude};
     find_position_beside(settings, job.files().front(), station);
-    if (progress != nullptr) progress->set_span(kept);
+    if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;
     const std::vector<NamedOutput> outputs = settings.outputs();
     std::vector<NamedOutput> every_file = outputs;
