@@ -55,7 +55,7 @@ cli::OptionGroup export_options() {
                   std::string(layout_titles[i]);
   group.options.push_back({"--export", 0, "LIST",
                            names + " named like the *.out file " + derived + "), or " + in_dir +
-                               " with --output-dir",
+                               " after the archive or the station",
                            "", ""});
   group.options.push_back(cli::lat_option(
       "the buoy's position for the exports (-90 to 90, -180\n"
@@ -144,13 +144,16 @@ cli::Program make_tool_program() {
                           {"--estimator", 0, "NAME",
                            "the directional estimate of every band: " + estimator_choices_text(),
                            "", ""},
-                          cli::jobs_option("archives run at the same time (default: the processors)"),
-                          {"--quiet", 'q', "", "nothing on standard output but errors and warnings",
+                          cli::jobs_option("runs (stations) at the same time (default: the\nprocessors)"),
+                          {"--quiet", 'q', "",
+                           "nothing on standard output, no progress and no list of\n"
+                           "the files written: only errors, notes and warnings",
                            "", ""},
                       }});
   p.epilogue =
-      "Exit status: 0 when every archive ran, 1 when one failed, 2 for a command\n"
-      "line the tool cannot run. Warnings go to standard error.\n";
+      "Exit status: 0 when every run ran, 1 when one failed, 2 for a command line\n"
+      "or files the tool cannot run. Warnings, notes, the progress and the list of\n"
+      "the files written go to standard error.\n";
   return p;
 }
 
