@@ -131,25 +131,14 @@ std::string notes_text(const std::vector<std::string>& notes, const std::string&
   return text;
 }
 
-// One archive without prompts: its files opened in the dialogue's order and
-// with its checks, then the same run.
-JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progress) {
+JobOutcome guarded_job(ArchiveRun& run, TextSink& console, JobProgress* progress,
+                       const Settings*& settings, const std::function<void()>& body) {
   JobOutcome outcome;
-  auto run = std::make_unique<ArchiveRun>();
-  Settings settings = given;
-  find_position(settings);
   try {
-    if (progress != nullptr && progress->enabled() && !progress->has_span())
-      if (const std::optional<HourSpan> span = archive_span(settings.archive_path))
-        progress->set_span(window_hours(settings.window, *span));
-    run->progress = progress;
-    run->files.open_archive(run->archive, settings.archive_path);
-    const std::vector<NamedOutput> outputs = settings.outputs();
-    std::vector<NamedOutput> every_file = outputs;
-    for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
-    run->files.refuse_shared(settings.archive_path, every_file);
-    for (const NamedOutput& o : outputs) run->files.open_output(o);
-    run->execute(settings, console);
+    body();
+  } catch (const UsageError& e) {
+    outcome.error = e.what();
+    outcome.status = kExitUsage;
   } catch (const RunError& e) {
     outcome.error = e.what();
   } catch (const std::bad_alloc&) {
@@ -160,15 +149,41 @@ JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progre
   if (progress != nullptr) progress->done();
   if (!outcome.error.empty()) {
     console.close_quietly();
-    run->abandon();
-    outcome.status = 1;
+    run.abandon();
+    if (outcome.status == 0) outcome.status = kExitFailure;
   }
-  outcome.hours = run->seen.kept_hours;
-  outcome.sets = run->seen.spectral_sets;
-  outcome.warnings = run->warnings(settings);
-  if (run->completed)
-    outcome.written = written_files(settings, run->outputs->findings());
+  outcome.hours = run.seen.kept_hours;
+  outcome.sets = run.seen.spectral_sets;
+  if (settings != nullptr) outcome.warnings = run.warnings(*settings);
+  if (run.completed) outcome.written = written_files(*settings, run.outputs->findings());
   return outcome;
+}
+
+void stage_outputs(RunFiles& files, const Settings& settings,
+                   const std::vector<std::string>& inputs) {
+  const std::vector<NamedOutput> outputs = settings.outputs();
+  std::vector<NamedOutput> every_file = outputs;
+  for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
+  files.refuse_shared(inputs, every_file);
+  for (const NamedOutput& o : outputs) files.open_output(o);
+}
+
+// One archive without prompts: its files opened in the dialogue's order and
+// with its checks, then the same run.
+JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progress) {
+  auto run = std::make_unique<ArchiveRun>();
+  Settings settings = given;
+  find_position(settings);
+  const Settings* known = &settings;
+  return guarded_job(*run, console, progress, known, [&] {
+    if (progress != nullptr && progress->enabled() && !progress->has_span())
+      if (const std::optional<HourSpan> span = archive_span(settings.archive_path))
+        progress->set_span(window_hours(settings.window, *span));
+    run->progress = progress;
+    run->files.open_archive(run->archive, settings.archive_path);
+    stage_outputs(run->files, settings, {settings.archive_path});
+    run->execute(settings, console);
+  });
 }
 
 }  // namespace buoyspec

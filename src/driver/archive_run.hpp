@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,5 +79,18 @@ class JobProgress;
 // One archive without prompts: its files opened in the dialogue's order and
 // with its checks, then the same run.
 JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progress = nullptr);
+
+// The frame of a run of the command line: `body` readies and executes
+// `run` with the settings it sets `settings` to point at (once they are
+// known); what it throws becomes the outcome's error (status 2 for a
+// UsageError, 1 otherwise) and removes the staged files; the outcome gets
+// what the run saw, its warnings and the files it wrote.
+JobOutcome guarded_job(ArchiveRun& run, TextSink& console, JobProgress* progress,
+                       const Settings*& settings, const std::function<void()>& body);
+
+// Refuses outputs that would overwrite one of `inputs` or each other, then
+// stages the option's files.
+void stage_outputs(RunFiles& files, const Settings& settings,
+                   const std::vector<std::string>& inputs);
 
 }  // namespace buoyspec

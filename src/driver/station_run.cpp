@@ -102,68 +102,46 @@ std::string station_run_name(std::int32_t station, const HourSpan& span) {
 
 JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& console,
                            JobProgress* progress) {
-  JobOutcome outcome;
   auto run = std::make_unique<ArchiveRun>();
   std::unique_ptr<Imported> imported;
   Settings settings;
-  bool named = false;
-  try {
+  const Settings* named = nullptr;
+  std::vector<std::string> notes;
+  JobOutcome outcome = guarded_job(*run, console, progress, named, [&] {
     std::vector<std::unique_ptr<SeriesPart>> parts;
     for (const std::string& path : job.archives) parts.push_back(archive_part(path));
     std::int32_t station = job.station;
     if (!job.ndbc_files.empty()) {
-      imported = import_files(line, job, outcome.notes);
+      imported = import_files(line, job, notes);
       if (imported) {
         import::DirectionlessHours directionless;
         const std::string label = files_label(job.ndbc_files);
         parts.push_back(imported_part(label, imported->hours, imported->write, directionless));
         if (std::string note = directionless.note(label); !note.empty())
-          outcome.notes.push_back(std::move(note));
+          notes.push_back(std::move(note));
         station = imported->write.station;
       }
     }
     auto series = std::make_unique<Series>(std::move(parts));
     if (series->repeated_hours() > 0)
-      outcome.notes.push_back(std::to_string(series->repeated_hours()) +
-                              " hour(s) given twice with the same lines, read once");
+      notes.push_back(std::to_string(series->repeated_hours()) +
+                      " hour(s) given twice with the same lines, read once");
     const HourSpan kept = window_hours(line.answers.window, series->span());
     std::string inputs;
     for (const std::string& f : job.files()) inputs += (inputs.empty() ? "" : " ") + f;
-    settings = settings_for_station(line, station_run_name(station, kept.empty() ? series->span() : kept),
-                                    inputs);
-    named = true;
+    settings = settings_for_station(
+        line, station_run_name(station, kept.empty() ? series->span() : kept), inputs);
+    named = &settings;
     if (!settings.position && imported && imported->position)
       settings.position = GeoPosition{imported->position->latitude, imported->position->longitude};
     find_position_beside(settings, job.files().front(), station);
     if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;
-    const std::vector<NamedOutput> outputs = settings.outputs();
-    std::vector<NamedOutput> every_file = outputs;
-    for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
-    run->files.refuse_shared(job.files(), every_file);
-    for (const NamedOutput& o : outputs) run->files.open_output(o);
+    stage_outputs(run->files, settings, job.files());
     run->input = std::move(series);
     run->execute(settings, console);
-  } catch (const UsageError& e) {
-    outcome.error = e.what();
-    outcome.status = kExitUsage;
-  } catch (const RunError& e) {
-    outcome.error = e.what();
-  } catch (const std::bad_alloc&) {
-    outcome.error = "out of memory";
-  } catch (const std::exception& e) {
-    outcome.error = std::string("internal error: ") + e.what();
-  }
-  if (progress != nullptr) progress->done();
-  if (!outcome.error.empty()) {
-    console.close_quietly();
-    run->abandon();
-    if (outcome.status == 0) outcome.status = kExitFailure;
-  }
-  outcome.hours = run->seen.kept_hours;
-  outcome.sets = run->seen.spectral_sets;
-  if (named) outcome.warnings = run->warnings(settings);
-  if (run->completed) outcome.written = written_files(settings, run->outputs->findings());
+  });
+  outcome.notes = std::move(notes);
   return outcome;
 }
 

@@ -1,10 +1,9 @@
 #include "ingest/netcdf_library.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "fields/run_error.hpp"
+#include "fields/shared_library.hpp"
 
 #ifndef BUOYSPEC_NETCDF_SONAME
 #define BUOYSPEC_NETCDF_SONAME "libnetcdf.so"
@@ -18,40 +17,29 @@ struct Loaded {
   std::string error;  // empty when loaded
 };
 
-template <class F>
-void take(void* handle, const char* name, F& function, std::string& error) {
-  function = reinterpret_cast<F>(::dlsym(handle, name));
-  if (function == nullptr && error.empty()) error = std::string("no function ") + name;
-}
-
 Loaded load() {
   Loaded l;
-  void* handle = ::dlopen(BUOYSPEC_NETCDF_SONAME, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) handle = ::dlopen("libnetcdf.so", RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    l.error = why ? why : "not found";
-    return l;
-  }
+  SharedLibrary library(BUOYSPEC_NETCDF_SONAME, "libnetcdf.so");
   NetcdfReading& n = l.library;
-  take(handle, "nc_close", n.close, l.error);
-  take(handle, "nc_get_att_double", n.get_att_double, l.error);
-  take(handle, "nc_get_att_text", n.get_att_text, l.error);
-  take(handle, "nc_get_var_double", n.get_var_double, l.error);
-  take(handle, "nc_get_var1_double", n.get_var1_double, l.error);
-  take(handle, "nc_get_vara_double", n.get_vara_double, l.error);
-  take(handle, "nc_get_vara_longlong", n.get_vara_longlong, l.error);
-  take(handle, "nc_inq_att", n.inq_att, l.error);
-  take(handle, "nc_inq_dimid", n.inq_dimid, l.error);
-  take(handle, "nc_inq_dimlen", n.inq_dimlen, l.error);
-  take(handle, "nc_inq_nvars", n.inq_nvars, l.error);
-  take(handle, "nc_inq_vardimid", n.inq_vardimid, l.error);
-  take(handle, "nc_inq_varid", n.inq_varid, l.error);
-  take(handle, "nc_inq_varname", n.inq_varname, l.error);
-  take(handle, "nc_inq_varndims", n.inq_varndims, l.error);
-  take(handle, "nc_inq_vartype", n.inq_vartype, l.error);
-  take(handle, "nc_open", n.open, l.error);
-  take(handle, "nc_strerror", n.strerror, l.error);
+  library.take("nc_close", n.close);
+  library.take("nc_get_att_double", n.get_att_double);
+  library.take("nc_get_att_text", n.get_att_text);
+  library.take("nc_get_var_double", n.get_var_double);
+  library.take("nc_get_var1_double", n.get_var1_double);
+  library.take("nc_get_vara_double", n.get_vara_double);
+  library.take("nc_get_vara_longlong", n.get_vara_longlong);
+  library.take("nc_inq_att", n.inq_att);
+  library.take("nc_inq_dimid", n.inq_dimid);
+  library.take("nc_inq_dimlen", n.inq_dimlen);
+  library.take("nc_inq_nvars", n.inq_nvars);
+  library.take("nc_inq_vardimid", n.inq_vardimid);
+  library.take("nc_inq_varid", n.inq_varid);
+  library.take("nc_inq_varname", n.inq_varname);
+  library.take("nc_inq_varndims", n.inq_varndims);
+  library.take("nc_inq_vartype", n.inq_vartype);
+  library.take("nc_open", n.open);
+  library.take("nc_strerror", n.strerror);
+  l.error = library.error();
   return l;
 }
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <pty.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,24 +37,12 @@ Captured run_with_stderr(const std::string& program, const std::vector<std::stri
     reader = fds[0];
     writer = fds[1];
   }
-  const std::string out = (dir / ".stdout").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(in, 0);
-    ::dup2(fd1, 1);
-    ::dup2(writer, 2);
-    ::close(reader);
-    ::setenv("BUOYSPEC_PROGRESS_DELAY", "0", 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = ::open((dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid =
+      spawn_program(program, args, dir, {in, out, writer}, {{"BUOYSPEC_PROGRESS_DELAY", "0"}});
+  ::close(in);
+  ::close(out);
   ::close(writer);
   Captured run;
   char buf[4096];
@@ -69,10 +56,7 @@ Captured run_with_stderr(const std::string& program, const std::vector<std::stri
     break;  // the end of the pipe, or EIO once the terminal's last writer is gone
   }
   ::close(reader);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = wait_status(pid);
   return run;
 }
 

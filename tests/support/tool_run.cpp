@@ -76,35 +76,46 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, const std::array<int, 3>& fds,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+  for (int fd = 0; fd < 3; ++fd)
+    if (fds[static_cast<std::size_t>(fd)] < 0 || ::dup2(fds[static_cast<std::size_t>(fd)], fd) < 0)
+      ::_exit(126);
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input) {
   std::filesystem::path in = dir / ".stdin";
   std::filesystem::path out = dir / ".stdout";
   std::filesystem::path err = dir / ".stderr";
   dir.write(".stdin", input);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    int fd0 = ::open(in.c_str(), O_RDONLY);
-    int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd0 < 0 || fd1 < 0 || fd2 < 0) ::_exit(126);
-    ::dup2(fd0, 0);
-    ::dup2(fd1, 1);
-    ::dup2(fd2, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
+  const int fd0 = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = spawn_program(program, args, dir, {fd0, fd1, fd2}, {});
+  for (int fd : {fd0, fd1, fd2})
+    if (fd >= 0) ::close(fd);
   ToolResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = wait_status(pid);
   result.out = read_file(out);
   result.err = read_file(err);
   std::filesystem::remove(in);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <array>
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,15 @@ struct ToolResult {
   std::string out;  // standard output
   std::string err;  // standard error
 };
+
+// Starts `program` with `args` in `dir`, its standard input, output and
+// error on `fds` (which the caller closes after), with `env` added to its
+// environment; returns its process id.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, const std::array<int, 3>& fds,
+                    const std::vector<std::pair<std::string, std::string>>& env);
+// Waits for it: its exit status, or 128 + the signal's number.
+int wait_status(pid_t pid);
 
 // Runs `program` with `args` in `dir`, standard input from `input`.
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
