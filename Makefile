@@ -39,6 +39,7 @@ bench: build
 fuzz: deps
 	@scripts/fuzz.sh
 
+# The programs, their manual pages and their bash completions under PREFIX.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -13,8 +13,14 @@
 #   driver    everything
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
-#   gen, plot   fields formats cli
-#   import      fields formats cli ingest
+#   gen          fields formats cli
+#   import       fields formats cli ingest
+#   plot         fields formats cli spectrum: its pictures show the
+#                parameters by the definitions the exports are written
+#                with (spectrum/buoy_parameters.hpp) and read the exports'
+#                quality flags (spectrum/quality_flags.hpp)
+# and the maker of the manuals reads every program's option table:
+#   manuals      fields formats cli driver, and gen, import, plot by folder
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -34,7 +40,8 @@ declare -A allowed=(
 declare -A companions=(
   [gen]="fields formats cli"
   [import]="fields formats cli ingest"
-  [plot]="fields formats cli"
+  [plot]="fields formats cli spectrum"
+  [manuals]="fields formats cli driver gen import plot"
 )
 status=0
 

@@ -1,7 +1,10 @@
 #include "cli/command_line_kit.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "fields/console.hpp"
 #include "formats/archive_lines.hpp"
@@ -161,6 +164,10 @@ Arguments parse_arguments(const Program& program, const std::vector<std::string>
   return parsed;
 }
 
+namespace {
+std::vector<std::string> lines_of(std::string_view text);
+}  // namespace
+
 std::string help_text(const Program& program) {
   std::string text = program.synopsis;
   const std::size_t column = program.help_column;
@@ -184,30 +191,299 @@ std::string help_text(const Program& program) {
     }
   });
   if (!program.epilogue.empty()) text += "\n" + program.epilogue;
+  if (!program.examples.empty()) {
+    text += "\nExamples:\n";
+    for (const Example& e : program.examples) {
+      const std::vector<std::string> parts = lines_of(e.command);
+      for (std::size_t n = 0; n < parts.size(); ++n)
+        text += (n == 0 ? "  " : "    ") + parts[n] + (n + 1 < parts.size() ? " \\\n" : "\n");
+      for (const std::string& l : wrapped(e.what, kHelpWidth - 6, kHelpWidth - 6))
+        text += "      " + l + "\n";
+    }
+  }
   return text;
 }
+
+namespace {
+
+// An option's help text in one line, and its details as sentences of their
+// own after it: the README's and the manual's words for the option.
+std::string meaning_of(const Option& o) {
+  std::string meaning;
+  for (const std::string& l : wrapped(o.help, std::string::npos, std::string::npos)) {
+    std::string_view part = l;
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.empty()) continue;
+    if (!meaning.empty()) meaning += ' ';
+    meaning += part;
+  }
+  if (!o.details.empty()) {
+    if (!meaning.empty() && std::string_view(".;:!?").find(meaning.back()) == std::string_view::npos)
+      meaning += '.';
+    meaning += (meaning.empty() ? "" : " ") + o.details;
+  }
+  return meaning;
+}
+
+}  // namespace
 
 std::string markdown_rows(const Program& program) {
   std::string rows;
   each_option(program, [&](std::size_t, const Option& o) {
     if (o.help.empty()) return;
-    std::string meaning;
-    for (const std::string& l : wrapped(o.help, std::string::npos, std::string::npos)) {
-      std::string_view part = l;
-      while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-      if (part.empty()) continue;
-      if (!meaning.empty()) meaning += ' ';
-      meaning += part;
-    }
-    // The details are sentences of their own after the help text.
-    if (!o.details.empty()) {
-      if (!meaning.empty() && std::string_view(".;:!?").find(meaning.back()) == std::string_view::npos)
-        meaning += '.';
-      meaning += (meaning.empty() ? "" : " ") + o.details;
-    }
-    rows += "| `" + escaped_label(label_of(o)) + "` | " + escaped_for_table(meaning) + " |\n";
+    rows += "| `" + escaped_label(label_of(o)) + "` | " + escaped_for_table(meaning_of(o)) + " |\n";
   });
   return rows;
+}
+
+// --- The manual page and the completion ------------------------------------
+
+namespace {
+
+// Text for a line of roff: a backslash printed as one, '-' as the minus
+// that flags copied from the page need, a '.' or '\'' at the start of a line
+// kept from being a request, and any character other than ASCII as its
+// Unicode escape.
+std::string roff_text(std::string_view text) {
+  std::string out;
+  bool line_start = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (line_start && (c == '.' || c == '\'')) out += "\\&";
+    line_start = c == '\n';
+    if (c == '\\') {
+      out += "\\e";
+      ++i;
+    } else if (c == '-') {
+      out += "\\-";
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // One UTF-8 sequence; a byte that starts none stands for itself.
+      const std::size_t extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+      std::uint32_t code = c & (0x3fu >> extra);
+      std::size_t n = 1;
+      while (n <= extra && i + n < text.size() &&
+             (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + n++]) & 0x3fu);
+      if (extra == 0 || n != extra + 1) {
+        code = c;
+        n = 1;
+      }
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "\\[u%04X]", static_cast<unsigned>(code));
+      out += buf;
+      i += n;
+    }
+  }
+  return out;
+}
+
+// Running text: `code` spans in bold.
+std::string roff_prose(std::string_view text) {
+  std::string out;
+  bool bold = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '`') continue;
+    out += roff_text(text.substr(start, i - start));
+    if (i < text.size()) out += (bold = !bold) ? "\\fB" : "\\fR";
+    start = i + 1;
+  }
+  if (bold) out += "\\fR";
+  return out;
+}
+
+// An option's label with its flags in bold and its values in italics.
+std::string roff_label(const Option& o) {
+  std::string out;
+  const std::string text = label_of(o);
+  std::string_view label = text;
+  while (!label.empty()) {
+    const std::size_t end = std::min(label.find(' '), label.size());
+    std::string_view word = label.substr(0, end);
+    label.remove_prefix(std::min(end + 1, label.size()));
+    std::string_view comma;
+    if (!word.empty() && word.back() == ',') {
+      comma = ",";
+      word.remove_suffix(1);
+    }
+    if (!out.empty()) out += ' ';
+    if (word == "|")
+      out += "|";
+    else
+      out += (word.front() == '-' ? "\\fB" : "\\fI") + roff_text(word) + "\\fR";
+    out += comma;
+  }
+  return out;
+}
+
+// Lines of `text`, without their line ends.
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    std::string_view part = l;
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.empty()) continue;
+    text += (text.empty() ? "" : " ") + std::string(part);
+  }
+  return text;
+}
+
+std::string preformatted(const std::vector<std::string>& lines) {
+  std::string text = ".nf\n";
+  for (const std::string& l : lines) text += roff_text(l) + "\n";
+  return text + ".fi\n";
+}
+
+}  // namespace
+
+std::string man_page(const Program& program, std::string_view version,
+                     const std::vector<std::string>& see_also) {
+  std::string upper = program.name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string page = ".TH \"" + roff_text(upper) + "\" 1 \"\" \"buoyspec " +
+                     roff_text(version) + "\" \"User Commands\"\n";
+  // No words broken at the line ends, so that flags stay whole to be copied
+  // and searched for; lines filled, not stretched.
+  page += ".nh\n.ad l\n";
+  page += ".SH NAME\n" + roff_text(program.name) + " \\- " + roff_text(program.summary) + "\n";
+
+  // The synopsis: the usage lines ("Usage:" and the indented lines after
+  // it), then the description as it stands.
+  const std::vector<std::string> lines = lines_of(program.synopsis);
+  std::vector<std::string> usage, description;
+  std::size_t i = 0;
+  if (!lines.empty() && lines[0].rfind("Usage:", 0) == 0) {
+    std::string_view first = std::string_view(lines[0]).substr(6);
+    while (!first.empty() && first.front() == ' ') first.remove_prefix(1);
+    if (!first.empty()) usage.emplace_back(first);
+    for (i = 1; i < lines.size() && !lines[i].empty() && lines[i].front() == ' '; ++i)
+      usage.push_back(lines[i].substr(lines[i].find_first_not_of(' ')));
+  }
+  while (i < lines.size() && lines[i].empty()) ++i;
+  description.assign(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+  if (!usage.empty()) page += ".SH SYNOPSIS\n" + preformatted(usage);
+  if (!description.empty()) page += ".SH DESCRIPTION\n" + preformatted(description);
+
+  page += ".SH OPTIONS\n";
+  std::size_t group_shown = static_cast<std::size_t>(-1);
+  each_option(program, [&](std::size_t g, const Option& o) {
+    if (g != group_shown) {
+      group_shown = g;
+      const std::string heading = g < program.groups.size() ? joined(lines_of(program.groups[g].heading)) : "";
+      if (!heading.empty()) page += ".PP\n" + roff_prose(heading) + "\n";
+    }
+    if (o.help.empty()) return;
+    page += ".TP\n" + roff_label(o) + "\n" + roff_prose(meaning_of(o)) + "\n";
+  });
+
+  // The epilogue's paragraphs: the exit status, and notes.
+  std::vector<std::string> status, notes;
+  std::vector<std::string> paragraph;
+  auto end_paragraph = [&] {
+    if (paragraph.empty()) return;
+    std::string text = joined(paragraph);
+    paragraph.clear();
+    if (text.rfind("Exit status:", 0) == 0) {
+      text = text.substr(12);
+      text.erase(0, text.find_first_not_of(' '));
+      status.push_back(text);
+    } else {
+      notes.push_back(text);
+    }
+  };
+  for (const std::string& l : lines_of(program.epilogue)) {
+    if (l.empty() || l.rfind("Exit status:", 0) == 0) end_paragraph();
+    if (!l.empty()) paragraph.push_back(l);
+  }
+  end_paragraph();
+  if (!status.empty()) {
+    page += ".SH \"EXIT STATUS\"\n";
+    for (std::size_t n = 0; n < status.size(); ++n) page += (n ? ".PP\n" : "") + roff_prose(status[n]) + "\n";
+  }
+  if (!notes.empty()) {
+    page += ".SH NOTES\n";
+    for (std::size_t n = 0; n < notes.size(); ++n) page += (n ? ".PP\n" : "") + roff_prose(notes[n]) + "\n";
+  }
+  if (!program.examples.empty()) {
+    page += ".SH EXAMPLES\n";
+    for (const Example& e : program.examples) {
+      page += ".PP\n" + roff_prose(e.what) + ":\n.PP\n.RS 4\n.nf\n";
+      const std::vector<std::string> parts = lines_of(e.command);
+      for (std::size_t n = 0; n < parts.size(); ++n)
+        page += std::string(n == 0 ? "" : "  ") + "\\fB" + roff_text(parts[n]) + "\\fR" +
+                (n + 1 < parts.size() ? " \\e\n" : "\n");
+      page += ".fi\n.RE\n";
+    }
+  }
+  if (!see_also.empty()) {
+    page += ".SH \"SEE ALSO\"\n";
+    for (std::size_t n = 0; n < see_also.size(); ++n)
+      page += "\\fB" + roff_text(see_also[n]) + "\\fR(1)" + (n + 1 < see_also.size() ? ",\n" : "\n");
+  }
+  return page;
+}
+
+std::string bash_completion(const Program& program) {
+  std::string function = "_" + program.name;
+  for (char& c : function)
+    if (c == '-') c = '_';
+  std::string flags, files, dirs, numbers, choices;
+  each_option(program, [&](std::size_t, const Option& o) {
+    std::string spelled = o.name;
+    if (o.letter != 0) spelled += std::string("|-") + o.letter;
+    flags += (flags.empty() ? "" : " ") + o.name;
+    if (o.letter != 0) flags += std::string(" -") + o.letter;
+    if (o.value.empty()) return;
+    if (o.value.find('|') != std::string::npos) {
+      std::string words = o.value;
+      for (char& c : words)
+        if (c == '|') c = ' ';
+      choices += "    " + spelled + ") COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\")); return 0 ;;\n";
+      return;
+    }
+    std::string& list =
+        o.value.find("DIR") != std::string::npos ? dirs
+        : (o.value.find("FILE") != std::string::npos || o.value.find("OUT") != std::string::npos ||
+           o.value.find("NAME") != std::string::npos)
+            ? files
+            : numbers;
+    list += (list.empty() ? "" : "|") + spelled;
+  });
+  std::string script = "# bash completion of " + program.name +
+                       ", made from its option table by the command-line kit\n" + function +
+                       "() {\n"
+                       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+                       "  (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+                       "  COMPREPLY=()\n"
+                       "  case $prev in\n";
+  script += choices;
+  if (!dirs.empty()) script += "    " + dirs + ") COMPREPLY=($(compgen -d -- \"$cur\")); return 0 ;;\n";
+  if (!files.empty()) script += "    " + files + ") COMPREPLY=($(compgen -f -- \"$cur\")); return 0 ;;\n";
+  if (!numbers.empty()) script += "    " + numbers + ") return 0 ;;\n";
+  script += "  esac\n"
+            "  if [[ $cur == -* ]]; then\n"
+            "    COMPREPLY=($(compgen -W '" + flags + "' -- \"$cur\"))\n"
+            "  else\n"
+            "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+            "  fi\n"
+            "  return 0\n"
+            "}\n"
+            "complete -o filenames -F " + function + " " + program.name + "\n";
+  return script;
 }
 
 std::string usage_error_text(std::string_view program, std::string_view message) {
@@ -233,24 +509,95 @@ std::int32_t int_value(std::string_view flag, std::string_view text, std::int32_
   return v;
 }
 
-float real_value(std::string_view flag, std::string_view text, float lowest, float highest,
-                 bool lowest_included, std::string_view accepted) {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as 0.DIGITS times ten to the power `point`, its digits
+// without leading or trailing zeros (none for zero).
+struct DecimalText {
+  bool negative = false;
+  std::string digits;
+  long point = 0;
+};
+
+bool read_decimal(std::string_view s, DecimalText& d) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  std::string all;
+  long before_point = 0;
+  bool point = false;
+  for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && !point)); ++i) {
+    if (s[i] == '.') {
+      point = true;
+      continue;
+    }
+    all += s[i];
+    if (!point) ++before_point;
+  }
+  if (all.empty()) return false;
+  long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool minus = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+    const std::size_t start = i;
+    // Exponents beyond any bound are held at a size that keeps the sums.
+    for (; i < s.size() && is_digit(s[i]); ++i)
+      if (exponent < 100000000) exponent = exponent * 10 + (s[i] - '0');
+    if (i == start) return false;
+    if (minus) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  std::size_t lead = 0;
+  while (lead < all.size() && all[lead] == '0') ++lead;
+  std::size_t end = all.size();
+  while (end > lead && all[end - 1] == '0') --end;
+  d.digits = all.substr(lead, end - lead);
+  d.point = before_point - static_cast<long>(lead) + exponent;
+  return true;
+}
+
+}  // namespace
+
+int compare_decimal(std::string_view a, std::string_view b, bool& ok) {
+  DecimalText x, y;
+  ok = read_decimal(a, x) && read_decimal(b, y);
+  if (!ok) return 0;
+  const int sx = x.digits.empty() ? 0 : x.negative ? -1 : 1;
+  const int sy = y.digits.empty() ? 0 : y.negative ? -1 : 1;
+  if (sx != sy || sx == 0) return sx - sy;
+  int magnitude = x.point != y.point ? (x.point < y.point ? -1 : 1) : x.digits.compare(y.digits);
+  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+  return sx * magnitude;
+}
+
+bool decimal_within(std::string_view text, std::string_view lowest, std::string_view highest,
+                    bool lowest_included) {
+  bool ok_low = false, ok_high = false;
+  const int low = compare_decimal(text, lowest, ok_low);
+  const int high = compare_decimal(text, highest, ok_high);
+  return ok_low && ok_high && high <= 0 && (lowest_included ? low >= 0 : low > 0);
+}
+
+float real_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                 std::string_view highest, bool lowest_included, std::string_view accepted) {
   float v = 0;
-  if (!parse_real_token(text, v) || !std::isfinite(v) || v > highest ||
-      (lowest_included ? v < lowest : v <= lowest))
+  if (!parse_real_token(text, v) || !std::isfinite(v) ||
+      !decimal_within(text, lowest, highest, lowest_included))
     bad_value(flag, text, accepted);
   return v;
 }
 
-double double_value(std::string_view flag, std::string_view text, double lowest, double highest,
-                    std::string_view accepted) {
+double double_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                    std::string_view highest, std::string_view accepted) {
   double v = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (!text.empty() && *first == '+') ++first;
   const auto result = std::from_chars(first, last, v);
   if (text.empty() || result.ec != std::errc() || result.ptr != last || !std::isfinite(v) ||
-      v < lowest || v > highest)
+      !decimal_within(text, lowest, highest))
     bad_value(flag, text, accepted);
   return v;
 }
@@ -291,8 +638,9 @@ std::optional<GeoPosition> position_value(const Arguments& args) {
     throw UsageError(std::string(has_lat ? "--lat" : "--lon") +
                      " needs its partner: give --lat and --lon together");
   return GeoPosition{
-      double_value("--lat", *args.value("--lat"), -90, 90, "accepted: -90 to 90 degrees north"),
-      double_value("--lon", *args.value("--lon"), -180, 360, "accepted: -180 to 360 degrees east")};
+      double_value("--lat", *args.value("--lat"), "-90", "90", "accepted: -90 to 90 degrees north"),
+      double_value("--lon", *args.value("--lon"), "-180", "360",
+                   "accepted: -180 to 360 degrees east")};
 }
 
 Option jobs_option(std::string help) { return {"--jobs", 'j', "N", std::move(help), "", ""}; }

@@ -46,13 +46,24 @@ struct OptionGroup {
   std::vector<Option> options;
 };
 
+// A worked example: a command line and what it does.
+struct Example {
+  // "buoyspec-plot --series 41010_19.*.out -o 2019.png"; a '\n' breaks a
+  // long one, shown with a backslash at the end of the line before.
+  std::string command;
+  std::string what;     // "a year of monthly *.out files drawn as one series"
+};
+
 // Every program takes -h/--help and -V/--version: the kit adds them after
 // the last group's options.
 struct Program {
   std::string name;       // "buoyspec-plot", the start of every message
+  // What the program does, in a few words, for the manual's NAME line.
+  std::string summary;
   std::string synopsis;   // the usage lines and description before the options
   std::vector<OptionGroup> groups;
-  std::string epilogue;   // after the options: exit status, examples
+  std::string epilogue;   // after the options: exit status
+  std::vector<Example> examples;  // the end of --help and of the manual
   std::size_t help_column = 21;  // where the help texts start
 };
 
@@ -83,8 +94,24 @@ class Arguments {
 // Throws UsageError.
 Arguments parse_arguments(const Program& program, const std::vector<std::string>& args);
 
-// The --help text: the synopsis, each group with its options, the epilogue.
+// The --help text: the synopsis, each group with its options, the
+// epilogue, the examples.
 std::string help_text(const Program& program);
+
+// The manual page of the program in roff (the man macros), from the same
+// table as --help: NAME from the summary, SYNOPSIS from the usage lines,
+// DESCRIPTION the rest of the synopsis as it stands, OPTIONS each option
+// with its help text and the README's details, EXIT STATUS (the epilogue's
+// paragraph that begins "Exit status:") and NOTES (its others), EXAMPLES,
+// and SEE ALSO the pages named in `see_also` ("buoyspec-plot").
+std::string man_page(const Program& program, std::string_view version,
+                     const std::vector<std::string>& see_also);
+
+// A bash completion script for the program: its flags where a word begins
+// with '-', the choices of a value named by them ("0|1|2"), directories for
+// a value named DIR, file names for FILE, OUT, NAME and the operands, and
+// nothing for other values (numbers, dates).
+std::string bash_completion(const Program& program);
 
 // The options as the rows of a Markdown table ("| `--start STAMP` | ... |"),
 // one per shown option, for the README.
@@ -102,16 +129,28 @@ std::string usage_error_text(std::string_view program, std::string_view message)
 std::int32_t int_value(std::string_view flag, std::string_view text, std::int32_t lowest,
                        std::int32_t highest, std::string_view accepted);
 
-// A finite real number as the dialogue reads one (into a float), compared
-// with the bounds as a float: above `lowest` (or at it, when
-// `lowest_included`) and at most `highest`.
-float real_value(std::string_view flag, std::string_view text, float lowest, float highest,
-                 bool lowest_included, std::string_view accepted);
+// The order of two numbers written in decimal (a sign, digits with at most
+// one point, an exponent after E or e): negative, zero or positive as `a`
+// is below, equal to or above `b`, exactly, however many digits they have.
+// False in `ok` when either is not such a number.
+int compare_decimal(std::string_view a, std::string_view b, bool& ok);
+// Whether the decimal `text` lies within lowest..highest (above `lowest`
+// only, when not `lowest_included`), compared exactly.
+bool decimal_within(std::string_view text, std::string_view lowest, std::string_view highest,
+                    bool lowest_included = true);
+
+// A finite real number as the dialogue reads one (into a float), within the
+// bounds given as decimal texts ("0.001", "11000"): above `lowest` (or at
+// it, when `lowest_included`) and at most `highest`. The bounds are
+// compared with the text as typed, before any rounding, so that a value
+// just past a bound is refused even where its float is the bound's.
+float real_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                 std::string_view highest, bool lowest_included, std::string_view accepted);
 
 // A finite number in double precision within lowest..highest (degrees of a
-// position).
-double double_value(std::string_view flag, std::string_view text, double lowest, double highest,
-                    std::string_view accepted);
+// position), compared as typed in the same way.
+double double_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                    std::string_view highest, std::string_view accepted);
 
 // -j, --jobs: 1 to kMostJobs.
 inline constexpr int kMostJobs = 1024;

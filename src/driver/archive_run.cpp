@@ -66,9 +66,14 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
   archive.close();
   input.reset();
   outputs->finish();
-  files.commit_outputs();
-  outputs->commit();
-  end_of_run(summary, console);
+  // Every file synced, the summary shown, then all renamed at once: a
+  // summary that cannot be written (a closed or full standard output)
+  // leaves every earlier file as it was.
+  StagedCommit commit;
+  files.add_to(commit);
+  outputs->add_to(commit);
+  commit.complete([&] { end_of_run(summary, console); });
+  files.release_lock();
   completed = true;
 }
 
@@ -164,7 +169,7 @@ void stage_outputs(RunFiles& files, const Settings& settings,
   const std::vector<NamedOutput> outputs = settings.outputs();
   std::vector<NamedOutput> every_file = outputs;
   for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
-  files.refuse_shared(inputs, every_file);
+  files.claim(inputs, every_file);
   for (const NamedOutput& o : outputs) files.open_output(o);
 }
 
@@ -173,7 +178,7 @@ void stage_outputs(RunFiles& files, const Settings& settings,
 JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progress) {
   auto run = std::make_unique<ArchiveRun>();
   Settings settings = given;
-  find_position(settings);
+  find_station_facts(settings);
   const Settings* known = &settings;
   return guarded_job(*run, console, progress, known, [&] {
     if (progress != nullptr && progress->enabled() && !progress->has_span())

@@ -35,7 +35,8 @@ struct ArchiveRun {
 
   // The run once the archive is open and the outputs staged: the output set
   // takes the files and writes its headers; the engine runs; the files are
-  // closed and put in place together, then the summary is printed.
+  // closed and synced, the summary is printed, then the files are put in
+  // place together.
   void execute(const Settings& settings, TextSink& console);
   // After a failure the staged files are removed: the earlier files stay as
   // they were.
@@ -88,8 +89,8 @@ JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progre
 JobOutcome guarded_job(ArchiveRun& run, TextSink& console, JobProgress* progress,
                        const Settings*& settings, const std::function<void()>& body);
 
-// Refuses outputs that would overwrite one of `inputs` or each other, then
-// stages the option's files.
+// Refuses outputs that would overwrite one of `inputs` or each other, takes
+// the run's lock (RunFiles::claim), then stages the option's files.
 void stage_outputs(RunFiles& files, const Settings& settings,
                    const std::vector<std::string>& inputs);
 

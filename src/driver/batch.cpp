@@ -81,10 +81,37 @@ std::string batch_table(const std::vector<std::string>& archives,
   return out;
 }
 
+// No job may write another job's input or output: checked for every job
+// before any runs. A station's run over several files names its outputs
+// after the span it reads, known only then: its inputs are checked here,
+// its outputs against them when it runs.
+bool refused_crossing(const CommandLine& line, const std::vector<Job>& jobs, const RunIo& io) {
+  std::vector<JobFiles> checked;
+  for (const Job& job : jobs) {
+    if (!job.lone_archive()) {
+      checked.push_back({"station " + job.label(), job.files(), {}});
+      continue;
+    }
+    const std::string& archive = job.archives.front();
+    const Settings s = settings_for(line, archive);
+    JobFiles files{"archive " + printable(archive), {archive}, s.outputs()};
+    for (const NamedOutput& o : s.export_outputs()) files.outputs.push_back(o);
+    checked.push_back(std::move(files));
+  }
+  try {
+    refuse_crossing_jobs(checked);
+  } catch (const RunError& e) {
+    write_all(io.error_fd, "buoyspec: " + std::string(e.what()) + "; no archive was run\n");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo& io,
               RunProgress& progress) {
+  if (refused_crossing(line, jobs, io)) return 1;
   const std::size_t count = jobs.size();
   std::vector<std::string> labels;
   for (const Job& job : jobs) labels.push_back(job.label());

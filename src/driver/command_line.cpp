@@ -23,7 +23,6 @@ namespace {
 constexpr std::int32_t kFirstHour = 0;         // the dialogue's "0": from the first hour
 constexpr std::int32_t kLastHour = 99999999;   // and "99999999": to the last
 constexpr int kLongestInterval = 24;           // 24 and more keep hour 0 alone
-constexpr float kDeepestSeaM = 11000.0f;
 
 using cli::Arguments;
 using cli::Option;
@@ -77,6 +76,7 @@ std::string export_flags_text() {
 cli::Program make_tool_program() {
   cli::Program p;
   p.name = "buoyspec";
+  p.summary = "turn NDBC buoy archives into wave and wind input for a spectral wave model";
   p.synopsis =
       "Usage: buoyspec                      (the dialogue, one question at a time)\n"
       "       buoyspec [settings] FILE...\n"
@@ -117,8 +117,11 @@ cli::Program make_tool_program() {
                            "",
                            "Option 2 needs all five of `--shore`, `--buoy-depth`, `--grid-depth`, "
                            "`--wind` or `--no-wind`, and `--frequencies`."},
-                          {"--buoy-depth", 0, "M", "option 2: buoy depth, m", "", ""},
-                          {"--grid-depth", 0, "M", "option 2: seaward grid boundary depth, m", "", ""},
+                          {"--buoy-depth", 0, "M", "option 2: buoy depth, 0.001 to 11000 m", "",
+                           "The shallowest depth keeps the depth factor and every value of the "
+                           "boundary files finite."},
+                          {"--grid-depth", 0, "M",
+                           "option 2: seaward grid boundary depth, 0.001 to 11000 m", "", ""},
                           {"--wind", 0, "", "option 2: include the wind in the model files, or not",
                            "--wind | --no-wind", ""},
                           {"--no-wind", 0, "", "", "", ""},
@@ -154,6 +157,16 @@ cli::Program make_tool_program() {
       "Exit status: 0 when every run ran, 1 when one failed, 2 for a command line\n"
       "or files the tool cannot run. Warnings, notes, the progress and the list of\n"
       "the files written go to standard error.\n";
+  p.examples = {
+      {"buoyspec --option 0 -o 41010.out --netcdf 41010.nc 41010?2019.txt.gz",
+       "NDBC's files of a year straight to its wave parameters and one NetCDF file"},
+      {"buoyspec --option 2 --shore 340 --buoy-depth 30 --grid-depth 20 --no-wind\n"
+       "--frequencies 3 -o run1.eng 41010_19.02",
+       "the model's boundary files run1.txt, run1.eng and run1.dat"},
+      {"buoyspec --option 1 --export netcdf --output-dir out 41010_19.*",
+       "a year of monthly archives as one run: its *.out, 2-D spectrum and NetCDF file,\n"
+       "named after the station and span, in out/"},
+  };
   return p;
 }
 
@@ -237,12 +250,14 @@ void take_boundary(const Arguments& args, Settings& s) {
     throw UsageError("--option 2 needs --shore, --buoy-depth, --grid-depth, --wind or --no-wind, "
                      "and --frequencies; missing: " + missing);
   if (wind && no_wind) throw UsageError("--wind and --no-wind: give one of them");
-  s.shoreline_orientation_deg = cli::real_value("--shore", *args.value("--shore"), -360.0f, 360.0f,
+  s.shoreline_orientation_deg = cli::real_value("--shore", *args.value("--shore"), "-360", "360",
                                                 true, "accepted: -360 to 360 degrees");
-  s.buoy_depth_m = cli::real_value("--buoy-depth", *args.value("--buoy-depth"), 0.0f, kDeepestSeaM,
-                                   false, "accepted: above 0 up to 11000 m");
-  s.grid_depth_m = cli::real_value("--grid-depth", *args.value("--grid-depth"), 0.0f, kDeepestSeaM,
-                                   false, "accepted: above 0 up to 11000 m");
+  const std::string depths = "accepted: " + std::string(kShallowestDepthText) + " to " +
+                             std::string(kDeepestSeaText) + " m";
+  s.buoy_depth_m = cli::real_value("--buoy-depth", *args.value("--buoy-depth"),
+                                   kShallowestDepthText, kDeepestSeaText, true, depths);
+  s.grid_depth_m = cli::real_value("--grid-depth", *args.value("--grid-depth"),
+                                   kShallowestDepthText, kDeepestSeaText, true, depths);
   s.wind_answer = wind ? 1 : 0;
   s.frequency_answer =
       cli::int_value("--frequencies", *args.value("--frequencies"), 1, 3,

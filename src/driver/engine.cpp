@@ -110,7 +110,7 @@ class Engine {
     }
     if (d.wind.speed_ms != kMissingValue && d.wind.from_deg <= 360.0f) seen_.wind_seen = true;
     if (d.has_row) {
-      outputs_.met_row({met.fields.date, d.row, station, d.anemometer_height_m});
+      outputs_.met_row({met.fields.date, d.row, station, d.anemometer_height_m, d.height_adjusted});
       ++seen_.kept_hours;
     }
     assembler_.open_hour();
@@ -126,8 +126,10 @@ class Engine {
       // bands at a time.
       mem_multipliers(*memo_, &b.r1[1], &b.r2[1], &b.alpha1_from_deg[1], &b.alpha2_from_deg[1],
                       set.band_count, &multipliers_[1]);
-      for (int j = 1; j <= set.band_count; ++j)
+      for (int j = 1; j <= set.band_count; ++j) {
+        outcomes_[j] = {Fallback::None, multipliers_[j].exceeded};
         if (multipliers_[j].exceeded) unbounded(set.stamp);
+      }
       if (with_distributions_)
         mem_distributions(tables_, &multipliers_[1], &b.energy_m2_hz[1], set.band_count,
                           &(*spectra_)[1]);
@@ -136,11 +138,12 @@ class Engine {
       const EstimateStatus status =
           estimate_band(estimator_, tables_, b.r1[j], b.r2[j], b.alpha1_from_deg[j],
                         b.alpha2_from_deg[j], b.energy_m2_hz[j], (*spectra_)[j]);
+      outcomes_[j] = {status.fallback, status.closed_form_exceeded};
       if (status.closed_form_exceeded) unbounded(set.stamp);
       seen_.fallbacks.add(status.fallback, set.stamp);
     }
-    outputs_.spectral_set(
-        {set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_});
+    outputs_.spectral_set({set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_,
+                           &outcomes_});
     ++seen_.spectral_sets;
   }
 
@@ -173,6 +176,7 @@ class Engine {
   const DirectionTables tables_ = make_direction_tables();
   std::unique_ptr<SetSpectra> spectra_;
   std::array<MemMultipliers, kMaxBands + 1> multipliers_{};
+  SetOutcomes outcomes_{};
   std::unique_ptr<DirectionMemo> memo_ = std::make_unique<DirectionMemo>();
   std::int32_t last_notice_stamp_ = 0;  // inomem
   std::int32_t station_ = 0;            // idsta of the latest line

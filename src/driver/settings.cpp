@@ -41,6 +41,8 @@ ExportSettings Settings::exports() const {
   e.position = position;
   if (option == OutputOption::Boundary) e.depth_m = buoy_depth_m;
   e.boundary_columns = option == OutputOption::Boundary;
+  e.interval_hours = window.interval_hours;
+  e.sources = sources;
   e.archive_path = archive_path;
   e.estimator = std::string(estimator_name(estimator));
   e.command_line = command_text;
@@ -53,6 +55,7 @@ std::vector<NamedOutput> Settings::export_outputs() const {
   std::vector<NamedOutput> files;
   for (const ExportRequest& r : requested_exports) {
     NamedOutput o{FileRole::Spectrum, r.path, r.format->name, "", ""};
+    o.per_layout = r.format->per_layout_files;
     if (from_command_line) {
       o.what = "the " + std::string(r.format->title) + " export";
       const bool listed = std::find(listed_exports.begin(), listed_exports.end(), r.format) !=

@@ -134,7 +134,7 @@ JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& co
     named = &settings;
     if (!settings.position && imported && imported->position)
       settings.position = GeoPosition{imported->position->latitude, imported->position->longitude};
-    find_position_beside(settings, job.files().front(), station);
+    find_station_facts(settings, job.files(), station);
     if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;
     stage_outputs(run->files, settings, job.files());

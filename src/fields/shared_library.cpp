@@ -20,4 +20,8 @@ void* SharedLibrary::symbol(const char* function) {
   return f;
 }
 
+void* SharedLibrary::optional(const char* function) const {
+  return handle_ == nullptr ? nullptr : ::dlsym(handle_, function);
+}
+
 }  // namespace buoyspec

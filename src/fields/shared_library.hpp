@@ -22,6 +22,9 @@ class SharedLibrary {
   // Why the library or one of its functions could not be had; empty when
   // all went well.
   const std::string& error() const { return error_; }
+  // The function `function` when the library has it, else null; a missing
+  // one is no error (for functions a run can do without).
+  void* optional(const char* function) const;
 
  private:
   void* symbol(const char* function);

@@ -12,6 +12,7 @@
 
 #include "ingest/clock.hpp"
 #include "ingest/decimal.hpp"
+#include "formats/station_file.hpp"
 
 namespace buoyspec::import {
 
@@ -65,6 +66,9 @@ struct ArchiveHour {
   // none and only the 'B' line is written.
   bool lines = false;
   const std::string* bands_from = nullptr;  // the file of the energy densities, for messages
+  // The kind of file the bands came from, for the station file; a reader of
+  // whole hours sets it where it knows it.
+  std::optional<HourSource> source;
 
   const std::optional<MetValue>& operator[](MetField f) const {
     return met[static_cast<std::size_t>(f)];

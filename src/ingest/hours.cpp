@@ -217,6 +217,28 @@ void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
                     lacks(1, kSpectralKinds));
 }
 
+std::optional<HourSource> source_of_layout(Layout layout) {
+  switch (layout) {
+    case Layout::Historical: return HourSource::Historical;
+    case Layout::Realtime: return HourSource::Realtime;
+    case Layout::NetCdf: return HourSource::Netcdf;
+  }
+  return std::nullopt;
+}
+
+std::optional<HourSource> spectrum_source(const Hour& hour) {
+  if (hour.whole != nullptr) return hour.whole->lines ? hour.whole->source : std::nullopt;
+  if (!hour.has_bands()) return std::nullopt;
+  // Rows of realtime files make the hour a realtime one: their rounding
+  // reaches its bands, whatever the other files.
+  bool realtime = false, netcdf = false;
+  for (const SpectralRow* row : hour.spectral) {
+    realtime = realtime || row->file->layout == Layout::Realtime;
+    netcdf = netcdf || row->file->layout == Layout::NetCdf;
+  }
+  return realtime ? HourSource::Realtime : netcdf ? HourSource::Netcdf : HourSource::Historical;
+}
+
 void fill_archive_hour(const Hour& hour, ArchiveHour& out) {
   if (hour.whole != nullptr) {
     out = *hour.whole;
@@ -224,6 +246,7 @@ void fill_archive_hour(const Hour& hour, ArchiveHour& out) {
     out.met_rows = false;
     out.met.fill(std::nullopt);
     fill_bands(hour, out);
+    out.source = spectrum_source(hour);
   }
   out.time = hour.time;
   out.minutes = hour.minutes;

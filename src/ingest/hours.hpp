@@ -54,7 +54,14 @@ void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
 
 // The common hour of `hour` into `out` (whose buffers are reused): the
 // met values from the nearest met row that has each, the bands from the
-// five spectral rows where the density is complete.
+// five spectral rows where the density is complete, and the kind of file
+// they came from.
 void fill_archive_hour(const Hour& hour, ArchiveHour& out);
+
+// The kind of a file's layout.
+std::optional<HourSource> source_of_layout(Layout layout);
+// The kind of file an hour's bands came from: realtime when any of its rows
+// came from a realtime file; none for an hour without spectral lines.
+std::optional<HourSource> spectrum_source(const Hour& hour);
 
 }  // namespace buoyspec::import

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "fields/run_error.hpp"
 #include "ingest/file_name.hpp"
 #include "ingest/input_kinds.hpp"
+#include "ingest/clock.hpp"
 #include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {
@@ -36,6 +38,9 @@ constexpr struct {
 // that claims millions of them must not size a buffer.
 constexpr std::size_t kMaxFrequencies = 99;
 constexpr std::size_t kTimeChunk = 4096;
+// 1950-01-01 00:00 and 2050-01-01 00:00 in seconds since 1970.
+constexpr double kFirstSecond = -7305.0 * 86400;
+constexpr double kEndSecond = 29220.0 * 86400;
 
 // Checks that `var` lies on (time, frequency[, latitude, longitude]) with one
 // position.
@@ -79,6 +84,7 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
   NcFile nc(path);
   std::optional<std::string> station;
   if (std::optional<std::string> text = nc.text(NC_GLOBAL, "station")) {
+    if (text->empty()) nc.fail("its attribute station is empty: it names no station");
     std::string lower;
     for (char c : *text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     station = lower;
@@ -104,6 +110,11 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
   if (nc.dims_of(*time_var) != std::vector<int>{*time_dim})
     nc.fail("the variable time does not lie on the dimension time");
 
+  nc.require_numbers(*freq_var, "frequency");
+  nc.require_numbers(*time_var, "time");
+  nc.require_room(*freq_var, "frequency");
+  nc.require_room(*time_var, "time");
+
   std::vector<double> f(nf);
   nc.check(nc_get_var_double(nc.id(), *freq_var, f.data()), "frequency");
   const bool single = nc.type_of(*freq_var) == NC_FLOAT;
@@ -128,6 +139,8 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
     std::optional<int> var = nc.variable(variable.name);
     if (!var) continue;
     check_shape(nc, *var, variable.name, *time_dim, *freq_dim);
+    nc.require_numbers(*var, variable.name);
+    nc.require_room(*var, variable.name);
     const Scaling scaling = scaling_of(nc, *var, variable.name);
     SpectralFile& file =
         builder.open_spectral(path, variable.kind, Layout::NetCdf, /*fractions=*/true);
@@ -139,6 +152,10 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
         const double s = seconds[t];
         if (!std::isfinite(s) || std::fabs(s) > 1e13 || std::fmod(s, 60.0) != 0)
           nc.fail("time " + std::to_string(s) + " s is not a whole minute since 1970");
+        // A stamp yymmddhh names the years 1950 to 2049.
+        if (s < kFirstSecond || s >= kEndSecond)
+          nc.fail("time " + std::to_string(static_cast<long long>(s)) +
+                  " s lies outside the years 1950-2049 that an archive's stamps name");
         std::vector<std::size_t> start(ndims, 0), count(ndims, 1);
         start[0] = first + t;
         count[1] = nf;
@@ -156,6 +173,16 @@ void read_ndbc_netcdf(const InputFile& file, Intake& intake) {
         for (std::size_t b = 0; b < nf; ++b) {
           const double value =
               scaling.integers ? static_cast<double>(stored_integers[b]) : stored[b];
+          // Infinite or beyond any sane value: an error, not a missing value.
+          const bool fill = std::find(scaling.fills.begin(), scaling.fills.end(), value) !=
+                            scaling.fills.end();
+          if (!fill && !std::isnan(value) &&
+              !(std::fabs(value * scaling.scale) <= kMostMagnitude)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", value * scaling.scale);
+            nc.fail(std::string(variable.name) + " at " + text_of(row.time) + ", band " +
+                    bands->labels[b] + " Hz: " + text + " is beyond the largest value taken (1e12)");
+          }
           cells.push_back(cell_of(scaling, value, stored_integers[b]));
         }
         builder.add_spectral(file, std::move(row), cells);

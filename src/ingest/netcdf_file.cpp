@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "fields/run_error.hpp"
+#include "formats/netcdf_classic_size.hpp"
 
 namespace buoyspec::import {
 namespace {
@@ -89,11 +91,40 @@ bool is_netcdf_signature(std::string_view bytes) {
 }
 
 NcFile::NcFile(const std::string& path) : path_(path) {
+  std::error_code error;
+  size_ = std::filesystem::file_size(path, error);
+  if (error) fail("cannot read as NetCDF: " + error.message());
   const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
   if (status != NC_NOERR) {
     id_ = -1;
     fail(std::string("cannot read as NetCDF: ") + nc_strerror(status));
   }
+  int format = 0;
+  check(nc_inq_format(id_, &format), "format");
+  classic_ = format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET ||
+             format == NC_FORMAT_CDF5;
+  // A classic file must hold every value its header declares: the library
+  // reads the values of a file cut short as zeros.
+  if (classic_) {
+    const std::optional<std::uint64_t> needed = netcdf_classic_size_of_file(path.c_str());
+    if (needed && *needed > size_)
+      fail("its header declares values up to byte " + std::to_string(*needed) + ", but the file has " +
+           std::to_string(size_) + " bytes: it is cut short or its header is wrong");
+  }
+}
+
+void NcFile::require_numbers(int var, const char* name) const {
+  const nc_type t = type_of(var);
+  if (!is_integer_type(t) && t != NC_FLOAT && t != NC_DOUBLE)
+    fail(std::string("variable ") + name + " is not numeric");
+}
+
+void NcFile::require_room(int var, const char* name) const {
+  const std::vector<int> dims = dims_of(var);
+  if (!dims.empty() && length(dims[0]) > size_)
+    fail(std::string("variable ") + name + " declares " + std::to_string(length(dims[0])) +
+         " steps of its first dimension, more than the file's " + std::to_string(size_) +
+         " bytes can hold");
 }
 
 NcFile::~NcFile() {
@@ -184,21 +215,30 @@ NetCdfContents netcdf_contents(const std::string& path) {
 }
 
 std::optional<Decimal> decimal_of_binary(double v, bool single) {
-  if (!std::isfinite(v) || std::fabs(v) > 1e12) return std::nullopt;
+  if (!std::isfinite(v) || std::fabs(v) > kMostMagnitude) return std::nullopt;
+  // A float stored as a double (0.000373f is 0.00037300001713447273) is
+  // the float's shortest decimal: the value its writer had.
+  if (!single && static_cast<double>(static_cast<float>(v)) == v) single = true;
   char buf[128];
   const std::to_chars_result r = single
                                      ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
                                                      std::chars_format::fixed)
                                      : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (r.ec != std::errc()) return std::nullopt;
-  return parse_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  if (std::optional<Decimal> d =
+          parse_decimal(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf))))
+    return d;
+  // More places than a decimal holds: rounded to the places it can.
+  const std::to_chars_result rounded =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, kMostPlaces);
+  if (rounded.ec != std::errc()) return std::nullopt;
+  return parse_decimal(std::string_view(buf, static_cast<std::size_t>(rounded.ptr - buf)));
 }
 
 Scaling scaling_of(const NcFile& nc, int var, const char* name) {
   Scaling s;
+  nc.require_numbers(var, name);
   const nc_type t = nc.type_of(var);
-  if (!is_integer_type(t) && t != NC_FLOAT && t != NC_DOUBLE)
-    nc.fail(std::string("variable ") + name + " is not numeric");
   s.integers = is_integer_type(t);
   s.single = t == NC_FLOAT;
   s.scale = nc.number(var, "scale_factor").value_or(1.0);

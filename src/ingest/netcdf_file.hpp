@@ -7,6 +7,7 @@
 
 #include <netcdf.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,15 @@ class NcFile {
   void check(int status, const std::string& what) const;
 
   std::optional<int> dimension(const char* name) const;
+  // Fails unless the variable holds numbers of a built-in type (a byte to
+  // a 64-bit integer, a float or a double): compound, enumerated, opaque,
+  // variable-length and text variables are refused before any of their
+  // values or attributes is read.
+  void require_numbers(int var, const char* name) const;
+  // Fails when the variable declares more steps of its first dimension
+  // (time) than the file has bytes: each takes at least one. (A classic
+  // file's values are checked against its size when it is opened.)
+  void require_room(int var, const char* name) const;
   std::size_t length(int dim) const;
   std::optional<int> variable(const char* name) const;
   nc_type type_of(int var) const;
@@ -57,10 +67,20 @@ class NcFile {
  private:
   std::string path_;
   int id_ = -1;
+  std::uintmax_t size_ = 0;  // the file's size in bytes
+  bool classic_ = false;      // classic, 64-bit offset or CDF-5
 };
 
+// The largest magnitude a stored value may have: beyond it (or infinite) a
+// value is an error, not a missing one.
+inline constexpr double kMostMagnitude = 1e12;
+// The places after the point a decimal of a binary number keeps at most.
+inline constexpr int kMostPlaces = 18;
+
 // The shortest decimal that reads back as `v` (as a float where the file
-// stores floats): 0.101f is 0.101, not 0.10100000351667404.
+// stores floats, or a double that is a float): 0.101f is 0.101, not
+// 0.10100000351667404; rounded to kMostPlaces where it needs more.
+// Nothing when not finite or beyond kMostMagnitude.
 std::optional<Decimal> decimal_of_binary(double v, bool single);
 
 // How a variable's stored numbers become values.

@@ -31,6 +31,7 @@ Loaded load() {
   library.take("nc_inq_att", n.inq_att);
   library.take("nc_inq_dimid", n.inq_dimid);
   library.take("nc_inq_dimlen", n.inq_dimlen);
+  library.take("nc_inq_format", n.inq_format);
   library.take("nc_inq_nvars", n.inq_nvars);
   library.take("nc_inq_vardimid", n.inq_vardimid);
   library.take("nc_inq_varid", n.inq_varid);

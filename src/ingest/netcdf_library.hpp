@@ -26,6 +26,7 @@ struct NetcdfReading {
   decltype(&::nc_inq_att) inq_att;
   decltype(&::nc_inq_dimid) inq_dimid;
   decltype(&::nc_inq_dimlen) inq_dimlen;
+  decltype(&::nc_inq_format) inq_format;
   decltype(&::nc_inq_nvars) inq_nvars;
   decltype(&::nc_inq_vardimid) inq_vardimid;
   decltype(&::nc_inq_varid) inq_varid;
@@ -69,6 +70,9 @@ inline int nc_inq_dimid(int ncid, const char* name, int* dim) {
 }
 inline int nc_inq_dimlen(int ncid, int dim, size_t* len) {
   return netcdf_reading().inq_dimlen(ncid, dim, len);
+}
+inline int nc_inq_format(int ncid, int* format) {
+  return netcdf_reading().inq_format(ncid, format);
 }
 inline int nc_inq_nvars(int ncid, int* n) { return netcdf_reading().inq_nvars(ncid, n); }
 inline int nc_inq_vardimid(int ncid, int varid, int* dims) {

@@ -355,6 +355,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
 
   data_.met_paths.push_back(std::make_unique<std::string>(path));
   const std::string& kept_path = *data_.met_paths.back();
+  data_.met_layouts[&kept_path] = newest_first ? Layout::Realtime : layout.layout;
   std::vector<std::pair<std::size_t, MetField>> used;
   for (std::size_t c = 0; c < layout.columns.size(); ++c)
     for (const MetColumn& m : kMetColumns)

@@ -105,6 +105,7 @@ struct StationData {
   // Kept for the rows to point into.
   std::vector<std::unique_ptr<SpectralFile>> spectral_files;
   std::vector<std::unique_ptr<std::string>> met_paths;
+  std::map<const std::string*, Layout> met_layouts;  // of each met path
   std::map<std::vector<int>, std::unique_ptr<BandLayout>> layouts;
   std::array<std::map<std::int64_t, SpectralRow>, 5> spectral;  // by spectral_index
   std::map<std::int64_t, MetRow> met;

@@ -21,8 +21,15 @@ struct Loaded {
 Loaded load() {
   Loaded l;
   SharedLibrary library(BUOYSPEC_NETCDF_SONAME, "libnetcdf.so");
+  // HDF5 closes the files still open when the process exits; a file whose
+  // writes failed (a full disk, left open by abandon) cannot be closed and
+  // brings the exit down. Every file the tool keeps is closed by then, and
+  // the others are removed: nothing is left for HDF5 to close. Asked before
+  // the library starts, which is at the first file.
+  using DontAtExit = int (*)();
+  if (auto dont_at_exit = reinterpret_cast<DontAtExit>(library.optional("H5dont_atexit")))
+    dont_at_exit();
   NetcdfLibrary& n = l.library;
-  library.take("nc_abort", n.abort);
   library.take("nc_close", n.close);
   library.take("nc_create", n.create);
   library.take("nc_def_dim", n.def_dim);
@@ -32,13 +39,18 @@ Loaded load() {
   library.take("nc_def_var_fill", n.def_var_fill);
   library.take("nc_enddef", n.enddef);
   library.take("nc_put_att_float", n.put_att_float);
+  library.take("nc_put_att_int", n.put_att_int);
+  library.take("nc_put_att_short", n.put_att_short);
   library.take("nc_put_att_text", n.put_att_text);
   library.take("nc_put_var_float", n.put_var_float);
   library.take("nc_put_vara_double", n.put_vara_double);
   library.take("nc_put_vara_float", n.put_vara_float);
+  library.take("nc_put_vara_int", n.put_vara_int);
+  library.take("nc_put_vara_short", n.put_vara_short);
   library.take("nc_redef", n.redef);
   library.take("nc_set_var_chunk_cache", n.set_var_chunk_cache);
   library.take("nc_strerror", n.strerror);
+  library.take("nc_sync", n.sync);
   l.error = library.error();
   return l;
 }

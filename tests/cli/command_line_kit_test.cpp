@@ -108,6 +108,129 @@ TEST(CommandLineKit, HelpAndReadmeRowsComeFromTheTable) {
             "prog: unknown flag -x\nTry 'prog --help' for more information.\n");
 }
 
+// The sample with what the manual adds: a summary, a description after the
+// usage lines, examples (one broken over two lines), notes beside the exit
+// status, and texts the roff language would take as its own.
+Program manual_program() {
+  Program p = sample_program();
+  p.summary = "draw \\ things";
+  p.synopsis = "Usage: prog [options] FILE...\n       prog --wind FILE\n\nDoes a thing.\n  a table\n.dot\n";
+  p.groups[1].options.push_back({"--format", 0, "png|svg", "the `--format` of it: 2\u00b0", "", ""});
+  p.groups[1].options.push_back({"--all", 0, "DIR", "into DIR", "", ""});
+  // A paragraph runs to a blank line.
+  p.epilogue = "Exit status: 0.\n\nA note\non two lines.\n";
+  p.examples = {{"prog -o x a", "one file"}, {"prog --wind\n--quiet b", "'both' flags"}};
+  return p;
+}
+
+TEST(CommandLineKit, HelpEndsWithTheExamples) {
+  const std::string help = help_text(manual_program());
+  const std::string tail =
+      "Exit status: 0.\n\nA note\non two lines.\n"
+      "\nExamples:\n"
+      "  prog -o x a\n"
+      "      one file\n"
+      "  prog --wind \\\n"
+      "    --quiet b\n"
+      "      'both' flags\n";
+  ASSERT_GE(help.size(), tail.size());
+  EXPECT_EQ(help.substr(help.size() - tail.size()), tail);
+}
+
+TEST(CommandLineKit, ManualPageFromTheTable) {
+  EXPECT_EQ(man_page(manual_program(), "1.2", {"other", "more"}),
+            ".TH \"PROG\" 1 \"\" \"buoyspec 1.2\" \"User Commands\"\n"
+            ".nh\n"
+            ".ad l\n"
+            ".SH NAME\n"
+            "prog \\- draw \\e things\n"
+            ".SH SYNOPSIS\n"
+            ".nf\n"
+            "prog [options] FILE...\n"
+            "prog \\-\\-wind FILE\n"
+            ".fi\n"
+            ".SH DESCRIPTION\n"
+            ".nf\n"
+            "Does a thing.\n"
+            "  a table\n"
+            "\\&.dot\n"
+            ".fi\n"
+            ".SH OPTIONS\n"
+            ".TP\n"
+            "\\fB\\-o\\fR, \\fB\\-\\-output\\fR \\fINAME\\fR\n"
+            "the output file\n"
+            ".TP\n"
+            "\\fB\\-q\\fR, \\fB\\-\\-quiet\\fR\n"
+            "say less\n"
+            ".TP\n"
+            "\\fB\\-\\-wind\\fR | \\fB\\-\\-no\\-wind\\fR\n"
+            "with wind or without\n"
+            ".PP\n"
+            "More:\n"
+            ".TP\n"
+            "\\fB\\-j\\fR, \\fB\\-\\-jobs\\fR \\fIN\\fR\n"
+            "at once | in turn\n"
+            ".TP\n"
+            "\\fB\\-\\-very\\-long\\-name\\fR \\fIVALUE\\fR\n"
+            "a help text long enough to be wrapped at the width of the help text, eighty columns. "
+            "See below.\n"
+            ".TP\n"
+            "\\fB\\-\\-format\\fR \\fIpng|svg\\fR\n"
+            "the \\fB\\-\\-format\\fR of it: 2\\[u00B0]\n"
+            ".TP\n"
+            "\\fB\\-\\-all\\fR \\fIDIR\\fR\n"
+            "into DIR\n"
+            ".TP\n"
+            "\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n"
+            "this text\n"
+            ".TP\n"
+            "\\fB\\-V\\fR, \\fB\\-\\-version\\fR\n"
+            "the version\n"
+            ".SH \"EXIT STATUS\"\n"
+            "0.\n"
+            ".SH NOTES\n"
+            "A note on two lines.\n"
+            ".SH EXAMPLES\n"
+            ".PP\n"
+            "one file:\n"
+            ".PP\n"
+            ".RS 4\n"
+            ".nf\n"
+            "\\fBprog \\-o x a\\fR\n"
+            ".fi\n"
+            ".RE\n"
+            ".PP\n"
+            "\\&'both' flags:\n"
+            ".PP\n"
+            ".RS 4\n"
+            ".nf\n"
+            "\\fBprog \\-\\-wind\\fR \\e\n"
+            "  \\fB\\-\\-quiet b\\fR\n"
+            ".fi\n"
+            ".RE\n"
+            ".SH \"SEE ALSO\"\n"
+            "\\fBother\\fR(1),\n"
+            "\\fBmore\\fR(1)\n");
+}
+
+// The script's word list and cases: every flag, the choices of a value
+// named by them, directories for DIR, file names for NAME, nothing for the
+// other values.
+TEST(CommandLineKit, BashCompletionFromTheTable) {
+  const std::string script = bash_completion(manual_program());
+  for (const char* part : {
+           "_prog() {\n",
+           "    --format) COMPREPLY=($(compgen -W 'png svg' -- \"$cur\")); return 0 ;;\n",
+           "    --all) COMPREPLY=($(compgen -d -- \"$cur\")); return 0 ;;\n",
+           "    --output|-o) COMPREPLY=($(compgen -f -- \"$cur\")); return 0 ;;\n",
+           "    --jobs|-j|--very-long-name) return 0 ;;\n",
+           "compgen -W '--output -o --quiet -q --wind --no-wind --jobs -j --very-long-name "
+           "--format --all --help -h --version -V' -- \"$cur\"",
+           "complete -o filenames -F _prog prog\n",
+       })
+    EXPECT_NE(script.find(part), std::string::npos) << part << "\nin\n" << script;
+}
+
 TEST(CommandLineKit, SharedValues) {
   const std::string forms =
       "accepted: yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (for example "
@@ -189,6 +312,48 @@ TEST(CommandLineKit, SharedValues) {
       EXPECT_EQ(e.what(), c.error);
     }
   }
+}
+
+// Decimal texts in order, exactly: digits beyond any float or double, zeros
+// in every place, exponents, signs. Each is compared with every other, so
+// that the order is checked both ways and an equal pair is equal.
+TEST(CommandLineKit, DecimalsCompareExactly) {
+  // Groups of equal numbers, in increasing order.
+  const std::vector<std::vector<std::string>> ordered = {
+      {"-1e400"},
+      {"-360.0000000000000000001"},
+      {"-360", "-3.6e2", "-360.000", "-0360"},
+      {"-1.5", "-15e-1", "-.15E1"},
+      {"-0.00099999999999999999999"},
+      {"0", "-0", "+0.000", ".0", "0e99"},
+      {"1e-400"},
+      {"0.00099999999999999999999"},
+      {"0.001", "1e-3", "0.0010", ".001", "1E-3", "0.01e-1"},
+      {"0.00100000000000000000001"},
+      {"5", "5.", "+5", "0.5e1", "500e-2"},
+      {"11000", "1.1e4", "11000.0", "110e2"},
+      {"11000.000000000000000001"},
+      {"1e100000000000"},
+  };
+  std::vector<std::pair<std::string, std::size_t>> all;
+  for (std::size_t g = 0; g < ordered.size(); ++g)
+    for (const std::string& t : ordered[g]) all.emplace_back(t, g);
+  for (const auto& [a, ga] : all)
+    for (const auto& [b, gb] : all) {
+      bool ok = false;
+      const int order = compare_decimal(a, b, ok);
+      ASSERT_TRUE(ok) << a << " " << b;
+      EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, ga < gb ? -1 : ga > gb ? 1 : 0) << a << " " << b;
+    }
+  for (const char* bad : {"", "-", ".", "e5", "1e", "1.2.3", "1,5", "nan", "inf", "0x10", "1e+"}) {
+    bool ok = true;
+    compare_decimal(bad, "1", ok);
+    EXPECT_FALSE(ok) << bad;
+  }
+  EXPECT_TRUE(decimal_within("0.001", "0.001", "11000"));
+  EXPECT_FALSE(decimal_within("0.001", "0.001", "11000", /*lowest_included=*/false));
+  EXPECT_FALSE(decimal_within("11000.0000000000000001", "0.001", "11000"));
+  EXPECT_FALSE(decimal_within("x", "0", "1"));
 }
 
 }  // namespace

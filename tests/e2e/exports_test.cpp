@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/station_file.hpp"
 #include "support/archive_lines.hpp"
 #include "support/tool_run.hpp"
 
@@ -196,7 +195,8 @@ TEST(ExportRuns, EveryFormatReadBackByItsClient) {
   ASSERT_EQ(r.status, 0) << r.err;
   // Standard error lists the files written, the option's first.
   const std::vector<std::pair<std::string, std::string>> written = written_list(r.err);
-  EXPECT_EQ(without_written(r.err), "");
+  EXPECT_EQ(without_written(r.err),
+            "buoyspec: warning: the quality flags of the 6 hours exported: 1 wind_unknown\n");
   ASSERT_EQ(written.size(), 5u) << r.err;
   const char* names[] = {"run.out", "run.2d", "run.nc", "run.sp2", "run.csv"};
   for (std::size_t i = 0; i < written.size(); ++i) {
@@ -233,6 +233,14 @@ TEST(ExportRuns, EveryFormatReadBackByItsClient) {
            "hs:standard_name = \"sea_surface_wave_significant_height\" ;",
            ":Conventions = \"CF-1.8\" ;", ":station = \"41010\" ;", ":archive_file = \"41010_19.02\" ;",
            ":estimator = \"closed-form\" ;", ":anemometer_height_m = 10.f ;",
+           "int quality(time) ;", "quality:standard_name = \"quality_flag\" ;",
+           "quality:flag_masks = 1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096 ;",
+           "quality:flag_meanings = \"no_direction ratio_out_of_range multipliers_scaled "
+           "fallback_ratio_out_of_range fallback_not_realisable fallback_not_reached "
+           "fallback_density_not_finite source_historical source_realtime_rounded source_netcdf "
+           "gap_before wind_unknown wind_from_adjusted_height\" ;",
+           "short band_quality(time, freq) ;", "band_quality:flag_masks = 1s, 2s, 4s, 8s, 16s, 32s, 64s ;",
+           "band_quality:_FillValue = -32767s ;",
            ":command_line = \"buoyspec --option 1 -o run.2d --netcdf run.nc --swan run.sp2 --csv "
            "run.csv 41010_19.02 --lat 28.906 --lon -78.485\" ;"})
     EXPECT_NE(h.out.find(text), std::string::npos) << text << "\n" << h.out;
@@ -281,9 +289,9 @@ TEST(ExportRuns, OptionsZeroAndTwoComputeTheDistributions) {
     for (std::size_t comma; (comma = csv[i].find(',', start)) != std::string::npos; start = comma + 1)
       cells.push_back(csv[i].substr(start, comma - start));
     cells.push_back(csv[i].substr(start));
-    ASSERT_EQ(cells.size(), 17u);
+    ASSERT_EQ(cells.size(), 19u);
     if (i == 4) {  // hour 3: no set
-      for (std::size_t c = 11; c < 17; ++c) EXPECT_EQ(cells[c], "");
+      for (std::size_t c = 13; c < 19; ++c) EXPECT_EQ(cells[c], "");
       continue;
     }
     double v[11];
@@ -298,10 +306,10 @@ TEST(ExportRuns, OptionsZeroAndTwoComputeTheDistributions) {
       const bool missing = (c == 4 && v[9] == 99.0) || (c == 5 && v[10] == 999.0) ||
                            std::isnan(v[5 + c]);
       if (missing) {
-        EXPECT_EQ(cells[static_cast<std::size_t>(11 + c)], "") << c;
+        EXPECT_EQ(cells[static_cast<std::size_t>(13 + c)], "") << c;
       } else {
-        ASSERT_NE(cells[static_cast<std::size_t>(11 + c)], "") << c;
-        EXPECT_NEAR(std::stod(cells[static_cast<std::size_t>(11 + c)]), v[5 + c], half[c] + 1e-9) << c;
+        ASSERT_NE(cells[static_cast<std::size_t>(13 + c)], "") << c;
+        EXPECT_NEAR(std::stod(cells[static_cast<std::size_t>(13 + c)]), v[5 + c], half[c] + 1e-9) << c;
       }
     }
   }
@@ -341,19 +349,18 @@ TEST(ExportRuns, NdbcHoursThroughTheImporter) {
                                dir / name);
     args.push_back(name);
   }
+  args.insert(args.begin(), {"--position", "28.878,-78.485"});
   const ToolResult imported = run_program(BUOYSPEC_IMPORT_EXE, args, dir, "");
   ASSERT_EQ(imported.status, 0) << imported.err;
   ASSERT_TRUE(dir.exists("41010_19.02"));
-  // The position comes from the station file beside the archive.
-  StationInfo info;
-  info.station = 41010;
-  info.latitude_deg = 28.878;
-  info.longitude_deg = -78.485;
-  dir.write("41010.station", station_file_text(info));
+  // The position and the hours' sources come from the station file the
+  // importer wrote beside the archive.
   const ToolResult r = run_tool(
       dir, {"--option", "0", "-o", "run.out", "--export", "netcdf,swan,csv", "41010_19.02"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(without_written(r.err), "");
+  EXPECT_EQ(without_written(r.err),
+            "buoyspec: warning: the quality flags of the 99 hours exported: 99 source_historical, "
+            "2 gap_before, 99 wind_unknown\n");
   const ToolResult c = run_program(
       BUOYSPEC_PYTHON,
       {kScripts + "/check_exports.py", "ndbc", "run.nc", "run.sp2", "run.csv",

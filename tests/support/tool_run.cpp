@@ -1,6 +1,9 @@
 #include "support/tool_run.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -122,6 +125,42 @@ ToolResult run_program(const std::string& program, const std::vector<std::string
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
+}
+
+int child_status(pid_t pid, int seconds) {
+  int status = 0;
+  for (long waited = 0; ::waitpid(pid, &status, WNOHANG) != pid; ++waited) {
+    if (waited == 1000L * seconds) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the child did not end within " << seconds << " s";
+      return -1;
+    }
+    ::usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, int out_fd, const std::string& err_name) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = out_fd >= 0 ? out_fd : ::open("/dev/null", O_WRONLY);
+    const int err = ::open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
 }
 
 ToolResult run_buoyspec(const Scratch& dir, const std::string& answers) {

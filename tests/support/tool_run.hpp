@@ -2,6 +2,8 @@
 // standard input from a text and its outputs captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <array>
 #include <cstdint>
@@ -49,6 +51,17 @@ int wait_status(pid_t pid);
 // Runs `program` with `args` in `dir`, standard input from `input`.
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input);
+
+// The exit status of a child process, or 128 + the signal that ended it;
+// one that has not ended after `seconds` is killed, the test fails and the
+// answer is -1.
+int child_status(pid_t pid, int seconds = 60);
+
+// Starts `program` with `args` in `dir`, standard input from /dev/null,
+// standard output to `out_fd` (-1: /dev/null) and standard error to the
+// file DIR/`err_name`; not waited for.
+pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, int out_fd, const std::string& err_name);
 
 // Runs the tool itself (no arguments) with `answers` on standard input.
 ToolResult run_buoyspec(const Scratch& dir, const std::string& answers);

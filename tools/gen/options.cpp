@@ -66,6 +66,7 @@ const cli::Program& program() {
   static const cli::Program p = [] {
     cli::Program g;
     g.name = "buoyspec-gen";
+    g.summary = "write a synthetic buoy archive station file";
     g.synopsis =
         "Usage: buoyspec-gen [options]\n"
         "Writes a synthetic buoy archive station file (old CD-ROM line format)\n"
@@ -105,6 +106,13 @@ const cli::Program& program() {
     g.epilogue =
         "Options taking a value accept it as the next argument or after '='.\n"
         "The output is a pure function of the options.\n";
+    g.examples = {
+        {"buoyspec-gen -o 46042_95.11", "72 hours of the 38-band layout from 1995-11-01 00 h"},
+        {"buoyspec-gen --hours 8760 --bands 47 --start 2019-01-01 -o 41010_19.yr",
+         "a year of hourly sets in the 47-band layout"},
+        {"buoyspec-gen --no-k --minute 40 -o ionly_95.11",
+         "'I' lines only, every line at minute 40: the tool's 'I'-only sets"},
+    };
     return g;
   }();
   return p;

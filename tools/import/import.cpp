@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "fields/progress.hpp"
 #include "fields/run_error.hpp"
+#include "fields/run_lock.hpp"
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
@@ -64,6 +69,54 @@ std::string summary_of(const MonthReport& f) {
   return line;
 }
 
+// The files and kinds an archive file's hours came from, gathered hour by
+// hour as they are written.
+class SourcesOfMonth {
+ public:
+  explicit SourcesOfMonth(std::string archive) { facts_.archive = std::move(archive); }
+
+  void add(const Hour& hour, const ArchiveHour& written, const StationData& data) {
+    for (const SpectralRow* row : hour.spectral)
+      if (row != nullptr)
+        if (const std::optional<HourSource> s = source_of_layout(row->file->layout))
+          inputs_.emplace(row->file->path, *s);
+    if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
+      inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
+    for (const std::optional<MetValue>& v : written.met) {
+      if (!v || v->path == nullptr) continue;
+      const auto layout = data.met_layouts.find(v->path);
+      if (layout == data.met_layouts.end()) continue;
+      if (const std::optional<HourSource> s = source_of_layout(layout->second))
+        inputs_.emplace(*v->path, *s);
+    }
+    // Runs of hours of one kind; an hour without spectral lines ends one.
+    const std::int64_t at = written.start / 60;
+    if (!written.source) {
+      open_ = false;
+      return;
+    }
+    if (open_ && facts_.spans.back().source == *written.source) {
+      facts_.spans.back().last_hour = at;
+      return;
+    }
+    facts_.spans.push_back({*written.source, at, at});
+    open_ = true;
+  }
+
+  ArchiveSources finish() {
+    // The files by their names: the folders they were read from mean nothing
+    // beside the archive.
+    for (const auto& [path, source] : inputs_)
+      facts_.inputs.push_back({source, printable(std::filesystem::path(path).filename().string())});
+    return std::move(facts_);
+  }
+
+ private:
+  ArchiveSources facts_;
+  std::map<std::string, HourSource> inputs_;  // by path, in name order
+  bool open_ = false;
+};
+
 class Importer {
  public:
   Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd)
@@ -118,10 +171,7 @@ class Importer {
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
     make_output_dir();
-    std::vector<std::string> later_notes;
-    write_outputs(hours, later_notes);
-    for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
-    for (const std::string& line : reports_) out_ << line << "\n";
+    write_outputs(hours, data);
     return 0;
   }
 
@@ -141,15 +191,39 @@ class Importer {
                      ec.message());
   }
 
-  void write_outputs(const std::vector<Hour>& hours, std::vector<std::string>& notes) {
-    const std::filesystem::path dir(options_.output_dir);
+  std::string path_in_output_dir(const std::string& name) const {
+    return options_.output_dir == "." ? name
+                                      : (std::filesystem::path(options_.output_dir) / name).string();
+  }
+
+  // The run's lock beside its first file, and the temporaries that killed
+  // runs left for the files it writes removed.
+  void claim(const std::vector<Hour>& hours, RunLock& lock) const {
+    const std::string& station = *intake_.station();
+    std::set<std::string> names;
+    for (const Hour& h : hours) names.insert(output_name(station, clock_of(h.start)));
+    const std::string first = path_in_output_dir(output_name(station, clock_of(hours.front().start)));
+    lock.take(first, "archive file " + printable(first));
+    names.insert(file_name_of(station_file_path("", std::stoi(station))));
+    const std::string dir = directory_of(first);
+    std::set<std::string, std::less<>> stems;
+    for (const std::string& n : names) stems.insert(staging_stem(n, dir));
+    remove_stale_temporaries(dir, [&](std::string_view stem) { return stems.count(stem) > 0; });
+  }
+
+  void write_outputs(const std::vector<Hour>& hours, const StationData& data) {
     const std::string& station = *intake_.station();
     const WriteSettings settings{std::stoi(station),
                                  options_.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
+    std::vector<std::string> notes;
     // Every file is written in full under a temporary name first, and all
-    // are put in place only when every one of them is complete: a failure
-    // in any month leaves every earlier file as it was.
-    std::vector<std::unique_ptr<StagedFile>> staged;
+    // are put in place only when every one of them is complete and the
+    // report is out: a failure in any month, or a report that cannot be
+    // written, leaves every earlier file as it was.
+    RunLock lock;
+    claim(hours, lock);
+    StagedCommit staged;
+    std::vector<ArchiveSources> sources;  // of each month's file
     ArchiveHour hour;  // each hour in turn, its buffers reused
     ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
                            kProgram, "hours", progress_delay_s());
@@ -158,20 +232,21 @@ class Importer {
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
       const std::string name = output_name(station, month);
-      const std::filesystem::path path =
-          options_.output_dir == "." ? std::filesystem::path(name) : dir / name;
+      const std::filesystem::path path = path_in_output_dir(name);
       MonthReport report;
       report.shown = printable(path.string());
       auto file = std::make_unique<StagedFile>();
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
+      SourcesOfMonth month_sources(name);
       for (; h < hours.size(); ++h) {
         const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;
         fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
         progress.advance();
+        month_sources.add(hours[h], hour, data);
         ++report.hours;
         if (!hour.met_rows) ++report.without_met;
         const int bands = band_count(hour);
@@ -183,44 +258,79 @@ class Importer {
         report.directionless.add(hour);
       }
       sink.close();
-      staged.push_back(std::move(file));
+      staged.add(std::move(file));
+      sources.push_back(month_sources.finish());
       if (std::string note = report.directionless.note(report.shown); !note.empty())
         notes.push_back(std::move(note));
       reports_.push_back(summary_of(report));
     }
+    progress.finish();
 
-    if (std::optional<Position> position = chosen_position(notes)) {
-      StationInfo info;
-      info.station = settings.station;
-      info.latitude_deg = position->latitude;
-      info.longitude_deg = position->longitude;
-      info.source = position->source;
+    {
       const std::string path =
           station_file_path(options_.output_dir == "." ? "" : options_.output_dir, settings.station);
+      const std::optional<Position> position = chosen_position(notes);
+      StationInfo info = earlier_station_file(path, settings.station, notes);
+      info.station = settings.station;
+      if (position) {
+        info.latitude_deg = position->latitude;
+        info.longitude_deg = position->longitude;
+        info.source = position->source;
+      }
+      // The months written now replace what an earlier import said of them.
+      std::erase_if(info.archives, [&](const ArchiveSources& a) {
+        for (const ArchiveSources& now : sources)
+          if (now.archive == a.archive) return true;
+        return false;
+      });
+      for (ArchiveSources& now : sources) info.archives.push_back(std::move(now));
       auto file = std::make_unique<StagedFile>();
       file->create(path, "station file " + printable(path));
       TextSink sink;
       sink.attach(file->release_fd(), path);
       sink.append(station_file_text(info));
       sink.close();
-      staged.push_back(std::move(file));
-      reports_.push_back(printable(path) + ": position " + position_text(*position));
+      staged.add(std::move(file));
+      if (position)
+        reports_.push_back(printable(path) + ": position " + position_text(*position));
+      else
+        reports_.push_back(printable(path) + ": the sources of " +
+                           std::to_string(sources.size()) +
+                           (sources.size() == 1 ? " archive file" : " archive files") +
+                           (info.latitude_deg ? ", the position as before" : ", no position"));
     }
 
-    std::vector<std::string> placed;
-    for (const std::unique_ptr<StagedFile>& file : staged) {
-      try {
-        file->commit();
-      } catch (const RunError& e) {
-        std::string message = e.what();
-        if (!placed.empty()) {
-          message += "; already put in place:";
-          for (const std::string& p : placed) message += " " + printable(p);
-        }
-        throw RunError(message);
-      }
-      placed.push_back(file->target());
+    if (lock.held()) staged.record_in(lock);
+    staged.complete([&] {
+      for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
+      for (const std::string& line : reports_) out_ << line << "\n";
+      out_.flush();
+      if (!out_) throw RunError("cannot write to standard output");
+    });
+    lock.release();
+  }
+
+  // What an earlier import left in the station file, to keep what this one
+  // does not replace: its position and the sources of other months. A file
+  // that does not read, or is of another station, is replaced whole.
+  static StationInfo earlier_station_file(const std::string& path, int station,
+                                          std::vector<std::string>& notes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::optional<StationInfo> info = parse_station_file(text.str(), error);
+    if (!info) {
+      notes.push_back(printable(path) + " does not read (" + error + "): it is replaced");
+      return {};
     }
+    if (info->station != 0 && info->station != station) {
+      notes.push_back(printable(path) + " is of station " + std::to_string(info->station) +
+                      ": it is replaced");
+      return {};
+    }
+    return *info;
   }
 
   std::optional<Position> chosen_position(std::vector<std::string>& notes) const {

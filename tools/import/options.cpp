@@ -22,8 +22,11 @@ std::pair<double, double> parse_position(const std::string& text) {
     throw UsageError("--position: \"" + printable(text) +
                      "\" is not LATITUDE,LONGITUDE in degrees (e.g. 27.59,-82.931)");
   const double la = lat->to_double(), lo = lon->to_double();
-  if (la < -90 || la > 90) throw UsageError("--position: latitude " + printable(text.substr(0, comma)) + " is not -90 to 90 degrees");
-  if (lo < -180 || lo > 360)
+  // The bounds against the digits as typed, before any rounding.
+  const std::string lat_text = text.substr(0, comma), lon_text = text.substr(comma + 1);
+  if (!cli::decimal_within(lat_text, "-90", "90"))
+    throw UsageError("--position: latitude " + printable(lat_text) + " is not -90 to 90 degrees");
+  if (!cli::decimal_within(lon_text, "-180", "360"))
     throw UsageError("--position: longitude " + printable(text.substr(comma + 1)) +
                      " is not -180 to 360 degrees");
   return {la, lo};
@@ -44,6 +47,7 @@ const cli::Program& program() {
   static const cli::Program p = [] {
     cli::Program g;
     g.name = "buoyspec-import";
+    g.summary = "turn NDBC's station files into archive station files for buoyspec";
     g.synopsis =
         "Usage: buoyspec-import [options] FILE...\n"
         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
@@ -82,6 +86,16 @@ const cli::Program& program() {
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
         "archive cannot take, 2 a bad command line.\n";
+    g.examples = {
+        {"buoyspec-import 41010?2019.txt.gz",
+         "a year of station 41010's five spectral files (w, d, i, j, k) into the monthly "
+         "archives 41010_19.01 to 41010_19.12, here"},
+        {"buoyspec-import --anemometer-height 4.1 46097?2019.txt.gz",
+         "the same with the meteorological file (h) among them, whose wind needs the "
+         "anemometer's height"},
+        {"buoyspec-import 42098w2015.nc",
+         "NDBC's spectral NetCDF file, and the station file 42098.station with its position"},
+    };
     return g;
   }();
   return p;

@@ -20,6 +20,18 @@ double real_value(const std::string& option, const std::string& text) {
   return *v;
 }
 
+// A bound compared with the number as typed, its blanks aside, so that a
+// value just past it is not taken for it by the rounding to double.
+bool typed_at_most(const std::string& text, std::string_view highest) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  bool ok = false;
+  const int order = cli::compare_decimal(std::string_view(text).substr(first, last - first + 1),
+                                         highest, ok);
+  return !ok || order <= 0;
+}
+
 int int_value(const std::string& option, const std::string& text, int lo, int hi) {
   std::int32_t v = 0;
   const bool digits = !text.empty() && text.find(' ') == std::string::npos;
@@ -110,6 +122,16 @@ const cli::Program& program() {
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read, recognised or written,\n"
         "2 a bad command line.\n";
+    g.examples = {
+        {"buoyspec-plot run1.2d -o peak.png --time 2019-09-04T13",
+         "the polar picture of one hour of a full-plane 2-D spectral file (option 1)"},
+        {"buoyspec-plot run1.eng --shore 340 --all pictures --from 2019-09-01 --to 2019-09-07",
+         "one picture per set of a week of a half-plane spectrum file (option 2), its "
+         "land side shaded"},
+        {"buoyspec-plot --series run1.out run1.dat -o series.png",
+         "heights, periods, wind and directions at the buoy and at the grid's boundary on "
+         "one time axis"},
+    };
     return g;
   }();
   return p;
@@ -146,7 +168,7 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (const std::string* v = a.value("--fmax")) {
     o.fmax = real_value("--fmax", *v);
-    if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz)
+    if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz || !typed_at_most(*v, "10"))
       throw UsageError("--fmax needs a frequency in Hz above 0 and at most 10");
   }
   if (const std::string* v = a.value("--all")) {

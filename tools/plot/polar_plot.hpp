@@ -21,7 +21,9 @@ struct PolarGeometry {
   std::vector<MarkItem> marks;
 };
 
+// The picture is put in place, or handed to `into` (Canvas::finish).
 PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
-                         const PolarStyle& style, ImageFormat format, const std::string& path);
+                         const PolarStyle& style, ImageFormat format, const std::string& path,
+                         StagedCommit* into = nullptr);
 
 }  // namespace buoyspec::plot

@@ -138,7 +138,8 @@ TEST(ImportCommandLine, OutputDirectoryAndReportLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "arch/41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 0 hours without "
-            "spectral lines\n");
+            "spectral lines\n"
+            "arch/41010.station: the sources of 1 archive file, no position\n");
   EXPECT_TRUE(dir.exists("arch/41010_19.02"));
   EXPECT_FALSE(dir.exists("41010_19.02"));
 

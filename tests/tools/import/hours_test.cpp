@@ -39,7 +39,8 @@ TEST(ImportHours, AnHourLackingOneSpectralFileLosesItsDirectionsOrItsBands) {
   } cases[] = {
       {"41010k2019part.txt.gz",
        "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 0 hours without spectral "
-       "lines, 47 bands without direction in 1 hours\n",
+       "lines, 47 bands without direction in 1 hours\n"
+       "41010.station: the sources of 1 archive file, no position\n",
        47, 16, 10},
       {"41010w2019part.txt.gz",
        "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 1 hours without spectral "
@@ -138,7 +139,8 @@ TEST(ImportHours, TenMinuteMetRowsWithoutSpectra) {
   // 288 rows of 1-2 August: the tool's hours 00 of the 1st to 00 of the 3rd.
   EXPECT_EQ(r.out,
             "46097_19.08: 49 hours, 0 bands, 0 hours without meteorology, 49 hours without "
-            "spectral lines\n");
+            "spectral lines\n"
+            "46097.station: the sources of 1 archive file, no position\n");
   const std::vector<DecodedHour> hours = decode_archive(dir.read("46097_19.08"));
   ASSERT_EQ(hours.size(), 49u);
   // Each hour is written at the row nearest its full hour ...
@@ -267,7 +269,8 @@ TEST(ImportHours, OneFilePerMonthOfTheToolsHoursInTimeOrder) {
             "41010_19.01: 2 hours, 3 bands, 2 hours without meteorology, 0 hours without spectral "
             "lines\n"
             "41010_19.02: 2 hours, 3 bands, 2 hours without meteorology, 0 hours without spectral "
-            "lines\n");
+            "lines\n"
+            "41010.station: the sources of 2 archive files, no position\n");
   const std::vector<DecodedHour> jan = decode_archive(dir.read("41010_19.01"));
   ASSERT_EQ(jan.size(), 2u);
   EXPECT_EQ(rounded_stamp(jan[0].date), 19010100);

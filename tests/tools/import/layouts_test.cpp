@@ -26,7 +26,8 @@ TEST(ImportLayouts, OlderLayoutWithoutMinuteColumn) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "44004_00.01: 3 hours, 38 bands, 3 hours without meteorology, 0 hours without "
-            "spectral lines, 114 bands without direction in 3 hours\n");
+            "spectral lines, 114 bands without direction in 3 hours\n"
+            "44004.station: the sources of 1 archive file, no position\n");
   const NdbcFile w = read_ndbc(sample_path("44004w2000.txt"));
   ASSERT_EQ(w.freqs.size(), 38u);
   const std::vector<DecodedHour> hours = decode_archive(dir.read("44004_00.01"));

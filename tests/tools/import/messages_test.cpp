@@ -54,18 +54,6 @@ std::vector<std::string> three_bands(const Scratch& dir, const std::vector<std::
   return names;
 }
 
-NetCdfFixture small_netcdf() {
-  NetCdfFixture f;
-  f.seconds = {1433847600, 1433851200};
-  f.freqs = {0.1f, 0.2f};
-  f.variables = {{"spectral_wave_density", {10000, 20000, 30000, 40000}},
-                 {"mean_wave_dir", {9000000, 18000000, 27000000, 9000000}},
-                 {"principal_wave_dir", {9000000, 18000000, 27000000, 9000000}},
-                 {"wave_spectrum_r1", {50000, 60000, 70000, 80000}},
-                 {"wave_spectrum_r2", {10000, 20000, 30000, 40000}}};
-  return f;
-}
-
 struct MessageCase {
   const char* name;
   Setup setup;

@@ -161,12 +161,16 @@ INSTANTIATE_TEST_SUITE_P(Directions, NetcdfPeak,
                                            NetcdfPeakCase{255, 0.08, true},
                                            NetcdfPeakCase{330, 0.15, false}));
 
-// Hs of the export's hour: 4 sqrt(sum of density x 2.5 degrees x band
-// width); the density is per degree in the file, per radian in the picture.
-TEST(NetcdfReader, DensityPerRadianAndWaveHeight) {
-  Scratch dir;
+// The export's hour: its densities per degree in the file, per radian in
+// the picture; Hs, Tp, the mean and the peak direction the file's own, a
+// fill value included, and its bands without direction those band_quality
+// flags. A file without those variables gets them worked out from efth by
+// the tool's definitions: 4 sqrt(sum of density x 2.5 degrees x band width)
+// with NDBC's widths, the bands whose densities are one value all round
+// without direction.
+TEST(NetcdfReader, TheFilesOwnParameters) {
   NcFixture f;
-  f.freq = {0.05, 0.06, 0.08};  // widths half way to the neighbours: 0.01, 0.015, 0.02
+  f.freq = {0.05, 0.06, 0.08};  // NDBC's widths: 0.01, 0.015, 0.02
   for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
   f.times = {seconds_since_1970(2019, 2, 8, 18)};
   std::vector<float> slab(3 * 144, 0.0f);
@@ -175,20 +179,57 @@ TEST(NetcdfReader, DensityPerRadianAndWaveHeight) {
   f.efth = {slab};
   f.wspd = {7.5};
   f.wdir = {300};
-  f.dm = {123};
-  write_netcdf(dir / "x.nc", f);
-  auto reader = buoyspec::plot::open_netcdf(dir / "x.nc");
-  buoyspec::plot::PolarSpectrum s;
-  ASSERT_TRUE(reader->next(s));
-  EXPECT_EQ(s.stamp, 19020818);
-  EXPECT_NEAR(s.at(1, 0), 0.5 * 180 / std::numbers::pi, 1e-4);
+  const double nan = std::nan("");
   const double m0 = 0.5 * 360 * 0.015 + 2.0 * 2.5 * 0.02;  // m2, the density per degree
-  EXPECT_NEAR(s.hs, 4 * std::sqrt(m0), 1e-5);
-  EXPECT_NEAR(s.tp, 1 / 0.06, 1e-5);  // the file holds the frequencies as floats
-  EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
-  EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
-  EXPECT_DOUBLE_EQ(s.reported_from_compass, 123);
-  EXPECT_FALSE(reader->next(s));
+  struct Case {
+    const char* name;
+    bool parameters;
+    std::vector<double> hs, tp, dm, dp;
+    std::vector<std::vector<int>> band_quality;
+    double want_hs, want_tp, want_mean, want_marker;
+    std::vector<bool> undirected;
+    bool no_direction_data;
+  } cases[] = {
+      // The file's flags say every band has its direction, though one is
+      // one value all round.
+      {"the file's values", true, {1.25}, {9.5}, {123}, {200}, {{0, 0, 0}}, 1.25, 9.5, 123, 200,
+       {}, false},
+      {"its fill values", true, {nan}, {nan}, {nan}, {nan}, {{0, 0, 0}}, nan, nan, nan, nan, {},
+       false},
+      {"its bands without direction", true, {1.25}, {9.5}, {nan}, {nan}, {{0, 1, 0}}, 1.25, 9.5,
+       nan, nan, {false, true, false}, true},
+      {"a file without them", false, {}, {}, {}, {}, {}, 4 * std::sqrt(m0), 1 / 0.06, nan, nan,
+       {false, true, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    f.parameters = c.parameters;
+    f.hs = c.hs;
+    f.tp = c.tp;
+    f.dm = c.dm;
+    f.dp = c.dp;
+    f.band_quality = c.band_quality;
+    write_netcdf(dir / "x.nc", f);
+    auto reader = buoyspec::plot::open_netcdf(dir / "x.nc");
+    buoyspec::plot::PolarSpectrum s;
+    ASSERT_TRUE(reader->next(s));
+    EXPECT_EQ(s.stamp, 19020818);
+    EXPECT_NEAR(s.at(1, 0), 0.5 * 180 / std::numbers::pi, 1e-4);
+    for (const auto& [got, want] : {std::pair{s.hs, c.want_hs}, std::pair{s.tp, c.want_tp},
+                                    std::pair{s.mean_from_compass, c.want_mean},
+                                    std::pair{s.reported_from_compass, c.want_marker}}) {
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << got;
+      else
+        EXPECT_NEAR(got, want, 1e-5);  // the file holds floats
+    }
+    EXPECT_EQ(s.undirected, c.undirected);
+    EXPECT_EQ(s.no_direction_data, c.no_direction_data);
+    EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
+    EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
+    EXPECT_FALSE(reader->next(s));
+  }
 }
 
 // An hour without a spectrum (fill values) is passed over by --all and

@@ -76,8 +76,8 @@ std::string write_table(const std::vector<int>& stamps);
 // The export's layout, written through the netCDF C library: dimensions
 // time, freq, dir; efth(time, freq, dir) in `efth_units` with _FillValue;
 // freq(freq) Hz; dir(dir) degrees (coming from, clockwise from north);
-// time(time) seconds since 1970; wspd, wdir, hs, tp, dm, dspr per time with
-// _FillValue; lat, lon.
+// time(time) seconds since 1970; wspd, wdir, hs, tp, dm, dp, dspr per time
+// with _FillValue; lat, lon; band_quality(time, freq) when given.
 struct NcFixture {
   std::vector<double> freq;         // Hz
   std::vector<double> dir;          // degrees
@@ -85,7 +85,11 @@ struct NcFixture {
   // Per time, freq.size() rows of dir.size() densities; an empty one is an
   // hour without a spectrum (fill values throughout).
   std::vector<std::vector<float>> efth;
-  std::vector<double> wspd, wdir, dm;  // per time; NaN is written as the fill value
+  std::vector<double> wspd, wdir, hs, tp, dm, dp;  // per time; NaN is written as the fill value
+  // Per time, the flags of its bands (freq.size() of them; an empty one is
+  // written as fill values); none at all: the file has no band_quality.
+  std::vector<std::vector<int>> band_quality;
+  bool parameters = true;  // false: no hs, tp, dm, dp, dspr variables
   std::string efth_units = "m2 s degree-1";
   std::string time_units = "seconds since 1970-01-01 00:00:00";
   bool classic = false;             // the classic format instead of NetCDF-4
