@@ -105,9 +105,12 @@ std::vector<std::string> Job::files() const {
 
 bool is_ndbc_file(const std::string& path) {
   const import::NameFacts facts = import::facts_of_name(path);
-  if (facts.layout || facts.summary) return true;
+  // NDBC's realtime summary, to be left out with a note.
+  if (facts.summary) return true;
   // A pipe or a device is read once, by its run, as an archive.
   if (!regular_file(path)) return false;
+  // Otherwise the contents decide, not the name: an archive may be named
+  // anything, run.nc or 41010w2019.txt included.
   const std::string head = head_of(path);
   if (head.size() >= 2 && head[0] == '\x1f' && head[1] == '\x8b') return true;  // gzip
   if (import::is_netcdf_signature(head)) return true;

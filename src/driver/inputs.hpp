@@ -26,9 +26,9 @@ struct Job {
   std::vector<std::string> files() const;
 };
 
-// Whether a file is one of NDBC's own, by its name (an NDBC name, the
-// realtime summary included) or its contents (gzip, NetCDF, an NDBC header
-// line); anything else is taken as an archive.
+// Whether a file is one of NDBC's own, by its contents (gzip, NetCDF, an
+// NDBC header line) or, for the realtime summary, its name; anything else
+// is taken as an archive.
 bool is_ndbc_file(const std::string& path);
 
 // The runs of the command line's files, in the order their stations first

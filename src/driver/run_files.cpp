@@ -108,8 +108,11 @@ class MeetingFiles {
       const Checked& out = outputs_[n];
       for (const Checked& archive : archives_)
         if (applies(out, archive) && same_file(out.key, archive.key))
-          throw RunError(described(out) + " is the " + described(archive) +
-                         "; refusing to overwrite it");
+          // "the SWAN export (--swan) is the input file ...": the name is
+          // given once; a name the run derived is given in full.
+          throw RunError((out.output->flag.empty() ? described(out)
+                                                   : out.output->described() + of_job(out)) +
+                         " is the " + described(archive) + "; refusing to overwrite it");
       for (std::size_t m = 0; m < n; ++m) {
         const Checked& before = outputs_[m];
         if (applies(out, before) && same_file(out.key, before.key)) refuse_same(before, out);
@@ -139,7 +142,8 @@ class MeetingFiles {
       const Checked& b = swap ? first : second;
       const std::string both =
           *a.path == *b.path ? printable(*a.path) : printable(*a.path) + " (" + printable(*b.path) + ")";
-      throw RunError(described(a) + " and " + described(b) + " both are " + both);
+      throw RunError(a.output->described() + of_job(a) + " and " + b.output->described() +
+                     of_job(b) + " both are " + both);
     }
     throw RunError("output files " + printable(*first.path) + " (" + std::string(first.label) + ")" +
                    of_job(first) + " and " + printable(*second.path) + " (" +
@@ -161,7 +165,7 @@ class MeetingFiles {
     if (c.archive)
       return in_words_ ? "input file " + printable(*c.path)
                        : "archive file " + printable(*c.path) + " (fin)";
-    if (!c.output->what.empty()) return c.output->described() + of_job(c);
+    if (!c.output->what.empty()) return c.output->named() + of_job(c);
     return "output file " + printable(*c.path) + " (" + std::string(c.label) + ")" + of_job(c);
   }
 
@@ -243,9 +247,7 @@ void RunFiles::claim(const std::vector<std::string>& inputs,
   MeetingFiles(run, /*within_jobs=*/true, /*across_jobs=*/false).refuse();
   for (const NamedOutput& o : outputs) {
     if (!is_staged_target(o.path)) continue;
-    lock_.take(o.path, o.what.empty() ? "output file " + printable(o.path) + " (" +
-                                            std::string(o.label) + ")"
-                                      : o.described() + " " + printable(o.path));
+    lock_.take(o.path, o.named());
     break;
   }
   // The temporaries of killed runs, folder by folder: those of an output's
@@ -267,6 +269,11 @@ void RunFiles::claim(const std::vector<std::string>& inputs,
     });
 }
 
+std::string NamedOutput::named() const {
+  if (what.empty()) return "output file " + printable(path) + " (" + std::string(label) + ")";
+  return what + " " + printable(path) + (flag.empty() ? "" : " (" + flag + ")");
+}
+
 std::string NamedOutput::described() const {
   if (what.empty()) return printable(path) + " (" + std::string(label) + ")";
   return what + (flag.empty() ? "" : " (" + flag + ")");
@@ -274,11 +281,7 @@ std::string NamedOutput::described() const {
 
 void RunFiles::open_output(const NamedOutput& output) {
   auto file = std::make_unique<StagedFile>();
-  file->create(output.path, output.what.empty()
-                                ? "output file " + printable(output.path) + " (" +
-                                      std::string(output.label) + ")"
-                                : output.what + " " + printable(output.path) +
-                                      (output.flag.empty() ? "" : " (" + output.flag + ")"));
+  file->create(output.path, output.named());
   outputs_.push_back({output.role, output.path, std::move(file)});
 }
 

@@ -35,6 +35,9 @@ struct NamedOutput {
 
   // "the 2-D spectrum file (-o)", or the dialogue's "run.eng (feng)".
   std::string described() const;
+  // With its name: "the 2-D spectrum file run.2d (-o)", or the dialogue's
+  // "output file run.eng (feng)".
+  std::string named() const;
   // An export with a file per band layout: PATH-2, PATH-3, ... may come too
   // (output/exports.hpp, layout_file_path).
   bool per_layout = false;

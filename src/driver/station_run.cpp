@@ -10,6 +10,7 @@
 #include "fields/run_error.hpp"
 #include "formats/stamps.hpp"
 #include "ingest/archive_writer.hpp"
+#include "ingest/hour_sources.hpp"
 #include "ingest/hours.hpp"
 #include "ingest/input_kinds.hpp"
 
@@ -28,6 +29,7 @@ struct Imported {
   std::vector<import::Hour> hours;
   import::WriteSettings write;
   std::optional<import::Position> position;
+  ArchiveSources sources;  // the files and kinds each hour came from
 };
 
 // "41010w2019.txt.gz", "41010w2019.txt.gz and 41010d2019.txt.gz",
@@ -79,6 +81,15 @@ std::unique_ptr<Imported> import_files(const CommandLine& line, const Job& job,
   imported->write = {std::stoi(*intake.station()),
                      line.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
   imported->position = intake.position();
+  // The same facts of the hours' sources as an import writes to the
+  // station file, so that the exports flag each hour alike.
+  import::HourSources sources("");
+  import::ArchiveHour written;
+  for (const import::Hour& h : imported->hours) {
+    import::fill_archive_hour(h, written);
+    sources.add(h, written, imported->data);
+  }
+  imported->sources = sources.finish();
   return imported;
 }
 
@@ -135,6 +146,16 @@ JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& co
     if (!settings.position && imported && imported->position)
       settings.position = GeoPosition{imported->position->latitude, imported->position->longitude};
     find_station_facts(settings, job.files(), station);
+    if (imported && !settings.requested_exports.empty()) {
+      // The NDBC files' hours beside the archives'.
+      if (!settings.sources) settings.sources = ArchiveSources{};
+      ArchiveSources& all = *settings.sources;
+      const ArchiveSources& more = imported->sources;
+      all.inputs.insert(all.inputs.end(), more.inputs.begin(), more.inputs.end());
+      all.spans.insert(all.spans.end(), more.spans.begin(), more.spans.end());
+      std::stable_sort(all.spans.begin(), all.spans.end(),
+                       [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
+    }
     if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;
     stage_outputs(run->files, settings, job.files());

@@ -233,6 +233,7 @@ std::optional<HourSource> spectrum_source(const Hour& hour) {
   // reaches its bands, whatever the other files.
   bool realtime = false, netcdf = false;
   for (const SpectralRow* row : hour.spectral) {
+    if (row == nullptr) continue;  // an hour without directions lacks some
     realtime = realtime || row->file->layout == Layout::Realtime;
     netcdf = netcdf || row->file->layout == Layout::NetCdf;
   }

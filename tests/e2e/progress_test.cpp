@@ -82,19 +82,25 @@ TEST(Progress, TheToolOnATerminalOnly) {
   const std::size_t cleared = tty.err.rfind("\r\x1b[K");
   ASSERT_NE(cleared, std::string::npos) << tty.err;
   EXPECT_LT(drawn, cleared);
-  EXPECT_EQ(tty.err.find("buoyspec: wrote run.out ("), cleared + 4) << tty.err;
+  // What follows the cleared line is the run's messages: its warnings, then
+  // the files written.
+  EXPECT_EQ(tty.err.find("buoyspec: ", cleared + 4), cleared + 4) << tty.err;
+  EXPECT_GT(tty.err.find("buoyspec: wrote run.out ("), cleared) << tty.err;
 
   for (const bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "-q on a terminal" : "a pipe");
     std::vector<std::string> a = args;
     if (terminal) a.insert(a.begin(), "-q");
-    const Captured r = run_with_stderr(BUOYSPEC_EXE, a, dir, terminal);
+    Captured r = run_with_stderr(BUOYSPEC_EXE, a, dir, terminal);
     ASSERT_EQ(r.status, 0) << r.err;
+    // A terminal ends its lines with "\r\n"; a progress line would leave a
+    // lone "\r".
+    for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(" hours/s"), std::string::npos) << r.err;
     // -q: not even the list of the files written.
     EXPECT_EQ(written_list(r.err).size(), terminal ? 0u : 2u) << r.err;
-    EXPECT_EQ(without_written(r.err), "");
+    EXPECT_EQ(without_written(without_warnings(r.err)), "");
   }
 }
 

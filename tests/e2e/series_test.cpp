@@ -107,7 +107,8 @@ TEST(Series, ArchivesOfAStationAreOneDatasetAsTheirConcatenation) {
       tool(dir, with(flags, {"-o", "run.2d", "41010_19.02c", "41010_19.02a", "41010_19.02b"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ref.out);
-  EXPECT_EQ(without_written(r.err), "");
+  // The same warnings (the gaps between the days), and the files written.
+  EXPECT_EQ(without_written(r.err), without_written(ref.err));
   expect_same_outputs(dir, "run", "ref", {".out", ".2d", ".nc", ".sp2", ".csv"});
   const ToolResult h = run_program(BUOYSPEC_NCDUMP, {"-h", "run.nc"}, dir, "");
   EXPECT_NE(h.out.find("time = UNLIMITED ; // (18 currently)"), std::string::npos) << h.out;
@@ -238,7 +239,9 @@ TEST(Series, NdbcFilesStraightToTheTool) {
                 with(kPosition, kParts)));
   ASSERT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(without_written(both.err),
-            "buoyspec: note: 99 hour(s) given twice with the same lines, read once\n");
+            "buoyspec: note: 99 hour(s) given twice with the same lines, read once\n"
+            "buoyspec: warning: the quality flags of the 99 hours exported: 99 source_historical, "
+            "2 gap_before, 99 wind_unknown\n");
   expect_same_outputs(dir, "both", "ref", {".out", ".csv"});
 }
 

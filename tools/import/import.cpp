@@ -19,6 +19,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/station_file.hpp"
 #include "ingest/archive_writer.hpp"
+#include "ingest/hour_sources.hpp"
 #include "ingest/hours.hpp"
 #include "ingest/input_kinds.hpp"
 #include "ingest/station_data.hpp"
@@ -68,54 +69,6 @@ std::string summary_of(const MonthReport& f) {
             std::to_string(f.directionless.hours()) + " hours";
   return line;
 }
-
-// The files and kinds an archive file's hours came from, gathered hour by
-// hour as they are written.
-class SourcesOfMonth {
- public:
-  explicit SourcesOfMonth(std::string archive) { facts_.archive = std::move(archive); }
-
-  void add(const Hour& hour, const ArchiveHour& written, const StationData& data) {
-    for (const SpectralRow* row : hour.spectral)
-      if (row != nullptr)
-        if (const std::optional<HourSource> s = source_of_layout(row->file->layout))
-          inputs_.emplace(row->file->path, *s);
-    if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
-      inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
-    for (const std::optional<MetValue>& v : written.met) {
-      if (!v || v->path == nullptr) continue;
-      const auto layout = data.met_layouts.find(v->path);
-      if (layout == data.met_layouts.end()) continue;
-      if (const std::optional<HourSource> s = source_of_layout(layout->second))
-        inputs_.emplace(*v->path, *s);
-    }
-    // Runs of hours of one kind; an hour without spectral lines ends one.
-    const std::int64_t at = written.start / 60;
-    if (!written.source) {
-      open_ = false;
-      return;
-    }
-    if (open_ && facts_.spans.back().source == *written.source) {
-      facts_.spans.back().last_hour = at;
-      return;
-    }
-    facts_.spans.push_back({*written.source, at, at});
-    open_ = true;
-  }
-
-  ArchiveSources finish() {
-    // The files by their names: the folders they were read from mean nothing
-    // beside the archive.
-    for (const auto& [path, source] : inputs_)
-      facts_.inputs.push_back({source, printable(std::filesystem::path(path).filename().string())});
-    return std::move(facts_);
-  }
-
- private:
-  ArchiveSources facts_;
-  std::map<std::string, HourSource> inputs_;  // by path, in name order
-  bool open_ = false;
-};
 
 class Importer {
  public:
@@ -239,7 +192,7 @@ class Importer {
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
-      SourcesOfMonth month_sources(name);
+      HourSources month_sources(name);
       for (; h < hours.size(); ++h) {
         const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;

@@ -44,7 +44,8 @@ TEST(ImportHours, AnHourLackingOneSpectralFileLosesItsDirectionsOrItsBands) {
        47, 16, 10},
       {"41010w2019part.txt.gz",
        "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 1 hours without spectral "
-       "lines\n",
+       "lines\n"
+       "41010.station: the sources of 1 archive file, no position\n",
        0, 0, 0},
   };
   for (const Case& c : cases) {

@@ -66,7 +66,8 @@ TEST(ImportLayouts, OldestLayoutWithTwoDigitYearsAndMissingRows) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "46042_96.01: 240 hours, 38 bands, 240 hours without meteorology, 8 hours without "
-            "spectral lines, 8816 bands without direction in 232 hours\n");
+            "spectral lines, 8816 bands without direction in 232 hours\n"
+            "46042.station: the sources of 1 archive file, no position\n");
   EXPECT_NE(r.err.find("46042w1996jan.txt.gz: 8 row(s) with missing values"), std::string::npos)
       << r.err;
   const NdbcFile w = read_ndbc(sample_path(name));

@@ -426,8 +426,10 @@ TEST(ImportSources, TheStationFileTellsWhereEachMonthsHoursCameFrom) {
   // An hour without spectral lines has no source: it ends a run of hours.
   Scratch gap;
   copy_samples(gap, historical);
-  const std::string k = "41010k2019part.txt.gz";
-  write_gz((gap / k).string(), without_row(read_text(sample_path(k)), 34));  // 2019-02-07 11:40
+  // Without its energy density row the hour has no bands (without a
+  // direction row it would keep them, undirected).
+  const std::string w = "41010w2019part.txt.gz";
+  write_gz((gap / w).string(), without_row(read_text(sample_path(w)), 34));  // 2019-02-07 11:40
   ASSERT_EQ(run_import(gap, historical).status, 0);
   std::string error;
   const std::optional<StationInfo> info = parse_station_file(gap.read("41010.station"), error);
