@@ -5,6 +5,7 @@
 #   fields    fields
 #   formats   fields formats
 #   cli       fields formats cli
+#   ingest    fields formats ingest
 #   wind      wind
 #   archive   fields formats wind archive
 #   spectrum  fields formats spectrum
@@ -12,9 +13,14 @@
 #   driver    everything
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
-#   gen, import, plot   fields formats cli
+#   gen          fields formats cli
+#   import       fields formats cli ingest
+#   plot         fields formats cli spectrum: its pictures show the
+#                parameters by the definitions the exports are written
+#                with (spectrum/buoy_parameters.hpp) and read the exports'
+#                quality flags (spectrum/quality_flags.hpp)
 # and the maker of the manuals reads every program's option table:
-#   manuals             fields formats cli driver, and gen, import, plot by folder
+#   manuals      fields formats cli driver, and gen, import, plot by folder
 # Nothing in src/ reaches into tools/: every include of src/ names a layer.
 # Usage: layering_check.sh SRC_DIR [TOOLS_DIR]
 set -u
@@ -24,16 +30,17 @@ declare -A allowed=(
   [fields]="fields"
   [formats]="fields formats"
   [cli]="fields formats cli"
+  [ingest]="fields formats ingest"
   [wind]="wind"
   [archive]="fields formats wind archive"
   [spectrum]="fields formats spectrum"
   [output]="fields formats spectrum output"
-  [driver]="fields formats cli wind archive spectrum output driver"
+  [driver]="fields formats cli ingest wind archive spectrum output driver"
 )
 declare -A companions=(
   [gen]="fields formats cli"
-  [import]="fields formats cli"
-  [plot]="fields formats cli"
+  [import]="fields formats cli ingest"
+  [plot]="fields formats cli spectrum"
   [manuals]="fields formats cli driver gen import plot"
 )
 status=0

@@ -81,6 +81,8 @@ MetDecision handle_met_line(const MetFields& f, std::int32_t station, std::int32
   }
 
   d.anemometer_height_m = anemometer_m;
+  d.height_adjusted =
+      static_cast<float>(f.ihum) / scale_of(BLine::anemometer_height) != anemometer_m;
 
   // 3. Height check: the field should hold the height in whole metres.
   std::int32_t k = 10 * static_cast<std::int32_t>(anemometer_m + 0.01f);

@@ -25,6 +25,9 @@ struct MetDecision {
   bool has_row = false;
   WaveRow row;  // the *.out row, dated by the line's rounded date
   float anemometer_height_m = 0;  // hum: the height the wind is reduced from
+  // hum is not the height the line's field gives: a field outside 21..199
+  // read as 5 m, or a station whose anemometer stands at 10 m.
+  bool height_adjusted = false;
   // Notices, in the order they are printed.
   bool has_height_conflict = false;
   HeightConflict height_conflict;

@@ -509,24 +509,95 @@ std::int32_t int_value(std::string_view flag, std::string_view text, std::int32_
   return v;
 }
 
-float real_value(std::string_view flag, std::string_view text, float lowest, float highest,
-                 bool lowest_included, std::string_view accepted) {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as 0.DIGITS times ten to the power `point`, its digits
+// without leading or trailing zeros (none for zero).
+struct DecimalText {
+  bool negative = false;
+  std::string digits;
+  long point = 0;
+};
+
+bool read_decimal(std::string_view s, DecimalText& d) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  std::string all;
+  long before_point = 0;
+  bool point = false;
+  for (; i < s.size() && (is_digit(s[i]) || (s[i] == '.' && !point)); ++i) {
+    if (s[i] == '.') {
+      point = true;
+      continue;
+    }
+    all += s[i];
+    if (!point) ++before_point;
+  }
+  if (all.empty()) return false;
+  long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool minus = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+    const std::size_t start = i;
+    // Exponents beyond any bound are held at a size that keeps the sums.
+    for (; i < s.size() && is_digit(s[i]); ++i)
+      if (exponent < 100000000) exponent = exponent * 10 + (s[i] - '0');
+    if (i == start) return false;
+    if (minus) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  std::size_t lead = 0;
+  while (lead < all.size() && all[lead] == '0') ++lead;
+  std::size_t end = all.size();
+  while (end > lead && all[end - 1] == '0') --end;
+  d.digits = all.substr(lead, end - lead);
+  d.point = before_point - static_cast<long>(lead) + exponent;
+  return true;
+}
+
+}  // namespace
+
+int compare_decimal(std::string_view a, std::string_view b, bool& ok) {
+  DecimalText x, y;
+  ok = read_decimal(a, x) && read_decimal(b, y);
+  if (!ok) return 0;
+  const int sx = x.digits.empty() ? 0 : x.negative ? -1 : 1;
+  const int sy = y.digits.empty() ? 0 : y.negative ? -1 : 1;
+  if (sx != sy || sx == 0) return sx - sy;
+  int magnitude = x.point != y.point ? (x.point < y.point ? -1 : 1) : x.digits.compare(y.digits);
+  magnitude = magnitude < 0 ? -1 : magnitude > 0 ? 1 : 0;
+  return sx * magnitude;
+}
+
+bool decimal_within(std::string_view text, std::string_view lowest, std::string_view highest,
+                    bool lowest_included) {
+  bool ok_low = false, ok_high = false;
+  const int low = compare_decimal(text, lowest, ok_low);
+  const int high = compare_decimal(text, highest, ok_high);
+  return ok_low && ok_high && high <= 0 && (lowest_included ? low >= 0 : low > 0);
+}
+
+float real_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                 std::string_view highest, bool lowest_included, std::string_view accepted) {
   float v = 0;
-  if (!parse_real_token(text, v) || !std::isfinite(v) || v > highest ||
-      (lowest_included ? v < lowest : v <= lowest))
+  if (!parse_real_token(text, v) || !std::isfinite(v) ||
+      !decimal_within(text, lowest, highest, lowest_included))
     bad_value(flag, text, accepted);
   return v;
 }
 
-double double_value(std::string_view flag, std::string_view text, double lowest, double highest,
-                    std::string_view accepted) {
+double double_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                    std::string_view highest, std::string_view accepted) {
   double v = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (!text.empty() && *first == '+') ++first;
   const auto result = std::from_chars(first, last, v);
   if (text.empty() || result.ec != std::errc() || result.ptr != last || !std::isfinite(v) ||
-      v < lowest || v > highest)
+      !decimal_within(text, lowest, highest))
     bad_value(flag, text, accepted);
   return v;
 }
@@ -567,8 +638,9 @@ std::optional<GeoPosition> position_value(const Arguments& args) {
     throw UsageError(std::string(has_lat ? "--lat" : "--lon") +
                      " needs its partner: give --lat and --lon together");
   return GeoPosition{
-      double_value("--lat", *args.value("--lat"), -90, 90, "accepted: -90 to 90 degrees north"),
-      double_value("--lon", *args.value("--lon"), -180, 360, "accepted: -180 to 360 degrees east")};
+      double_value("--lat", *args.value("--lat"), "-90", "90", "accepted: -90 to 90 degrees north"),
+      double_value("--lon", *args.value("--lon"), "-180", "360",
+                   "accepted: -180 to 360 degrees east")};
 }
 
 Option jobs_option(std::string help) { return {"--jobs", 'j', "N", std::move(help), "", ""}; }

@@ -129,16 +129,28 @@ std::string usage_error_text(std::string_view program, std::string_view message)
 std::int32_t int_value(std::string_view flag, std::string_view text, std::int32_t lowest,
                        std::int32_t highest, std::string_view accepted);
 
-// A finite real number as the dialogue reads one (into a float), compared
-// with the bounds as a float: above `lowest` (or at it, when
-// `lowest_included`) and at most `highest`.
-float real_value(std::string_view flag, std::string_view text, float lowest, float highest,
-                 bool lowest_included, std::string_view accepted);
+// The order of two numbers written in decimal (a sign, digits with at most
+// one point, an exponent after E or e): negative, zero or positive as `a`
+// is below, equal to or above `b`, exactly, however many digits they have.
+// False in `ok` when either is not such a number.
+int compare_decimal(std::string_view a, std::string_view b, bool& ok);
+// Whether the decimal `text` lies within lowest..highest (above `lowest`
+// only, when not `lowest_included`), compared exactly.
+bool decimal_within(std::string_view text, std::string_view lowest, std::string_view highest,
+                    bool lowest_included = true);
+
+// A finite real number as the dialogue reads one (into a float), within the
+// bounds given as decimal texts ("0.001", "11000"): above `lowest` (or at
+// it, when `lowest_included`) and at most `highest`. The bounds are
+// compared with the text as typed, before any rounding, so that a value
+// just past a bound is refused even where its float is the bound's.
+float real_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                 std::string_view highest, bool lowest_included, std::string_view accepted);
 
 // A finite number in double precision within lowest..highest (degrees of a
-// position).
-double double_value(std::string_view flag, std::string_view text, double lowest, double highest,
-                    std::string_view accepted);
+// position), compared as typed in the same way.
+double double_value(std::string_view flag, std::string_view text, std::string_view lowest,
+                    std::string_view highest, std::string_view accepted);
 
 // -j, --jobs: 1 to kMostJobs.
 inline constexpr int kMostJobs = 1024;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line_kit.hpp"
 #include "driver/dialogue.hpp"
 #include "fields/line_writer.hpp"
 #include "fields/run_error.hpp"
@@ -42,9 +43,20 @@ std::int32_t ask_int(Conversation& run, std::string_view what) {
   run.console.flush();
   return read_int_answer(run.answers, what);
 }
-float ask_real(Conversation& run, std::string_view what) {
+float ask_real(Conversation& run, std::string_view what, std::string* typed = nullptr) {
   run.console.flush();
-  return read_real_answer(run.answers, what);
+  return read_real_answer(run.answers, what, typed);
+}
+
+// A depth at least the shallowest the run takes, compared as typed.
+float ask_depth(Conversation& run, std::string_view what) {
+  std::string typed;
+  const float depth = ask_real(run, what, &typed);
+  bool ok = false;
+  if (cli::compare_decimal(typed, kShallowestDepthText, ok) < 0 || !ok)
+    throw RunError("answer for the " + std::string(what) + ": a depth must be at least " +
+                   std::string(kShallowestDepthText) + " m");
+  return depth;
 }
 
 constexpr std::string_view kFin = "archive file name (fin)";
@@ -96,14 +108,10 @@ void ask_grid_questions(Conversation& run, Settings& s) {
 
   blank_line(run);
   say(run, "Type the offshore NDBC buoy depth (m)");
-  s.buoy_depth_m = ask_real(run, "buoy depth (hbuoy)");
-  if (!(s.buoy_depth_m > 0.0f))
-    throw RunError("answer for the buoy depth (hbuoy): a depth must be above 0 m");
+  s.buoy_depth_m = ask_depth(run, "buoy depth (hbuoy)");
   blank_line(run);
   say(run, "Type the seaward grid boundary depth (m)");
-  s.grid_depth_m = ask_real(run, "grid boundary depth (hgrid)");
-  if (!(s.grid_depth_m > 0.0f))
-    throw RunError("answer for the grid boundary depth (hgrid): a depth must be above 0 m");
+  s.grid_depth_m = ask_depth(run, "grid boundary depth (hgrid)");
 
   blank_line(run);
   say(run, "Type 1 to include wind data in the Quorvane file");
@@ -162,7 +170,7 @@ Settings hold_dialogue(TextSink& console, AnswerSource& answers, LineSource& arc
   s.table_path = names.table.path();
   s.half_plane_path = names.half_plane.path();
   const std::vector<NamedOutput> outputs = s.outputs();
-  files.refuse_shared(s.archive_path, outputs);
+  files.claim({s.archive_path}, outputs);
 
   // Each file is opened right after its echo.
   blank_line(run);

@@ -15,8 +15,9 @@ namespace {
 class Engine {
  public:
   Engine(const Window& window, Estimator estimator, OutputSet& outputs, TextSink& console,
-         RunDiagnostics& diagnostics)
+         RunDiagnostics& diagnostics, HourProgress* progress)
       : estimator_(estimator),
+        progress_(progress),
         outputs_(outputs),
         console_(console),
         seen_(diagnostics),
@@ -24,7 +25,7 @@ class Engine {
         with_distributions_(outputs.needs_distributions() || estimator != Estimator::ClosedForm),
         spectra_(with_distributions_ ? std::make_unique<SetSpectra>() : nullptr) {}
 
-  RunSummary run(LineSource& archive) {
+  RunSummary run(LineInput& archive) {
     RunSummary summary;
     std::string_view line;
     for (std::int32_t irec = 1; irec <= kMaxArchiveLines; ++irec) {
@@ -45,8 +46,11 @@ class Engine {
   // False when the run ends with this line.
   bool handle(const EnvelopeRecord& line, const TextOrigin& origin) {
     switch (line.type) {
-      case 'A':
-        return follow(assembler_.on_a_line(decoder_.a_tail(line.tail, origin)));
+      case 'A': {
+        const ARecord a = decoder_.a_tail(line.tail, origin);
+        if (progress_ != nullptr) progress_->reached(a.stamp);
+        return follow(assembler_.on_a_line(a));
+      }
       case 'B': {
         const MetRecord met = decoder_.b_tail(line.tail, origin);
         if (seen_.met_lines++ == 0) seen_.first_met_stamp = met.stamp;
@@ -106,7 +110,7 @@ class Engine {
     }
     if (d.wind.speed_ms != kMissingValue && d.wind.from_deg <= 360.0f) seen_.wind_seen = true;
     if (d.has_row) {
-      outputs_.met_row({met.fields.date, d.row, station, d.anemometer_height_m});
+      outputs_.met_row({met.fields.date, d.row, station, d.anemometer_height_m, d.height_adjusted});
       ++seen_.kept_hours;
     }
     assembler_.open_hour();
@@ -122,8 +126,10 @@ class Engine {
       // bands at a time.
       mem_multipliers(*memo_, &b.r1[1], &b.r2[1], &b.alpha1_from_deg[1], &b.alpha2_from_deg[1],
                       set.band_count, &multipliers_[1]);
-      for (int j = 1; j <= set.band_count; ++j)
+      for (int j = 1; j <= set.band_count; ++j) {
+        outcomes_[j] = {Fallback::None, multipliers_[j].exceeded};
         if (multipliers_[j].exceeded) unbounded(set.stamp);
+      }
       if (with_distributions_)
         mem_distributions(tables_, &multipliers_[1], &b.energy_m2_hz[1], set.band_count,
                           &(*spectra_)[1]);
@@ -132,11 +138,12 @@ class Engine {
       const EstimateStatus status =
           estimate_band(estimator_, tables_, b.r1[j], b.r2[j], b.alpha1_from_deg[j],
                         b.alpha2_from_deg[j], b.energy_m2_hz[j], (*spectra_)[j]);
+      outcomes_[j] = {status.fallback, status.closed_form_exceeded};
       if (status.closed_form_exceeded) unbounded(set.stamp);
       seen_.fallbacks.add(status.fallback, set.stamp);
     }
-    outputs_.spectral_set(
-        {set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_});
+    outputs_.spectral_set({set.stamp, set.band_count, b, wind_, set.date, spectra_.get(), station_,
+                           &outcomes_});
     ++seen_.spectral_sets;
   }
 
@@ -158,6 +165,7 @@ class Engine {
   }
 
   const Estimator estimator_;
+  HourProgress* const progress_;
   OutputSet& outputs_;
   TextSink& console_;
   RunDiagnostics& seen_;
@@ -168,6 +176,7 @@ class Engine {
   const DirectionTables tables_ = make_direction_tables();
   std::unique_ptr<SetSpectra> spectra_;
   std::array<MemMultipliers, kMaxBands + 1> multipliers_{};
+  SetOutcomes outcomes_{};
   std::unique_ptr<DirectionMemo> memo_ = std::make_unique<DirectionMemo>();
   std::int32_t last_notice_stamp_ = 0;  // inomem
   std::int32_t station_ = 0;            // idsta of the latest line
@@ -175,9 +184,10 @@ class Engine {
 
 }  // namespace
 
-RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
-                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics) {
-  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics);
+RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
+                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
+                      HourProgress* progress) {
+  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics, progress);
   return engine->run(archive);
 }
 

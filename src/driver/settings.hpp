@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/set_assembler.hpp"
@@ -49,7 +50,17 @@ struct Settings {
   // archive (found before the run), or none.
   std::optional<GeoPosition> position;
   std::string position_note;  // why a station file gave no position
+  // Where the archive's hours came from: the station file's facts of the
+  // archive file, when it has them.
+  std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
+  // The flag that named the files on the command line ("-o" or
+  // "--output-dir"; empty in the dialogue and for names made without
+  // either), and the formats --export named after them: messages name the
+  // files by their role and flag.
+  std::string names_flag;
+  std::vector<const ExportFormat*> listed_exports;
+  bool from_command_line = false;
 
   BoundarySettings boundary() const;
   ExportSettings exports() const;
@@ -63,6 +74,17 @@ struct Settings {
 // depexp: the exponent of the depth factor, ln(hbuoy / hgrid) with the
 // logarithm in single precision, at most 30.
 inline constexpr double kMaxDepthExponent = 30.0;
+
+// The depths a run takes, the buoy's and the grid's, in metres, as decimal
+// texts: the typed answer is compared with them before it is rounded. The
+// depth factor cos^depexp is largest for the steepest grid direction (85
+// degrees, cos = 0.0872) with a shallow buoy before the deepest grid: at
+// 0.001 m before 11000 m it is 1.5e17, and a set of the archive's largest
+// densities (999.99999 m^2/Hz, all of a band in one direction: 2.3e4 per
+// radian) sums to 5e24 over the 42 x 35 cells, far within the range of a
+// float. The values would leave it only below 2.2e-9 m (depexp -29.2).
+inline constexpr std::string_view kShallowestDepthText = "0.001";
+inline constexpr std::string_view kDeepestSeaText = "11000";
 double depth_exponent(float buoy_depth_m, float grid_depth_m);
 
 }  // namespace buoyspec

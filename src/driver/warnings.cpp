@@ -117,6 +117,28 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
   if (findings.layout_changes > static_cast<long>(findings.layout_splits.size()))
     out.push_back("the band layout changed " + std::to_string(findings.layout_changes) +
                   " times in all; the hours of each layout go to that layout's files");
+  const auto hours = [](long n) { return std::to_string(n) + (n == 1 ? " hour" : " hours"); };
+  if (findings.hours_with_undirected_bands > 0) {
+    std::string text = "bands with energy but no direction (r1 = r2 = 0), spread evenly and "
+                       "flagged no_direction, in " +
+                       hours(findings.hours_with_undirected_bands) + " of the exports";
+    if (findings.hours_without_mean_direction > 0)
+      text += "; in " + std::to_string(findings.hours_without_mean_direction) +
+              " of them they hold most of the energy: no mean direction and spread";
+    if (findings.hours_without_peak_direction > 0)
+      text += "; in " + std::to_string(findings.hours_without_peak_direction) +
+              " the peak band is one: no peak direction";
+    out.push_back(text);
+  }
+  if (findings.quality.hours() > 0) {
+    std::string counts;
+    findings.quality.for_each_counted([&counts](const QualityFlag& f, long n) {
+      counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(f.name);
+    });
+    if (!counts.empty())
+      out.push_back("the quality flags of the " + hours(findings.quality.hours()) +
+                    " exported: " + counts);
+  }
   const long fallbacks = seen.fallbacks.total();
   if (fallbacks > 0) {
     std::string reasons;

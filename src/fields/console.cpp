@@ -180,11 +180,12 @@ std::int32_t read_int_answer(AnswerSource& in, std::string_view what) {
   return value;
 }
 
-float read_real_answer(AnswerSource& in, std::string_view what) {
+float read_real_answer(AnswerSource& in, std::string_view what, std::string* typed) {
   std::string token = next_token(in, what);
   float value = 0;
   if (!parse_real_token(token, value))
     bad_answer(what, token, "a number within the range of a 32-bit real");
+  if (typed != nullptr) *typed = std::move(token);
   return value;
 }
 

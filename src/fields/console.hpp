@@ -62,7 +62,8 @@ class AnswerSource {
 // or for an answer that is not of the kind asked for.
 Name30 read_name_answer(AnswerSource& in, std::string_view what);
 std::int32_t read_int_answer(AnswerSource& in, std::string_view what);
-float read_real_answer(AnswerSource& in, std::string_view what);
+// `typed`, when given, takes the answer as it was typed.
+float read_real_answer(AnswerSource& in, std::string_view what, std::string* typed = nullptr);
 
 // Syntax checks of one free-form token (exposed for tests).
 bool parse_int_token(std::string_view token, std::int32_t& value);

@@ -18,6 +18,14 @@
 
 namespace buoyspec {
 
+// Whether an archive band carries a direction. The importer writes a band
+// that has its energy but lacks any of r1, r2, alpha1 and alpha2 with
+// r1 = r2 = 0 (tools/import/README.md), and a band whose two ratios are 0
+// has no directional information whatever its directions say: every
+// estimate of it is the even spread, so any direction derived from it would
+// be made up. Exact zeros only: a measured ratio of 0.01 is a direction.
+constexpr bool band_carries_direction(float r1, float r2) { return !(r1 == 0.0f && r2 == 0.0f); }
+
 // A band's ratios and compass directions (degrees, where the waves come from).
 struct DirectionalRatios {
   double r1 = 0, r2 = 0;

@@ -10,6 +10,7 @@
 //   lat, lon, dpt                          scalars
 //   wspd, wdir                             the 10-m wind of each hour
 //   hs, tp, tm01, tm02, dm, dp, dspr       each hour's parameters at the buoy
+//   quality(time), band_quality(time, freq)  flags of each hour and band
 #pragma once
 
 #include "formats/netcdf_names.hpp"
@@ -42,11 +43,13 @@ inline constexpr NetcdfVariableName kWspd = {"wspd", "m s-1", "wind_speed",
                                        "10-m wind speed of the hour's 'B' line"};
 inline constexpr NetcdfVariableName kWdir = {"wdir", "degree", "wind_from_direction",
                                        "direction the 10-m wind comes from, clockwise from north"};
-inline constexpr NetcdfVariableName kHs = {"hs", "m", "sea_surface_wave_significant_height",
-                                     "significant wave height, 4 sqrt(m0)"};
+inline constexpr NetcdfVariableName kHs = {
+    "hs", "m", "sea_surface_wave_significant_height",
+    "significant wave height, 4 sqrt(m0), m0 over the band energies and NDBC's band widths"};
 inline constexpr NetcdfVariableName kTp = {
     "tp", "s", "sea_surface_wave_period_at_variance_spectral_density_maximum",
-    "peak period, 1 / the frequency of the band of most energy density"};
+    "peak period, 1 / the frequency of the band of most energy density (the lowest frequency of "
+    "equal maxima)"};
 inline constexpr NetcdfVariableName kTm01 = {
     "tm01", "s", "sea_surface_wave_mean_period_from_variance_spectral_density_first_frequency_moment",
     "mean period m0 / m1"};
@@ -56,12 +59,22 @@ inline constexpr NetcdfVariableName kTm02 = {
     "mean period sqrt(m0 / m2)"};
 inline constexpr NetcdfVariableName kDm = {
     "dm", "degree", "sea_surface_wave_mean_from_direction",
-    "mean direction waves come from, of the energy-weighted first moments, clockwise from north"};
+    "mean direction waves come from, clockwise from north: of efth's first moments over the bands "
+    "with a direction; a fill value where the bands without one hold most of the energy"};
 inline constexpr NetcdfVariableName kDp = {
     "dp", "degree", "sea_surface_wave_from_direction_at_variance_spectral_density_maximum",
-    "mean direction of the peak band, clockwise from north"};
+    "direction waves come from of the peak band's first moments of efth, clockwise from north; a "
+    "fill value where the peak band has no direction"};
 inline constexpr NetcdfVariableName kDspr = {
     "dspr", "degree", "sea_surface_wave_directional_spread",
-    "directional spread sqrt(2 (1 - R1)) of the energy-weighted first moments"};
+    "directional spread sqrt(2 (1 - R1)) of efth's first moments over the bands with a direction; "
+    "a fill value where the bands without one hold most of the energy"};
+
+// The flags: the hour's, its bands' or-ed with its own; each band's. Their
+// bits and words are those of spectrum/quality_flags.hpp.
+inline constexpr NetcdfVariableName kQuality = {"quality", nullptr, "quality_flag",
+                                                "quality flags of the hour"};
+inline constexpr NetcdfVariableName kBandQuality = {"band_quality", nullptr, "quality_flag",
+                                                    "quality flags of each band of the hour"};
 
 }  // namespace buoyspec::netcdf_export

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/calendar.hpp"
+#include "formats/stamps.hpp"
+
 namespace buoyspec {
 namespace {
 
@@ -14,7 +17,69 @@ bool read_number(const std::string& text, double& value) {
   return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
+// "2019-02-06T00": an hour of a span.
+std::string hour_text(std::int64_t epoch_hour) {
+  const CivilHour h = hour_of_epoch_hours(epoch_hour);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d", h.year, h.month, h.day, h.hour);
+  return buf;
+}
+
+std::optional<std::int64_t> read_hour(std::string_view text) {
+  int year = 0, month = 0, day = 0, hour = 0;
+  auto digits = [&](std::size_t at, std::size_t n, int& v) {
+    const auto r = std::from_chars(text.data() + at, text.data() + at + n, v);
+    return r.ec == std::errc() && r.ptr == text.data() + at + n;
+  };
+  if (text.size() != 13 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      !digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+      !is_valid_date(year, month, day) || hour > 23)
+    return std::nullopt;
+  return epoch_hours_of({year, month, day, hour});
+}
+
+// The first word of `text` and the rest after the blanks that follow it.
+std::string_view first_word(std::string_view text, std::string_view& rest) {
+  const std::size_t space = text.find_first_of(" \t");
+  const std::string_view word = text.substr(0, space);
+  rest = space == std::string_view::npos ? std::string_view() : text.substr(space);
+  const std::size_t next = rest.find_first_not_of(" \t");
+  rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
+  return word;
+}
+
+constexpr struct {
+  HourSource source;
+  std::string_view name;
+} kSourceNames[] = {{HourSource::Historical, "historical"},
+                    {HourSource::Realtime, "realtime"},
+                    {HourSource::Netcdf, "netcdf"}};
+
 }  // namespace
+
+std::string_view hour_source_name(HourSource source) {
+  for (const auto& n : kSourceNames)
+    if (n.source == source) return n.name;
+  return "unknown";
+}
+
+std::optional<HourSource> hour_source_named(std::string_view name) {
+  for (const auto& n : kSourceNames)
+    if (n.name == name) return n.source;
+  return std::nullopt;
+}
+
+std::optional<HourSource> ArchiveSources::source_of(std::int64_t epoch_hour) const {
+  for (const SourceSpan& s : spans)
+    if (epoch_hour >= s.first_hour && epoch_hour <= s.last_hour) return s.source;
+  return std::nullopt;
+}
+
+const ArchiveSources* StationInfo::archive_named(std::string_view name) const {
+  for (const ArchiveSources& a : archives)
+    if (a.archive == name) return &a;
+  return nullptr;
+}
 
 std::string station_file_path(const std::string& dir, std::int32_t station) {
   char name[32];
@@ -37,6 +102,14 @@ std::string station_file_text(const StationInfo& info) {
     text += buf;
   }
   if (!info.source.empty()) text += "source " + info.source + "\n";
+  for (const ArchiveSources& a : info.archives) {
+    text += "archive " + a.archive + "\n";
+    for (const SourceFile& f : a.inputs)
+      text += "input " + std::string(hour_source_name(f.source)) + " " + f.name + "\n";
+    for (const SourceSpan& s : a.spans)
+      text += "hours " + std::string(hour_source_name(s.source)) + " " + hour_text(s.first_hour) +
+              " " + hour_text(s.last_hour) + "\n";
+  }
   return text;
 }
 
@@ -81,6 +154,27 @@ std::optional<StationInfo> parse_station_file(const std::string& text, std::stri
       info.longitude_deg = v;
     } else if (key == "source") {
       info.source = value;
+    } else if (key == "archive") {
+      if (value.empty()) return bad("an archive line without the archive file's name");
+      info.archives.push_back({value, {}, {}});
+    } else if (key == "input" || key == "hours") {
+      if (info.archives.empty()) return bad(key + " before any archive line");
+      std::string_view rest;
+      const std::string_view kind = first_word(value, rest);
+      const std::optional<HourSource> source = hour_source_named(kind);
+      if (!source) return bad("the kind \"" + std::string(kind) + "\" is not historical, realtime or netcdf");
+      ArchiveSources& a = info.archives.back();
+      if (key == "input") {
+        if (rest.empty()) return bad("an input line without the file's name");
+        a.inputs.push_back({*source, std::string(rest)});
+      } else {
+        std::string_view last;
+        const std::optional<std::int64_t> first = read_hour(first_word(rest, last));
+        const std::optional<std::int64_t> end = read_hour(last);
+        if (!first || !end || *end < *first)
+          return bad("the hours are not two hours yyyy-mm-ddThh, the first not after the last");
+        a.spans.push_back({*source, *first, *end});
+      }
     }
   }
   return info;

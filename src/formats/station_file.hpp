@@ -1,21 +1,33 @@
 // The station file: a few facts about a station that the archive's lines do
 // not hold, kept beside its archive files as STATION.station (for example
-// 42098.station). buoyspec-import writes it when it knows the buoy's
-// position; the tool reads it for the position of its exports.
+// 42098.station). buoyspec-import writes it: the buoy's position when it
+// knows it, and for every archive file it wrote the files its hours came
+// from and their kind; the tool reads it for the position of its exports
+// and for what they say of each hour's source.
 //
 //     # buoyspec station file
 //     station 42098
 //     latitude 27.59
 //     longitude -82.931
 //     source 42098w9999.nc
+//     archive 42098_15.06
+//     input netcdf 42098w9999.nc
+//     hours netcdf 2015-06-09T11 2015-06-13T14
 //
 // One "key value" per line; blank lines and lines starting with "#" are
-// passed over, as are keys this version does not know.
+// passed over, as are keys this version does not know. "input" and "hours"
+// lines belong to the "archive" line before them: the input files of that
+// archive file with their kind, and runs of its hours (the hours the tool
+// counts, UTC, both ends included) whose spectra came from files of one
+// kind. A file without them (written before they were) reads as one whose
+// sources are not known.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace buoyspec {
 
@@ -25,11 +37,49 @@ struct GeoPosition {
   double longitude_deg = 0;  // east, -180..360
 };
 
+// The kinds of file an hour's spectrum can come from.
+enum class HourSource : std::uint8_t {
+  Historical,  // NDBC's historical text files
+  Realtime,    // NDBC's realtime text files (densities and directions rounded)
+  Netcdf,      // NDBC's spectral NetCDF files
+};
+// "historical", "realtime", "netcdf": the station file's words.
+std::string_view hour_source_name(HourSource source);
+std::optional<HourSource> hour_source_named(std::string_view name);
+
+// An input file of an archive file, and its kind.
+struct SourceFile {
+  HourSource source = HourSource::Historical;
+  std::string name;
+};
+
+// Consecutive hours whose spectra came from files of one kind; hours since
+// 1970-01-01 00 h UTC, both ends included.
+struct SourceSpan {
+  HourSource source = HourSource::Historical;
+  std::int64_t first_hour = 0, last_hour = 0;
+};
+
+// What the station file holds of one archive file.
+struct ArchiveSources {
+  std::string archive;             // the archive file's name, without folders
+  std::vector<SourceFile> inputs;  // in the order written
+  std::vector<SourceSpan> spans;   // in time order
+
+  // The kind of the hour (hours since 1970), when a span holds it.
+  std::optional<HourSource> source_of(std::int64_t epoch_hour) const;
+};
+
 struct StationInfo {
   std::int32_t station = 0;
   std::optional<double> latitude_deg;   // degrees north, -90..90
   std::optional<double> longitude_deg;  // degrees east, -180..360
   std::string source;                   // where the position came from
+  std::vector<ArchiveSources> archives;
+
+  // The facts of the archive file `name` (without folders); null when the
+  // file has none.
+  const ArchiveSources* archive_named(std::string_view name) const;
 };
 
 // The station file's name for a station, in `dir` ("" for the current one).

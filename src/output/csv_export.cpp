@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
@@ -22,6 +23,24 @@ char* put_value(char* p, char* end, double v, int decimals) {
   return n > 0 && p + n < end ? p + n : p;
 }
 
+// ",flags,words": the flags as an integer, then their words separated by
+// blanks (the table's names hold no comma).
+char* put_flags(char* p, char* end, QualityFlags flags) {
+  const int n = std::snprintf(p, static_cast<std::size_t>(end - p), ",%u,", static_cast<unsigned>(flags));
+  if (n <= 0 || p + n >= end) return p;
+  p += n;
+  bool first = true;
+  for (const QualityFlag& f : kQualityFlags) {
+    if ((flags & f.mask) == 0) continue;
+    if (p + f.name.size() + 1 >= end) break;
+    if (!first) *p++ = ' ';
+    std::memcpy(p, f.name.data(), f.name.size());
+    p += f.name.size();
+    first = false;
+  }
+  return p;
+}
+
 double wind_speed_or_none(float v) { return v > kMissingWindAbove ? NAN : v; }
 double direction_or_none(float v) { return v >= 0.0f && v <= 360.0f ? v : NAN; }
 
@@ -30,7 +49,7 @@ double direction_or_none(float v) { return v >= 0.0f && v <= 360.0f ? v : NAN; }
 void CsvWriter::write_head(TextSink& file) const {
   file.append(
       "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
-      "dspr [degree],wspd [m/s],wdir [degree]");
+      "dspr [degree],wspd [m/s],wdir [degree],quality,quality flags");
   if (boundary_columns_)
     file.append(
         ",boundary hs [m],boundary tp [s],boundary tm [s],boundary dir [degree],"
@@ -39,7 +58,7 @@ void CsvWriter::write_head(TextSink& file) const {
 }
 
 void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
-  char buf[512];
+  char buf[1024];
   char* const end = buf + sizeof buf;
   const CivilHour t = hour_of_stamp(h.stamp);
   char* p = buf + std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:00:00Z,%05d", t.year,
@@ -54,6 +73,7 @@ void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
   p = put_value(p, end, q.spread_deg, 2);
   p = put_value(p, end, h.wind_speed_ms, 2);
   p = put_value(p, end, h.wind_from_deg, 1);
+  p = put_flags(p, end, h.flags);
   if (boundary_columns_) {
     const WaveRow* b = h.boundary_row;
     p = put_value(p, end, b ? b->height_m : NAN, 4);
@@ -82,7 +102,7 @@ class CsvExporter : public HourExporter {
   }
   void hour(const ExportHour& h) override { writer_.write_hour(sink_, h); }
   void finish() override { sink_.close(); }
-  void commit() override { staged_.commit(); }
+  void add_to(StagedCommit& files) override { files.add(staged_); }
   void abandon() noexcept override {
     sink_.close_quietly();
     staged_.abandon();

@@ -3,10 +3,13 @@
 // then a row per kept hour:
 //   time (ISO 8601, UTC, the hour of the stamp), station, hs (4 sqrt(m0)),
 //   tp, tm01, tm02, dm and dp (mean and peak direction, compass, coming
-//   from), dspr (directional spread), wspd and wdir (the hour's 10-m wind)
+//   from), dspr (directional spread), wspd and wdir (the hour's 10-m wind),
+//   quality (the hour's flags as an integer) and quality flags (their
+//   words, separated by blanks; spectrum/quality_flags.hpp)
 // and with option 2 the values of the *.dat row of the hour's set. A value
 // the hour does not have is left empty: the parameters of an hour without a
-// spectral set, a missing wind.
+// spectral set, the directions that bands without one leave undefined, a
+// missing wind.
 #pragma once
 
 #include <memory>

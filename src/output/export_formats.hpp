@@ -24,8 +24,6 @@ struct ExportFormat {
   // What --help says of the flag, the text beside "--netcdf FILE", its
   // lines separated by '\n'.
   std::string_view help{};
-  // Whether each hour must carry its 144-direction densities.
-  bool needs_densities = false;
   // What the file gives when the run has no position, for the warning
   // ("gives LOCATIONS 0 0"); null: it needs none.
   const char* without_position = nullptr;

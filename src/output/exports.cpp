@@ -6,6 +6,7 @@
 
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
+#include "formats/directional_moments.hpp"
 #include "formats/stamps.hpp"
 
 namespace buoyspec {
@@ -17,6 +18,28 @@ std::string layout_file_path(const std::string& path, int index) {
   named += "-" + std::to_string(index + 1);
   named += p.extension();
   return named.string();
+}
+
+LayoutFileNames::LayoutFileNames(const std::string& path) {
+  const std::filesystem::path p(path);
+  head_ = p.stem().string() + "-";
+  tail_ = p.extension().string();
+}
+
+bool LayoutFileNames::contains(std::string_view name) const {
+  if (name.size() <= head_.size() + tail_.size() || name.substr(0, head_.size()) != head_ ||
+      name.substr(name.size() - tail_.size()) != tail_)
+    return false;
+  const std::string_view number =
+      name.substr(head_.size(), name.size() - head_.size() - tail_.size());
+  if (number.front() == '0' || number == "1") return false;
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool is_layout_file_name(const std::string& path, std::string_view name) {
+  return LayoutFileNames(path).contains(name);
 }
 
 std::string HourExporter::file_of_layout(int index) const {
@@ -39,6 +62,7 @@ struct RowPart {
   std::int32_t station = 0;
   WaveRow row{};
   float anemometer_height_m = 0;
+  bool height_adjusted = false;
 };
 
 constexpr std::array<int, kDirections> bins_of_directions() {
@@ -48,19 +72,37 @@ constexpr std::array<int, kDirections> bins_of_directions() {
 }
 constexpr std::array<int, kDirections> kBinOfDirection = bins_of_directions();
 
+std::vector<double> export_directions() {
+  std::vector<double> d(kDirections);
+  for (int k = 0; k < kDirections; ++k) d[static_cast<std::size_t>(k)] = export_direction_deg(k);
+  return d;
+}
+
+bool ratio_in_range(float r) { return r >= 0.0f && r <= 1.0f; }
+
+// The flag of the hour's source.
+QualityFlags source_flag(HourSource source) {
+  switch (source) {
+    case HourSource::Historical: return kFlagSourceHistorical;
+    case HourSource::Realtime: return kFlagSourceRealtime;
+    case HourSource::Netcdf: return kFlagSourceNetcdf;
+  }
+  return 0;
+}
+
 class ExportingOutput : public OutputSet {
  public:
   ExportingOutput(std::unique_ptr<OutputSet> inner,
-                  std::vector<std::unique_ptr<HourExporter>> exporters, bool boundary_rows,
-                  bool has_position)
-      : inner_(std::move(inner)), exporters_(std::move(exporters)), boundary_rows_(boundary_rows),
-        has_position_(has_position) {
-    for (const auto& e : exporters_) densities_ = densities_ || e->needs_densities();
-    if (densities_) efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
+                  std::vector<std::unique_ptr<HourExporter>> exporters, ExportRun run)
+      : inner_(std::move(inner)), exporters_(std::move(exporters)), run_(std::move(run)),
+        directions_(export_directions()) {
+    efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
   }
 
   TextSink* file(FileRole role) override { return inner_->file(role); }
-  bool needs_distributions() const override { return densities_ || inner_->needs_distributions(); }
+  // The hours' parameters are those of the exported densities, so every
+  // set comes with its distributions.
+  bool needs_distributions() const override { return true; }
 
   void start() override {
     inner_->start();
@@ -69,7 +111,8 @@ class ExportingOutput : public OutputSet {
 
   void met_row(const MetRowView& met) override {
     inner_->met_row(met);
-    const RowPart part{stamp_of(met.date), met.station, met.row, met.anemometer_height_m};
+    const RowPart part{stamp_of(met.date), met.station, met.row, met.anemometer_height_m,
+                       met.height_adjusted};
     if (pending_ && pending_->stamp == part.stamp) {
       pending_ = part;  // a later row of the same hour
       return;
@@ -96,7 +139,11 @@ class ExportingOutput : public OutputSet {
     OutputFindings f = inner_->findings();
     f.layout_splits = splits_;
     f.layout_changes = layout_changes_;
-    if (!has_position_)
+    f.quality = quality_;
+    f.hours_with_undirected_bands = undirected_hours_;
+    f.hours_without_mean_direction = without_mean_;
+    f.hours_without_peak_direction = without_peak_;
+    if (!run_.has_position)
       for (const auto& e : exporters_)
         if (e->format().without_position != nullptr)
           f.without_position.push_back(
@@ -112,9 +159,9 @@ class ExportingOutput : public OutputSet {
     inner_->finish();
     for (const auto& e : exporters_) e->finish();
   }
-  void commit() override {
-    inner_->commit();
-    for (const auto& e : exporters_) e->commit();
+  void add_to(StagedCommit& files) override {
+    inner_->add_to(files);
+    for (const auto& e : exporters_) e->add_to(files);
   }
   void abandon() noexcept override {
     inner_->abandon();
@@ -151,6 +198,7 @@ class ExportingOutput : public OutputSet {
     const float wd = part.row.wind_from_deg;
     h.wind_speed_ms = ws > kMissingWindAbove ? kUndefined : ws;
     h.wind_from_deg = (wd >= 0.0f && wd <= 360.0f) ? wd : kUndefined;
+    if (part.height_adjusted && !std::isnan(h.wind_speed_ms)) h.flags |= kFlagWindHeightAdjusted;
   }
 
   static ExportHour empty_hour(std::int32_t stamp) {
@@ -160,7 +208,7 @@ class ExportingOutput : public OutputSet {
     h.anemometer_height_m = kUndefined;
     h.wind_speed_ms = kUndefined;
     h.wind_from_deg = kUndefined;
-    h.params = {kUndefined, kUndefined, kUndefined, kUndefined, kUndefined, kUndefined, kUndefined};
+    h.params = BuoyParameters{};
     return h;
   }
 
@@ -168,7 +216,64 @@ class ExportingOutput : public OutputSet {
     ExportHour h = empty_hour(part.stamp);
     fill_row(h, part);
     h.layout = layout;
+    deliver(h);
+  }
+
+  // The hour's own flags, its count, and the exporters.
+  void deliver(ExportHour& h) {
+    const std::int64_t hour = stamp_epoch_hours(h.stamp);
+    if (run_.sources) h.source = run_.sources->source_of(hour);
+    if (h.source) h.flags |= source_flag(*h.source);
+    if (std::isnan(h.wind_speed_ms) || std::isnan(h.wind_from_deg)) h.flags |= kFlagWindUnknown;
+    if (delivered_any_ && hour > next_expected(last_hour_)) h.flags |= kFlagGapBefore;
+    delivered_any_ = true;
+    last_hour_ = hour;
+    quality_.add(h.flags);
+    if (h.bands_without_direction > 0) ++undirected_hours_;
+    if (h.params.mostly_without_direction) ++without_mean_;
+    if (h.params.peak_without_direction) ++without_peak_;
     for (const auto& e : exporters_) e->hour(h);
+  }
+
+  // The hour the run keeps after `hour` (hours since 1970): the next whose
+  // hour of the day the interval divides.
+  std::int64_t next_expected(std::int64_t hour) const {
+    const std::int32_t step = run_.interval_hours > 1 ? run_.interval_hours : 1;
+    std::int64_t next = hour + 1;
+    for (int i = 0; i < 24 && hour_of_epoch_hours(next).hour % step != 0; ++i) ++next;
+    return next;
+  }
+
+  // The bands' flags, their part of the spectrum and the parameters.
+  void describe_bands(ExportHour& h, const SpectralSetView& set) {
+    const BandSet& b = set.bands;
+    for (int j = 1; j <= set.band_count; ++j) {
+      const std::size_t i = static_cast<std::size_t>(j - 1);
+      const bool directed = band_carries_direction(b.r1[j], b.r2[j]);
+      QualityFlags f = 0;
+      if (!directed && b.energy_m2_hz[j] > 0.0f) {
+        f |= kFlagNoDirection;
+        ++h.bands_without_direction;
+      }
+      if (!ratio_in_range(b.r1[j]) || !ratio_in_range(b.r2[j])) f |= kFlagRatioOutOfRange;
+      if (set.outcomes != nullptr) {
+        const BandOutcome& o = (*set.outcomes)[static_cast<std::size_t>(j)];
+        if (o.scaled) f |= kFlagMultipliersScaled;
+        f |= fallback_flag(o.fallback);
+      }
+      band_flags_[i] = f;
+      h.flags |= f;
+      SpectrumBand& band = spectrum_[i];
+      band.freq_hz = b.freq_hz[j];
+      band.energy = b.energy_m2_hz[j];
+      band.directed = directed;
+      band.a1 = band.b1 = 0;
+      if (h.efth != nullptr)
+        directions_.first_moments(h.efth + i * kDirections, band.a1, band.b1);
+    }
+    h.band_flags = band_flags_.data();
+    h.params = buoy_parameters(std::span(spectrum_.data(), static_cast<std::size_t>(set.band_count)),
+                               h.layout->widths);
   }
 
   void hand_on_set(const RowPart* part, const SpectralSetView& set) {
@@ -184,7 +289,7 @@ class ExportingOutput : public OutputSet {
     h.layout = layout;
     h.bands = &set.bands;
     h.band_count = set.band_count;
-    if (densities_ && set.spectra != nullptr) {
+    if (set.spectra != nullptr) {
       float* out = efth_.data();
       for (int j = 1; j <= set.band_count; ++j) {
         const CircleValues& d = (*set.spectra)[static_cast<std::size_t>(j)];
@@ -195,9 +300,9 @@ class ExportingOutput : public OutputSet {
       }
       h.efth = efth_.data();
     }
-    h.params = buoy_parameters(set.bands, set.band_count, layout->widths);
-    if (boundary_rows_) h.boundary_row = inner_->last_boundary_row();
-    for (const auto& e : exporters_) e->hour(h);
+    describe_bands(h, set);
+    if (run_.boundary_rows) h.boundary_row = inner_->last_boundary_row();
+    deliver(h);
   }
 
   static bool same_layout(const BandLayout& l, const SpectralSetView& set) {
@@ -241,10 +346,16 @@ class ExportingOutput : public OutputSet {
 
   std::unique_ptr<OutputSet> inner_;
   std::vector<std::unique_ptr<HourExporter>> exporters_;
-  const bool boundary_rows_;
-  const bool has_position_;
-  bool densities_ = false;
+  const ExportRun run_;
+  const CompassDirections directions_;  // of efth's directions
   std::vector<float> efth_;
+  std::array<QualityFlags, kMaxBands> band_flags_{};
+  std::array<SpectrumBand, kMaxBands> spectrum_{};
+
+  bool delivered_any_ = false;
+  std::int64_t last_hour_ = 0;  // of the hour delivered last, since 1970
+  QualityCounts quality_;
+  long undirected_hours_ = 0, without_mean_ = 0, without_peak_ = 0;
 
   std::optional<RowPart> pending_;
   std::vector<RowPart> early_;  // hours without a set before the run's first set
@@ -261,17 +372,17 @@ class ExportingOutput : public OutputSet {
 
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               std::vector<std::unique_ptr<HourExporter>> exporters,
-                                              bool boundary_rows, bool has_position) {
-  return std::make_unique<ExportingOutput>(std::move(inner), std::move(exporters), boundary_rows,
-                                           has_position);
+                                              ExportRun run) {
+  return std::make_unique<ExportingOutput>(std::move(inner), std::move(exporters), std::move(run));
 }
 
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               const ExportSettings& settings) {
   std::vector<std::unique_ptr<HourExporter>> exporters;
   for (const ExportRequest& r : settings.requests) exporters.push_back(r.format->make(r, settings));
-  return make_export_output(std::move(inner), std::move(exporters), settings.boundary_columns,
-                            settings.position.has_value());
+  return make_export_output(std::move(inner), std::move(exporters),
+                            {settings.boundary_columns, settings.position.has_value(),
+                             settings.interval_hours, settings.sources});
 }
 
 }  // namespace buoyspec

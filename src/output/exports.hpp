@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/angles.hpp"
@@ -30,6 +31,7 @@
 #include "output/export_formats.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/buoy_parameters.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
 
@@ -38,6 +40,12 @@ struct ExportSettings {
   std::optional<GeoPosition> position;
   std::optional<float> depth_m;  // the buoy depth, where the run knows it
   bool boundary_columns = false;  // option 2: the CSV carries the *.dat values
+  // The run's output interval (1 for every hour): a longer step between two
+  // exported hours is a gap.
+  std::int32_t interval_hours = 1;
+  // Where the archive's hours came from, as the importer recorded it in the
+  // station file; none where nothing is known.
+  std::optional<ArchiveSources> sources;
   // For the files' descriptions.
   std::string archive_path;
   std::string estimator;
@@ -61,6 +69,21 @@ inline constexpr double kPerRadianToPerDegree = 3.14159265358979323846 / 180.0;
 // itself, then FILE with "-2", "-3", ... before its extension (run.nc,
 // run-2.nc; a name without an extension gets it at its end).
 std::string layout_file_path(const std::string& path, int index);
+// Whether `name` is the file name of a layout after the first for `path`:
+// its stem, "-", a number from 2 and its extension (run-2.nc, run-17.nc for
+// run.nc). A run refuses any archive or other output of such a name in the
+// folder of `path`: a later band layout could write it.
+bool is_layout_file_name(const std::string& path, std::string_view name);
+// The same test for many names against one path.
+class LayoutFileNames {
+ public:
+  explicit LayoutFileNames(const std::string& path);
+  bool contains(std::string_view name) const;
+
+ private:
+  std::string head_;  // the stem and "-"
+  std::string tail_;  // the extension
+};
 
 // A band layout of the run, numbered in the order it first appeared.
 struct BandLayout {
@@ -83,6 +106,14 @@ struct ExportHour {
   // 90 m/s and more, a direction outside 0..360).
   float wind_speed_ms = 0;
   float wind_from_deg = 0;
+  // The hour's quality flags (spectrum/quality_flags.hpp), and those of its
+  // bands: band_count of them, null when the hour has no set.
+  QualityFlags flags = 0;
+  const QualityFlags* band_flags = nullptr;
+  // The bands with energy but no direction.
+  int bands_without_direction = 0;
+  // Where the hour's spectrum came from, when the importer recorded it.
+  std::optional<HourSource> source;
   // The layout whose files take the hour; null only in a run without any
   // spectral set.
   const BandLayout* layout = nullptr;
@@ -90,14 +121,16 @@ struct ExportHour {
   const BandSet* bands = nullptr;
   int band_count = 0;
   // band_count x 144 densities in m^2/Hz/degree, band by band, direction k
-  // fastest; null when the hour has no set or no exporter reads them.
+  // fastest; null when the hour has no set.
   const float* efth = nullptr;
-  BuoyParameters params{};  // of the set
+  // Of the set: the archive's band energies and the first moments of the
+  // exported densities (efth), by the definitions of buoy_parameters.hpp.
+  BuoyParameters params{};
   const WaveRow* boundary_row = nullptr;  // option 2: the *.dat row of the set
 };
 
 // The exporter of one request. The calls come in the order start, hour
-// ..., finish, commit; abandon instead after a failure.
+// ..., finish, add_to; abandon instead after a failure.
 class HourExporter {
  public:
   explicit HourExporter(ExportRequest request) : request_(std::move(request)) {}
@@ -105,8 +138,6 @@ class HourExporter {
 
   const ExportRequest& request() const { return request_; }
   const ExportFormat& format() const { return *request_.format; }
-  // Whether hours must carry their densities (efth).
-  bool needs_densities() const { return format().needs_densities; }
   // The file of layout `index` (for the warnings); empty for a format
   // without a file per layout.
   std::string file_of_layout(int index) const;
@@ -116,8 +147,8 @@ class HourExporter {
   virtual void hour(const ExportHour& hour) = 0;
   // Completes and closes the files; a failure throws RunError naming the file.
   virtual void finish() = 0;
-  // Puts the files in place.
-  virtual void commit() = 0;
+  // Hands the files to the run's commit, which puts them in place.
+  virtual void add_to(StagedCommit& files) = 0;
   // Removes every file not yet in place; never throws.
   virtual void abandon() noexcept = 0;
 
@@ -129,12 +160,20 @@ class HourExporter {
   ExportRequest request_;
 };
 
+// What the exports wrapper needs of the run besides its exporters.
+struct ExportRun {
+  bool boundary_rows = false;  // hours carry the option's *.dat row
+  bool has_position = false;   // the findings name the files that need one
+  std::int32_t interval_hours = 1;
+  std::optional<ArchiveSources> sources;
+};
+
 // Wraps `inner`: it is fed unchanged, and the hours go to the exporters.
-// `boundary_rows`: hours carry the option's *.dat row; `has_position`: the
-// run knows the buoy's position (the findings name the files that need one).
+// Every hour with a set carries its densities: the parameters are those of
+// the exported spectrum.
 std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
                                               std::vector<std::unique_ptr<HourExporter>> exporters,
-                                              bool boundary_rows, bool has_position);
+                                              ExportRun run);
 
 // The exporters of the settings' requests, made by their formats'
 // factories, around `inner`.

@@ -4,7 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fields/run_error.hpp"
@@ -15,6 +18,7 @@ namespace buoyspec {
 static_assert(NetcdfDataset::kGlobal == NC_GLOBAL);
 static_assert(NetcdfDataset::kUnlimited == NC_UNLIMITED);
 static_assert(kNetcdfFloatFill == NC_FILL_FLOAT);
+static_assert(kNetcdfShortFill == NC_FILL_SHORT);
 
 namespace {
 
@@ -40,7 +44,25 @@ void keep_freed_heap() {
 #endif
 }
 
-nc_type type_of(NetcdfType t) { return t == NetcdfType::Double ? NC_DOUBLE : NC_FLOAT; }
+nc_type type_of(NetcdfType t) {
+  switch (t) {
+    case NetcdfType::Double: return NC_DOUBLE;
+    case NetcdfType::Int: return NC_INT;
+    case NetcdfType::Short: return NC_SHORT;
+    case NetcdfType::Float: break;
+  }
+  return NC_FLOAT;
+}
+
+// The library's reason, and the system's where HDF5 failed to write the
+// file: "NetCDF: HDF error" alone does not say that the disk is full.
+std::string reason_of(const char* library_reason, int status, int system_error) {
+  std::string reason = library_reason;
+  if (status == NC_EHDFERR && (system_error == ENOSPC || system_error == EFBIG ||
+                               system_error == EDQUOT || system_error == EIO))
+    reason += std::string(" (") + std::strerror(system_error) + ")";
+  return reason;
+}
 
 }  // namespace
 
@@ -53,9 +75,13 @@ template <class Call>
 void NetcdfDataset::call(std::string_view step, Call&& library_call) {
   std::lock_guard<std::mutex> lock(netcdf_lock());
   const NetcdfLibrary& nc = netcdf_library();
+  errno = 0;
   const int status = library_call(nc);
-  if (status != NC_NOERR)
-    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " + nc.strerror(status));
+  if (status != NC_NOERR) {
+    const int system_error = errno;
+    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " +
+                   reason_of(nc.strerror(status), status, system_error));
+  }
 }
 
 const char* NetcdfDataset::name_of(int var) const {
@@ -65,6 +91,12 @@ const char* NetcdfDataset::name_of(int var) const {
 
 void NetcdfDataset::stage() {
   keep_freed_heap();
+  // A pipe or a device at the name is refused before it is opened: opening
+  // a pipe for writing would wait for a reader.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+      !S_ISDIR(st.st_mode))
+    throw RunError("cannot create " + what_ + ": a NetCDF file must be a regular file");
   staged_.create(path_, what_);
   const int fd = staged_.release_fd();
   if (fd >= 0) ::close(fd);
@@ -102,8 +134,12 @@ int NetcdfDataset::define_variable(const NetcdfVariable& v) {
   if (v.names.long_name) text_attribute(var, "long_name", v.names.long_name);
   if (v.filled) {
     static constexpr double kDoubleFill = NC_FILL_DOUBLE;
+    static constexpr std::int32_t kIntFill = NC_FILL_INT;
     const void* fill = v.type == NetcdfType::Double ? static_cast<const void*>(&kDoubleFill)
-                                                    : static_cast<const void*>(&kNetcdfFloatFill);
+                       : v.type == NetcdfType::Int  ? static_cast<const void*>(&kIntFill)
+                       : v.type == NetcdfType::Short
+                           ? static_cast<const void*>(&kNetcdfShortFill)
+                           : static_cast<const void*>(&kNetcdfFloatFill);
     call("_FillValue", [&](const NetcdfLibrary& nc) { return nc.def_var_fill(ncid_, var, NC_FILL, fill); });
   }
   for (const NetcdfText& t : v.texts) text_attribute(var, t.name, t.value);
@@ -133,6 +169,20 @@ void NetcdfDataset::float_attribute(int var, const char* name, std::span<const f
   });
 }
 
+void NetcdfDataset::int_attribute(int var, const char* name,
+                                  std::span<const std::int32_t> values) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_int(ncid_, var, name, NC_INT, values.size(), values.data());
+  });
+}
+
+void NetcdfDataset::short_attribute(int var, const char* name,
+                                    std::span<const std::int16_t> values) {
+  call(name, [&](const NetcdfLibrary& nc) {
+    return nc.put_att_short(ncid_, var, name, NC_SHORT, values.size(), values.data());
+  });
+}
+
 void NetcdfDataset::end_definitions() {
   call("header", [&](const NetcdfLibrary& nc) { return nc.enddef(ncid_); });
 }
@@ -159,7 +209,25 @@ void NetcdfDataset::put(int var, std::span<const std::size_t> start,
   });
 }
 
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const std::int32_t* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_int(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
+void NetcdfDataset::put(int var, std::span<const std::size_t> start,
+                        std::span<const std::size_t> count, const std::int16_t* values) {
+  call(name_of(var), [&](const NetcdfLibrary& nc) {
+    return nc.put_vara_short(ncid_, var, start.data(), count.data(), values);
+  });
+}
+
 void NetcdfDataset::finish() {
+  // Everything written out first: a write that fails here leaves the file
+  // open, for abandon to drop. A close whose own writes fail would leave
+  // the library in pieces.
+  call("close", [&](const NetcdfLibrary& nc) { return nc.sync(ncid_); });
   const int ncid = ncid_;
   ncid_ = -1;
   call("close", [&](const NetcdfLibrary& nc) { return nc.close(ncid); });
@@ -170,7 +238,16 @@ void NetcdfDataset::commit() { staged_.commit(); }
 void NetcdfDataset::abandon() noexcept {
   if (ncid_ >= 0) {
     std::lock_guard<std::mutex> lock(netcdf_lock());
-    netcdf_library().abort(ncid_);
+    // The library's abort writes out what it holds before it closes the
+    // file, and a write that fails there (a full disk, a size limit: the
+    // likely reasons to abandon) makes it, and HDF5 at the exit, walk
+    // objects already freed. So the file is not closed: it is emptied (its
+    // space on the disk freed), removed below, and the library's handle of
+    // it stays open until the process ends, never written again (HDF5 is
+    // told not to close files at the exit: netcdf_library.cpp). The open
+    // handle also keeps the file's inode from a later file of the run,
+    // which HDF5 would take for this one, still open.
+    if (!staged_.temporary().empty()) ::truncate(staged_.temporary().c_str(), 0);
     ncid_ = -1;
   }
   staged_.abandon();

@@ -15,17 +15,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "formats/netcdf_names.hpp"
 
 namespace buoyspec {
 
-enum class NetcdfType { Float, Double };
+enum class NetcdfType { Float, Double, Int, Short };
 
 // A text attribute of a variable beyond its names ("calendar", "axis",
 // "coordinates").
@@ -42,7 +44,8 @@ struct NetcdfVariable {
   NetcdfType type = NetcdfType::Float;
   std::span<const int> dims{};  // the dimensions' ids, slowest first; none: a scalar
   // Whether values not written read as the library's fill value of the
-  // type, stated as _FillValue (kNetcdfFloatFill for a float).
+  // type, stated as _FillValue (kNetcdfFloatFill for a float,
+  // kNetcdfShortFill for a short).
   bool filled = false;
   std::span<const NetcdfText> texts{};
   // Empty: stored whole and uncompressed; otherwise in chunks of these
@@ -53,6 +56,8 @@ struct NetcdfVariable {
 
 // The fill value of float variables (the library's NC_FILL_FLOAT).
 inline constexpr float kNetcdfFloatFill = 9.9692099683868690e+36f;
+// The fill value of short variables (NC_FILL_SHORT).
+inline constexpr std::int16_t kNetcdfShortFill = -32767;
 
 class NetcdfDataset {
  public:
@@ -81,6 +86,8 @@ class NetcdfDataset {
   int define_variable(const NetcdfVariable& variable);
   void text_attribute(int var, const char* name, std::string_view value);
   void float_attribute(int var, const char* name, std::span<const float> values);
+  void int_attribute(int var, const char* name, std::span<const std::int32_t> values);
+  void short_attribute(int var, const char* name, std::span<const std::int16_t> values);
   // Leaves define mode (step "header"), and enters it again ("define mode").
   void end_definitions();
   void redefine();
@@ -92,12 +99,21 @@ class NetcdfDataset {
            const float* values);
   void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
            const double* values);
+  void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
+           const std::int32_t* values);
+  void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
+           const std::int16_t* values);
 
   // Writes out and closes the file.
   void finish();
   // Puts the file in place.
   void commit();
-  // Drops the file: nothing of it stays; never throws.
+  // Hands the file to a run's commit instead.
+  void add_to(StagedCommit& files) { files.add(staged_); }
+  // Drops the file: nothing of it stays on the disk; never throws. After a
+  // failed write (a full disk) too: the library is not asked to close a
+  // created file (its handle and a little memory stay until the process
+  // ends), since its close writes and fails again, fatally.
   void abandon() noexcept;
 
  private:

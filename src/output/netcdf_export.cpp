@@ -8,6 +8,7 @@
 #include "formats/netcdf_export_names.hpp"
 #include "output/netcdf_dataset.hpp"
 #include "output/per_layout_files.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
 namespace {
@@ -29,6 +30,30 @@ constexpr std::array<const NetcdfVariableName*, kSeriesCount> kSeries = {
 constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
 constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
+// The flags of `band_only` rows or all, as CF's flag_masks, flag_meanings
+// and a comment of "word: meaning" sentences.
+struct FlagTexts {
+  std::vector<QualityFlags> masks;
+  std::string meanings, comment;
+};
+FlagTexts flag_texts(bool band_only) {
+  FlagTexts t;
+  for (const QualityFlag& f : kQualityFlags) {
+    if (band_only && !f.band) continue;
+    t.masks.push_back(f.mask);
+    t.meanings += (t.meanings.empty() ? "" : " ") + std::string(f.name);
+    t.comment += (t.comment.empty() ? "" : "; ") + std::string(f.name) + ": " + std::string(f.meaning);
+  }
+  return t;
+}
+
+// The realtime files' rounding, for the history of a file that has such
+// hours.
+constexpr const char* kRealtimeRounding =
+    " came from NDBC's realtime files, which round each hour's densities to 1/100 of its peak and "
+    "its directions to 4 degrees: against NDBC's own summary their Hs and Tm02 come out low, by "
+    "about 0.02 m and 0.13 s";
+
 class NetcdfFile {
  public:
   NetcdfFile(const std::string& path, std::string what, const ExportSettings& settings)
@@ -49,11 +74,23 @@ class NetcdfFile {
     series_[Dm][slot] = or_fill(h.params.mean_from_deg);
     series_[Dp][slot] = or_fill(h.params.peak_from_deg);
     series_[Dspr][slot] = or_fill(h.params.spread_deg);
-    if (h.has_row) note_anemometer(h.anemometer_height_m);
+    quality_[slot] = static_cast<std::int32_t>(h.flags);
+    // A height is known only where it carried a wind: a 'B' line without
+    // wind holds the default height the importer writes.
+    if (h.has_row && !std::isnan(h.wind_speed_ms)) note_anemometer(h.anemometer_height_m);
+    if (h.source == HourSource::Realtime) ++realtime_hours_;
     if (h.efth != nullptr && h.band_count > 0) {
       const std::size_t start[3] = {hours_, 0, 0};
       const std::size_t count[3] = {1, static_cast<std::size_t>(h.band_count), kDirections};
       data_.put(efth_, start, count, h.efth);
+    }
+    if (h.band_flags != nullptr && h.band_count > 0) {
+      for (int j = 0; j < h.band_count; ++j)
+        band_flags_[static_cast<std::size_t>(j)] =
+            static_cast<std::int16_t>(h.band_flags[static_cast<std::size_t>(j)]);
+      const std::size_t start[2] = {hours_, 0};
+      const std::size_t count[2] = {1, static_cast<std::size_t>(h.band_count)};
+      data_.put(band_quality_, start, count, band_flags_.data());
     }
     ++hours_;
     if (hours_ - block_start_ == kBlockHours) write_block();
@@ -65,11 +102,15 @@ class NetcdfFile {
     data_.redefine();
     if (!anemometer_heights_.empty())
       data_.float_attribute(NetcdfDataset::kGlobal, "anemometer_height_m", anemometer_heights_);
+    if (realtime_hours_ > 0)
+      data_.text_attribute(NetcdfDataset::kGlobal, "history",
+                           std::to_string(realtime_hours_) +
+                               (realtime_hours_ == 1 ? " hour" : " hours") + kRealtimeRounding);
     data_.end_definitions();
     data_.finish();
   }
 
-  void commit() { data_.commit(); }
+  void add_to(StagedCommit& files) { data_.add_to(files); }
   void abandon() noexcept { data_.abandon(); }
 
  private:
@@ -114,6 +155,30 @@ class NetcdfFile {
                                  .texts = kOnTheBuoy,
                                  .chunks = series_chunk});
 
+    const FlagTexts hour_flags = flag_texts(false), band_flags = flag_texts(true);
+    quality_var_ = data_.define_variable({.names = names::kQuality,
+                                          .type = NetcdfType::Int,
+                                          .dims = over_time,
+                                          .texts = kOnTheBuoy,
+                                          .chunks = series_chunk});
+    std::vector<std::int32_t> masks(hour_flags.masks.begin(), hour_flags.masks.end());
+    data_.int_attribute(quality_var_, "flag_masks", masks);
+    data_.text_attribute(quality_var_, "flag_meanings", hour_flags.meanings);
+    data_.text_attribute(quality_var_, "comment", hour_flags.comment);
+    const int band_dims[2] = {time_dim, freq_dim};
+    const std::size_t band_chunk[2] = {kBlockHours, bands > 0 ? bands : 1};
+    band_quality_ = data_.define_variable({.names = names::kBandQuality,
+                                           .type = NetcdfType::Short,
+                                           .dims = band_dims,
+                                           .filled = true,
+                                           .texts = kOnTheBuoy,
+                                           .chunks = band_chunk});
+    std::vector<std::int16_t> band_masks;
+    for (QualityFlags m : band_flags.masks) band_masks.push_back(static_cast<std::int16_t>(m));
+    data_.short_attribute(band_quality_, "flag_masks", band_masks);
+    data_.text_attribute(band_quality_, "flag_meanings", band_flags.meanings);
+    data_.text_attribute(band_quality_, "comment", band_flags.comment);
+
     const int global = NetcdfDataset::kGlobal;
     data_.text_attribute(global, "Conventions", "CF-1.8");
     if (station != nullptr) {
@@ -127,6 +192,12 @@ class NetcdfFile {
     }
     data_.text_attribute(global, "source", "buoyspec " + settings_.tool_version);
     data_.text_attribute(global, "archive_file", settings_.archive_path);
+    if (settings_.sources && !settings_.sources->inputs.empty()) {
+      std::string files;
+      for (const SourceFile& f : settings_.sources->inputs)
+        files += (files.empty() ? "" : ", ") + f.name + " (" + std::string(hour_source_name(f.source)) + ")";
+      data_.text_attribute(global, "source_files", files);
+    }
     data_.text_attribute(global, "estimator", settings_.estimator);
     data_.text_attribute(global, "command_line", settings_.command_line);
     data_.text_attribute(global, "directions",
@@ -159,6 +230,7 @@ class NetcdfFile {
     for (int s = 0; s < kSeriesCount; ++s)
       data_.put(series_vars_[static_cast<std::size_t>(s)], start, count,
                 series_[static_cast<std::size_t>(s)].data());
+    data_.put(quality_var_, start, count, quality_.data());
     block_start_ = hours_;
   }
 
@@ -172,11 +244,15 @@ class NetcdfFile {
   const ExportSettings& settings_;
   int time_ = -1, freq_ = -1, dir_ = -1, efth_ = -1, lat_ = -1, lon_ = -1, dpt_ = -1;
   std::array<int, kSeriesCount> series_vars_{};
+  int quality_var_ = -1, band_quality_ = -1;
   std::size_t hours_ = 0;        // written to the time dimension
   std::size_t block_start_ = 0;  // the first hour of the block not yet written
   std::array<double, kBlockHours> times_{};
   std::array<std::array<float, kBlockHours>, kSeriesCount> series_{};
-  std::vector<float> anemometer_heights_;  // the distinct heights, in the order seen
+  std::array<std::int32_t, kBlockHours> quality_{};
+  std::array<std::int16_t, kMaxBands> band_flags_{};
+  std::vector<float> anemometer_heights_;  // the distinct heights with a wind, in the order seen
+  long realtime_hours_ = 0;
 };
 
 class NetcdfExporter : public HourExporter {
@@ -193,8 +269,8 @@ class NetcdfExporter : public HourExporter {
   void finish() override {
     files_.each([](NetcdfFile& f) { f.finish(); });
   }
-  void commit() override {
-    files_.each([](NetcdfFile& f) { f.commit(); });
+  void add_to(StagedCommit& files) override {
+    files_.each([&](NetcdfFile& f) { f.add_to(files); });
   }
   void abandon() noexcept override {
     files_.each([](NetcdfFile& f) { f.abandon(); });

@@ -10,9 +10,17 @@
 //   lat, lon, dpt          scalars (fill values where the run has none)
 //   wspd, wdir             the 10-m wind of the hour's 'B' row
 //   hs, tp, tm01, tm02, dm, dp, dspr   the set's parameters at the buoy
+//                          (spectrum/buoy_parameters.hpp)
+//   quality(time) int, band_quality(time, freq) short   the flags of each
+//                          hour and band, with CF's flag_masks and
+//                          flag_meanings (spectrum/quality_flags.hpp)
 // Every value a file does not have is its variable's _FillValue. The time
 // series and efth are compressed (deflate with shuffle) and chunked by time,
 // efth one hour a chunk, so that a year is written in bounded memory.
+// Global attributes say only what the run knows: the anemometer heights of
+// the hours with a wind, the input files the station file names for the
+// archive (source_files), and in `history` how many hours came from NDBC's
+// realtime files and how they are rounded.
 // A run without any spectral set writes freq as an empty (unlimited)
 // dimension.
 #pragma once

@@ -11,7 +11,6 @@
 namespace buoyspec {
 
 struct NetcdfLibrary {
-  decltype(&::nc_abort) abort;
   decltype(&::nc_close) close;
   decltype(&::nc_create) create;
   decltype(&::nc_def_dim) def_dim;
@@ -21,13 +20,18 @@ struct NetcdfLibrary {
   decltype(&::nc_def_var_fill) def_var_fill;
   decltype(&::nc_enddef) enddef;
   decltype(&::nc_put_att_float) put_att_float;
+  decltype(&::nc_put_att_int) put_att_int;
+  decltype(&::nc_put_att_short) put_att_short;
   decltype(&::nc_put_att_text) put_att_text;
   decltype(&::nc_put_var_float) put_var_float;
   decltype(&::nc_put_vara_double) put_vara_double;
   decltype(&::nc_put_vara_float) put_vara_float;
+  decltype(&::nc_put_vara_int) put_vara_int;
+  decltype(&::nc_put_vara_short) put_vara_short;
   decltype(&::nc_redef) redef;
   decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_strerror) strerror;
+  decltype(&::nc_sync) sync;
 };
 
 // The library, loaded once (thread-safe). Throws RunError naming the

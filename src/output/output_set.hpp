@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fields/staged_commit.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/records.hpp"
+#include "spectrum/fallbacks.hpp"
 #include "spectrum/mem_estimate.hpp"
 #include "spectrum/output_grids.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
 
@@ -26,7 +29,18 @@ struct MetRowView {
   const WaveRow& row;
   std::int32_t station;       // idsta of the line
   float anemometer_height_m;  // the height the wind was reduced from (hum)
+  // The height is not the one the line's field gives (a field outside 2.1
+  // to 19.9 m read as 5 m, a station whose sensors stand at fixed heights).
+  bool height_adjusted = false;
 };
+
+// What the estimate of a band did besides its result.
+struct BandOutcome {
+  Fallback fallback = Fallback::None;  // the requested estimator fell back, and why
+  bool scaled = false;  // the closed form's multipliers exceeded their bound and were scaled down
+};
+// By band slot (1-based), as SetSpectra.
+using SetOutcomes = std::array<BandOutcome, kMaxBands + 1>;
 
 struct SpectralSetView {
   std::int32_t stamp;        // istamp: the stamp the spectral outputs carry
@@ -36,6 +50,8 @@ struct SpectralSetView {
   const DateFields& date;    // of the line that completed the set
   const SetSpectra* spectra; // bands 1..band_count; null unless the set asked for them
   std::int32_t station;      // idsta of the line that completed the set
+  // Bands 1..band_count; null where nothing is known of them.
+  const SetOutcomes* outcomes = nullptr;
 };
 
 // The files of a run, by what they hold (the dialogue's names).
@@ -76,6 +92,13 @@ struct OutputFindings {
   long layout_changes = 0;  // every change of layout between sets, returns included
   // The export files of formats that need a position, in a run without one.
   std::vector<UnplacedExport> without_position;
+  // Exports: how many exported hours had each quality flag; the hours with
+  // bands with energy but no direction, and of them those whose mean
+  // direction and spread, or peak direction, they leave undefined.
+  QualityCounts quality;
+  long hours_with_undirected_bands = 0;
+  long hours_without_mean_direction = 0;
+  long hours_without_peak_direction = 0;
 };
 
 class OutputSet {
@@ -102,9 +125,16 @@ class OutputSet {
   // Flushes and closes the files in the order *.out, *.txt, spectrum, *.dat;
   // a failure throws RunError naming the file.
   virtual void finish();
-  // Puts in place the files the set staged itself (the exports), after
-  // finish() and the run's staged files; a failure throws RunError.
-  virtual void commit() {}
+  // Hands the files the set staged itself (the exports) to the run's
+  // commit, after finish(); the run puts them in place with its own.
+  virtual void add_to(StagedCommit&) {}
+  // Puts the set's own files in place at once, for a set run alone (tests,
+  // benchmarks); a failure throws RunError.
+  void commit() {
+    StagedCommit files;
+    add_to(files);
+    files.complete();
+  }
   // Closes what is open without reporting anything, after a failure, and
   // removes the files the set staged itself.
   virtual void abandon() noexcept;

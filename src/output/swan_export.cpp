@@ -43,12 +43,20 @@ void real_line(TextSink& file, double v) {
   line(file, buf);
 }
 
-// Time coding option 1: yyyymmdd.hhmmss, the hour of the stamp.
-void date_line(TextSink& file, std::int32_t stamp) {
+// Time coding option 1: yyyymmdd.hhmmss, the hour of the stamp; the
+// comment says how many of its bands have no direction.
+void date_line(TextSink& file, std::int32_t stamp, int undirected = 0, int bands = 0) {
   char buf[32];
   const CivilHour t = hour_of_stamp(stamp);
   std::snprintf(buf, sizeof buf, "%04d%02d%02d.%02d0000", t.year, t.month, t.day, t.hour);
-  line(file, buf, "date and time");
+  if (undirected == 0) {
+    line(file, buf, "date and time");
+    return;
+  }
+  char comment[128];
+  std::snprintf(comment, sizeof comment,
+                "date and time; %d of %d bands without direction, spread evenly", undirected, bands);
+  line(file, buf, comment);
 }
 
 // " dddd" for 0..9999: the integers of almost every value.
@@ -149,7 +157,7 @@ void SwanWriter::write_no_data(TextSink& file, std::int32_t stamp) const {
 }
 
 void SwanWriter::write_hour(TextSink& file, std::int32_t stamp, const float* efth,
-                            int band_count) const {
+                            int band_count, int undirected) const {
   const std::size_t n = static_cast<std::size_t>(band_count) * kDirections;
   double largest = 0;
   bool finite = true;
@@ -162,7 +170,7 @@ void SwanWriter::write_hour(TextSink& file, std::int32_t stamp, const float* eft
     write_no_data(file, stamp);
     return;
   }
-  date_line(file, stamp);
+  date_line(file, stamp, undirected, band_count);
   if (largest == 0) {
     line(file, "ZERO");
     return;
@@ -204,7 +212,7 @@ class SwanFile {
   }
   TextSink& sink() { return sink_; }
   void finish() { sink_.close(); }
-  void commit() { staged_.commit(); }
+  void add_to(StagedCommit& files) { files.add(staged_); }
   void abandon() noexcept {
     sink_.close_quietly();
     staged_.abandon();
@@ -233,7 +241,7 @@ class SwanExporter : public HourExporter {
     SwanFile& f = files_.of(h.layout);
     if (!f.has_head()) f.write_head(writer_, head(h.layout, &h.station));
     if (h.bands != nullptr && h.efth != nullptr)
-      writer_.write_hour(f.sink(), h.stamp, h.efth, h.band_count);
+      writer_.write_hour(f.sink(), h.stamp, h.efth, h.band_count, h.bands_without_direction);
     else
       writer_.write_no_data(f.sink(), h.stamp);
   }
@@ -244,8 +252,8 @@ class SwanExporter : public HourExporter {
       f.finish();
     });
   }
-  void commit() override {
-    files_.each([](SwanFile& f) { f.commit(); });
+  void add_to(StagedCommit& files) override {
+    files_.each([&](SwanFile& f) { f.add_to(files); });
   }
   void abandon() noexcept override {
     files_.each([](SwanFile& f) { f.abandon(); });

@@ -5,7 +5,9 @@
 //   buoy's position (LOCATIONS 0 0 without one), AFREQ with the layout's
 //   band frequencies, NDIR with the compass directions the waves come from
 //   (0, 2.5, ... 357.5), QUANT: VaDens in m2/Hz/degr, exception value -99
-// then per hour its date (yyyymmdd.hhmmss) and either
+// then per hour its date (yyyymmdd.hhmmss; its comment says how many bands
+// have energy but no direction, where any have: their energy is spread
+// evenly, as the format has no mark for an unknown direction) and either
 //   FACTOR, the factor, and per frequency one line of 144 integers in the
 //          NDIR order (density = integer x factor; the largest about 9998),
 //   ZERO   for a set whose densities are all zero, or
@@ -37,8 +39,10 @@ class SwanWriter {
  public:
   void write_head(TextSink& file, const SwanHead& head) const;
   // An hour of `band_count` bands, densities in m2/Hz/degree as ExportHour
-  // holds them: FACTOR and its lines, or ZERO.
-  void write_hour(TextSink& file, std::int32_t stamp, const float* efth, int band_count) const;
+  // holds them: FACTOR and its lines, or ZERO. `undirected`: the bands with
+  // energy but no direction, named in the date's comment.
+  void write_hour(TextSink& file, std::int32_t stamp, const float* efth, int band_count,
+                  int undirected = 0) const;
   void write_no_data(TextSink& file, std::int32_t stamp) const;
 };
 

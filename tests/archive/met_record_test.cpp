@@ -163,6 +163,28 @@ TEST(MetRecord, HandlingCases) {
   }
 }
 
+// The height the wind is reduced from, and whether it is the one the line's
+// field gives: the exports flag a wind from an adjusted height.
+TEST(MetRecord, TheHeightUsedAndWhetherTheLineGaveIt) {
+  struct Case {
+    int ihum, station;
+    float height;
+    bool adjusted;
+  } cases[] = {
+      {100, 46042, 10.0f, false}, {138, 46042, 13.8f, false}, {41, 46042, 4.1f, false},
+      {0, 46042, 5.0f, true},     {999, 46042, 5.0f, true},   {50, 46035, 10.0f, true},
+      {100, 46035, 10.0f, false}, {50, 51002, 5.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ihum) + " at " + std::to_string(c.station));
+    MetFields f = ordinary();
+    f.ihum = c.ihum;
+    const MetDecision d = handle_met_line(f, c.station, 95110113);
+    EXPECT_EQ(d.anemometer_height_m, c.height);
+    EXPECT_EQ(d.height_adjusted, c.adjusted);
+  }
+}
+
 TEST(MetRecord, NoBStampPassesTheLineOver) {
   MetFields f = ordinary();
   const Handled h = handle(f, 46042, 0);

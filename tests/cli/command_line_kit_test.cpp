@@ -314,5 +314,47 @@ TEST(CommandLineKit, SharedValues) {
   }
 }
 
+// Decimal texts in order, exactly: digits beyond any float or double, zeros
+// in every place, exponents, signs. Each is compared with every other, so
+// that the order is checked both ways and an equal pair is equal.
+TEST(CommandLineKit, DecimalsCompareExactly) {
+  // Groups of equal numbers, in increasing order.
+  const std::vector<std::vector<std::string>> ordered = {
+      {"-1e400"},
+      {"-360.0000000000000000001"},
+      {"-360", "-3.6e2", "-360.000", "-0360"},
+      {"-1.5", "-15e-1", "-.15E1"},
+      {"-0.00099999999999999999999"},
+      {"0", "-0", "+0.000", ".0", "0e99"},
+      {"1e-400"},
+      {"0.00099999999999999999999"},
+      {"0.001", "1e-3", "0.0010", ".001", "1E-3", "0.01e-1"},
+      {"0.00100000000000000000001"},
+      {"5", "5.", "+5", "0.5e1", "500e-2"},
+      {"11000", "1.1e4", "11000.0", "110e2"},
+      {"11000.000000000000000001"},
+      {"1e100000000000"},
+  };
+  std::vector<std::pair<std::string, std::size_t>> all;
+  for (std::size_t g = 0; g < ordered.size(); ++g)
+    for (const std::string& t : ordered[g]) all.emplace_back(t, g);
+  for (const auto& [a, ga] : all)
+    for (const auto& [b, gb] : all) {
+      bool ok = false;
+      const int order = compare_decimal(a, b, ok);
+      ASSERT_TRUE(ok) << a << " " << b;
+      EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, ga < gb ? -1 : ga > gb ? 1 : 0) << a << " " << b;
+    }
+  for (const char* bad : {"", "-", ".", "e5", "1e", "1.2.3", "1,5", "nan", "inf", "0x10", "1e+"}) {
+    bool ok = true;
+    compare_decimal(bad, "1", ok);
+    EXPECT_FALSE(ok) << bad;
+  }
+  EXPECT_TRUE(decimal_within("0.001", "0.001", "11000"));
+  EXPECT_FALSE(decimal_within("0.001", "0.001", "11000", /*lowest_included=*/false));
+  EXPECT_FALSE(decimal_within("11000.0000000000000001", "0.001", "11000"));
+  EXPECT_FALSE(decimal_within("x", "0", "1"));
+}
+
 }  // namespace
 }  // namespace buoyspec::cli

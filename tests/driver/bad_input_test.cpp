@@ -471,7 +471,7 @@ TEST(BadInput, EveryAnswer) {
   };
   add(opt2, std::size(opt2));
   add(opt0, std::size(opt0));
-  // Depths at or below zero, and an orientation far outside the circle.
+  // Depths below the shallowest, and an orientation far outside the circle.
   const char* depths[][2] = {{"0", "10"}, {"-5", "10"}, {"20", "0"}, {"20", "-5"}};
   for (const auto& d : depths) {
     bool buoy = std::string(d[1]) == "10";
@@ -479,8 +479,8 @@ TEST(BadInput, EveryAnswer) {
     cases.push_back({"", a,
                      std::string("arch\n0\n99999999\n0\n2\nrun.eng\n180\n") + d[0] + "\n" +
                          (buoy ? "" : std::string(d[1]) + "\n") + "1\n3\n",
-                     buoy ? "answer for the buoy depth (hbuoy): a depth must be above 0 m"
-                          : "answer for the grid boundary depth (hgrid): a depth must be above 0 m",
+                     buoy ? "answer for the buoy depth (hbuoy): a depth must be at least 0.001 m"
+                          : "answer for the grid boundary depth (hgrid): a depth must be at least 0.001 m",
                      true});
   }
   names.push_back("orientation 1e30");

@@ -56,10 +56,10 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
        "--shore 400: accepted: -360 to 360 degrees"},
       {"a.11 -o x.eng --option 2 --shore 340 --buoy-depth 0 --grid-depth 20 --wind "
        "--frequencies 3",
-       "--buoy-depth 0: accepted: above 0 up to 11000 m"},
+       "--buoy-depth 0: accepted: 0.001 to 11000 m"},
       {"a.11 -o x.eng --option 2 --shore 340 --buoy-depth 100 --grid-depth nan --wind "
        "--frequencies 3",
-       "--grid-depth nan: accepted: above 0 up to 11000 m"},
+       "--grid-depth nan: accepted: 0.001 to 11000 m"},
       {"a.11 -o x.eng --option 2 --shore 340 --buoy-depth 100 --grid-depth 20 --wind "
        "--frequencies 4",
        "--frequencies 4: accepted: 1 (30 frequencies 0.04-0.33 Hz), 2 (40, 0.06-0.45 Hz) or 3 "
@@ -79,12 +79,7 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
       {"a.11 --option 1 -o x.eng --estimator mem",
        "--estimator mem: accepted: closed-form, exact or lygre-krogstad"},
       {"--option 0 -o x.out", "no archive file given"},
-      {"a.11 --option 0", "-o NAME (one archive) or --output-dir DIR is needed for the output names"},
       {"a.11 --option 0 -o x.out --output-dir d", "-o and --output-dir: give one of them"},
-      {"a.11 b.11 --option 0 -o x.out",
-       "-o names the outputs of one archive; 2 are given: use --output-dir DIR"},
-      {"x/a.11 y/a.11 --option 0 --output-dir d",
-       "archives x/a.11 and y/a.11 would write the same files in d"},
       {"a.11 --option 0 -o dir/", "-o dir/: a file name is needed"},
       {"a.11 --option 0 -o x.out --quiet=1", "--quiet takes no value"},
   };
@@ -95,6 +90,48 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
       ADD_FAILURE() << "accepted";
     } catch (const UsageError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// Every bound of a real value is compared with the digits as typed: a value
+// just past it is refused although its float (or double) is the bound's,
+// and the bound itself is taken.
+TEST(CommandLine, BoundsAreComparedAsTyped) {
+  const std::string depths = "accepted: 0.001 to 11000 m";
+  struct Case {
+    const char* flag;
+    const char* value;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {"--buoy-depth", "1e-45", depths},
+      {"--buoy-depth", "0.0009999999999999999999", depths},
+      {"--buoy-depth", "9.99999999e-4", depths},
+      {"--buoy-depth", "0.001", ""},
+      {"--buoy-depth", "1e-3", ""},
+      {"--buoy-depth", "0.00100000000000000000001", ""},
+      {"--grid-depth", "11000.000000000000000001", depths},
+      {"--grid-depth", "1.1e4", ""},
+      {"--grid-depth", "-0.0", depths},
+      {"--shore", "360.00000000000000001", "accepted: -360 to 360 degrees"},
+      {"--shore", "-360.0000000000000000001", "accepted: -360 to 360 degrees"},
+      {"--shore", "-360", ""},
+      {"--lat", "90.0000000000000001", "accepted: -90 to 90 degrees north"},
+      {"--lat", "-90", ""},
+      {"--lon", "-180.00000000000000001", "accepted: -180 to 360 degrees east"},
+      {"--lon", "3.6e2", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string flag = c.flag;
+    std::string args = "a.11 -o x.eng --option 2 --wind --frequencies 3 --csv x.csv";
+    for (const std::string other : {"--shore", "--buoy-depth", "--grid-depth", "--lat", "--lon"})
+      args += " " + other + " " + (other == flag ? std::string(c.value) : "20");
+    SCOPED_TRACE(args);
+    try {
+      parse_command_line(words(args));
+      EXPECT_EQ(c.refusal, "") << "taken";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), flag + " " + c.value + ": " + c.refusal);
     }
   }
 }
@@ -183,6 +220,25 @@ TEST(CommandLine, OutputFolderNamesTheFilesAfterEachArchive) {
       files.push_back(o.path);
     EXPECT_EQ(files, c.files) << c.option;
   }
+}
+
+// Without -o or --output-dir the outputs go to the current folder, named
+// after the archive; a station's files after the station and their span.
+TEST(CommandLine, WithoutANameTheOutputsAreNamedAfterTheArchive) {
+  const CommandLine line = parse_command_line(words("in/46042_95.11 --option 1 --export csv"));
+  const Settings s = settings_for(line, "in/46042_95.11");
+  EXPECT_EQ(s.wave_path, "46042_95.11.out");
+  EXPECT_EQ(s.spectrum_path, "46042_95.11.2d");
+  ASSERT_EQ(s.requested_exports.size(), 1u);
+  EXPECT_EQ(s.requested_exports[0].path, "46042_95.11.csv");
+  const Settings station = settings_for_station(line, "46042_19951101-19951130", "a b");
+  EXPECT_EQ(station.wave_path, "46042_19951101-19951130.out");
+  EXPECT_EQ(station.requested_exports[0].path, "46042_19951101-19951130.csv");
+  EXPECT_EQ(station.archive_path, "a b");
+  const CommandLine in_dir =
+      parse_command_line(words("a b --option 0 --export netcdf --output-dir res"));
+  EXPECT_EQ(settings_for_station(in_dir, "41010_20190206", "a b").requested_exports[0].path,
+            "res/41010_20190206.nc");
 }
 
 TEST(CommandLine, HelpAndVersionNeedNothingElse) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -142,16 +143,81 @@ TEST(Option2, OrientationsOutsideOneTurn) {
   EXPECT_EQ(c.eng, d.eng);
 }
 
-TEST(Option2, DepthsAtOrBelowZeroAreRefused) {
+// The shallowest buoy before the deepest grid, at the bound itself: an hour
+// of the archive's largest densities (999.999 m^2/Hz in every 'I' band,
+// 999.99999 in every 'K' band), each band nearly all in one direction and
+// the bands' directions all round the compass, through every estimator and
+// coasts facing several ways. Every value written stays finite: some are
+// too wide for their fields and show as stars, none is Infinity or NaN.
+TEST(Option2, TheShallowestDepthKeepsEveryValueFinite) {
+  std::vector<int> freqs;
+  for (int f = 300; f <= 4800; f += 100) freqs.push_back(f);
+  std::vector<std::string> lines;
+  for (int h = 0; h < 3; ++h) {
+    const Stamp t{95, 11, 1, h, 0};
+    lines.push_back(a_line(kStation, t, static_cast<int>(freqs.size())));
+    lines.push_back(b_line(kStation, t));
+    std::vector<IBand> ib;
+    std::vector<KBand> kb;
+    for (std::size_t j = 0; j < freqs.size(); ++j) {
+      IBand b;
+      b.freq = freqs[j];
+      b.r1 = 99;
+      b.r2 = 99;
+      b.alpha1 = b.alpha2 = static_cast<int>((j * 83 + static_cast<std::size_t>(h) * 29) % 360) * 10;
+      b.energy = 999999;
+      ib.push_back(b);
+      kb.push_back({freqs[j], 99999999});
+      if (ib.size() == 3 || j + 1 == freqs.size()) {
+        lines.push_back(i_line(kStation, t, ib));
+        ib.clear();
+      }
+      if (kb.size() == 5 || j + 1 == freqs.size()) {
+        lines.push_back(k_line(kStation, t, kb));
+        kb.clear();
+      }
+    }
+  }
+  Scratch dir;
+  dir.write("arch", join_lines(lines));
+  for (const char* estimator : {"closed-form", "exact", "lygre-krogstad"})
+    for (const char* shore : {"0", "45", "180", "-100"}) {
+      SCOPED_TRACE(std::string(estimator) + ", shore " + shore);
+      const ToolResult r = run_program(
+          BUOYSPEC_EXE,
+          {"arch", "-o", "run.eng", "--option", "2", "--shore", shore, "--buoy-depth", "0.001",
+           "--grid-depth", "11000", "--wind", "--frequencies", "3", "--estimator", estimator,
+           "--csv", "run.csv"},
+          dir, "");
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const char* name : {"run.eng", "run.txt", "run.dat", "run.csv"}) {
+        std::string text = dir.read(name);
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(text.find("inf"), std::string::npos) << name;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << name;
+      }
+      EXPECT_NE(dir.read("run.eng").find("****"), std::string::npos) << "not at the edge";
+    }
+}
+
+// Depths below the shallowest the tool takes (0.001 m), compared as typed:
+// a value whose float is 0.001 but whose digits lie below it is refused.
+TEST(Option2, DepthsBelowTheShallowestAreRefused) {
   std::string archive = five_band_hour({95, 11, 1, 0, 0});
+  const char* buoy = "buoyspec: answer for the buoy depth (hbuoy): a depth must be at least 0.001 m\n";
+  const char* grid =
+      "buoyspec: answer for the grid boundary depth (hgrid): a depth must be at least 0.001 m\n";
   struct Case {
     const char* answers;
     const char* message;
   } cases[] = {
-      {"180\n0\n", "buoyspec: answer for the buoy depth (hbuoy): a depth must be above 0 m\n"},
-      {"180\n-5\n", "buoyspec: answer for the buoy depth (hbuoy): a depth must be above 0 m\n"},
-      {"180\n20\n0\n", "buoyspec: answer for the grid boundary depth (hgrid): a depth must be above 0 m\n"},
-      {"180\n20\n-5\n", "buoyspec: answer for the grid boundary depth (hgrid): a depth must be above 0 m\n"},
+      {"180\n0\n", buoy},
+      {"180\n-5\n", buoy},
+      {"180\n1e-45\n", buoy},
+      {"180\n0.00099999999999999999\n", buoy},
+      {"180\n20\n0\n", grid},
+      {"180\n20\n-5\n", grid},
+      {"180\n20\n9.9999999e-4\n", grid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);

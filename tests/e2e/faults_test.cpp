@@ -44,6 +44,9 @@ bool is_temporary(const std::string& name) {
   return !name.empty() && name[0] == '.' && name.find(".tmp-") != std::string::npos;
 }
 
+// What a kill -9 may leave besides the temporaries: the run's lock file.
+bool is_lock(const std::string& name) { return name == ".run.out.lock"; }
+
 // The tool started in `dir` with its standard input from `input` and its
 // standard output to `out_fd` (-1: /dev/null); returns its process id.
 pid_t start_tool(const std::filesystem::path& dir, const std::vector<std::string>& args,
@@ -90,7 +93,7 @@ class Faults : public ::testing::Test {
   void expect_earlier_files(bool temporaries_allowed) {
     for (const auto& [name, text] : entries(dir_.path())) {
       if (name == ".stderr") continue;
-      if (is_temporary(name)) {
+      if (is_temporary(name) || is_lock(name)) {
         EXPECT_TRUE(temporaries_allowed) << name << " left behind";
         continue;
       }
@@ -110,10 +113,13 @@ TEST_F(Faults, AKilledRunLeavesOnlyHiddenTemporaryFiles) {
   ::kill(pid, SIGKILL);
   EXPECT_EQ(wait_status(pid), 128 + SIGKILL);
   expect_earlier_files(/*temporaries_allowed=*/true);
-  // The next run passes the leftovers by and puts its files in place.
+  // The next run on run.out removes the leftovers of run.out and the lock,
+  // and puts its file in place; those of the other names are not its own.
   const ToolResult r = run_program(BUOYSPEC_EXE, {}, dir_, "arch\n0\n95110200\n0\n0\nrun.out\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(split_lines(dir_.read("run.out")).size(), 25u);  // 95110100 .. 95110200
+  for (const auto& [name, text] : entries(dir_.path()))
+    EXPECT_FALSE(name.rfind(".run.out.", 0) == 0) << name << " left behind";
 }
 
 TEST_F(Faults, AnInterruptedRunRemovesItsTemporaryFiles) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/stamps.hpp"
+
 namespace buoyspec {
 namespace {
 
@@ -34,6 +36,17 @@ TEST(StationFile, BadLinesAreNamed) {
       {"station 4x\n", "line 1: the station is no number of at most five digits"},
       {"# c\n\nlatitude 91\n", "line 3: the latitude is not -90 to 90"},
       {"longitude west\n", "line 1: the longitude is not -180 to 360"},
+      {"input historical a.txt\n", "line 1: input before any archive line"},
+      {"archive\n", "line 1: an archive line without the archive file's name"},
+      {"archive a\ninput tape a.txt\n",
+       "line 2: the kind \"tape\" is not historical, realtime or netcdf"},
+      {"archive a\ninput netcdf\n", "line 2: an input line without the file's name"},
+      {"archive a\nhours realtime 2020-06-01T01\n",
+       "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
+      {"archive a\nhours realtime 2020-06-02T01 2020-06-01T01\n",
+       "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
+      {"archive a\nhours realtime 2019-02-29T01 2019-03-01T01\n",
+       "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -46,6 +59,53 @@ TEST(StationFile, BadLinesAreNamed) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->station, 41010);
   EXPECT_FALSE(info->latitude_deg);
+}
+
+// The facts the importer keeps of each archive file: its input files and
+// runs of hours by kind, written and read back, looked up by the hour.
+TEST(StationFile, SourcesOfTheArchiveFiles) {
+  StationInfo info;
+  info.station = 41010;
+  const std::int64_t first = epoch_hours_of({2019, 12, 31, 22});
+  info.archives.push_back({"41010_19.12",
+                           {{HourSource::Historical, "41010w2019.txt.gz"},
+                            {HourSource::Realtime, "41010 copy.data_spec"}},
+                           {{HourSource::Historical, first, first + 1},
+                            {HourSource::Realtime, first + 3, first + 3}}});
+  info.archives.push_back({"41010_20.01", {{HourSource::Netcdf, "41010w2020.nc"}}, {}});
+  const std::string text = station_file_text(info);
+  EXPECT_EQ(text,
+            "# buoyspec station file\nstation 41010\n"
+            "archive 41010_19.12\n"
+            "input historical 41010w2019.txt.gz\n"
+            "input realtime 41010 copy.data_spec\n"
+            "hours historical 2019-12-31T22 2019-12-31T23\n"
+            "hours realtime 2020-01-01T01 2020-01-01T01\n"
+            "archive 41010_20.01\n"
+            "input netcdf 41010w2020.nc\n");
+  std::string error;
+  const auto back = parse_station_file(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_FALSE(back->latitude_deg);
+  ASSERT_EQ(back->archives.size(), 2u);
+  const ArchiveSources* dec = back->archive_named("41010_19.12");
+  ASSERT_NE(dec, nullptr);
+  ASSERT_EQ(dec->inputs.size(), 2u);
+  EXPECT_EQ(dec->inputs[1].name, "41010 copy.data_spec");
+  EXPECT_EQ(dec->inputs[1].source, HourSource::Realtime);
+  struct Hour {
+    std::int64_t hour;
+    std::optional<HourSource> source;
+  } hours[] = {{first - 1, std::nullopt},
+               {first, HourSource::Historical},
+               {first + 1, HourSource::Historical},
+               {first + 2, std::nullopt},
+               {first + 3, HourSource::Realtime},
+               {first + 4, std::nullopt}};
+  for (const Hour& h : hours) EXPECT_EQ(dec->source_of(h.hour), h.source) << h.hour;
+  EXPECT_EQ(back->archive_named("41010_20.02"), nullptr);
+  for (HourSource s : {HourSource::Historical, HourSource::Realtime, HourSource::Netcdf})
+    EXPECT_EQ(hour_source_named(hour_source_name(s)), s);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The CSV export's header and rows: ISO times across the century, empty
-// cells for what an hour lacks, the *.dat columns of option 2.
+// cells for what an hour lacks, the flags as a number and as words, the
+// *.dat columns of option 2.
 #include "output/csv_export.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ ExportHour hour_of(std::int32_t stamp) {
   ExportHour h;
   h.stamp = stamp;
   h.station = 41010;
-  h.params = {1.90515f, 9.0909f, 7.5111f, 7.1429f, 27.2449f, 29.0f, 33.2212f};
+  h.params = {1.90515f, 9.0909f, 7.5111f, 7.1429f, 27.2449f, 29.0f, 33.2212f, false, false};
   h.wind_speed_ms = 7.25f;
   h.wind_from_deg = 292.0f;
   return h;
@@ -29,17 +30,28 @@ TEST(CsvFile, HeaderAndRows) {
   ExportHour calm = hour_of(99123123);
   calm.wind_speed_ms = NAN;
   calm.wind_from_deg = NAN;
+  calm.flags = kFlagWindUnknown;
   w.write_hour(capture.sink(), calm);
   ExportHour no_set = hour_of(1010100);
   no_set.station = 4004;
-  no_set.params = {NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+  no_set.params = BuoyParameters{};
   w.write_hour(capture.sink(), no_set);
+  // No direction: the directions empty, the flags say why.
+  ExportHour undirected = hour_of(19020602);
+  undirected.params.mean_from_deg = undirected.params.peak_from_deg = NAN;
+  undirected.params.spread_deg = NAN;
+  undirected.flags = kFlagNoDirection | kFlagSourceRealtime | kFlagGapBefore |
+                     kFlagWindHeightAdjusted;
+  w.write_hour(capture.sink(), undirected);
   EXPECT_EQ(capture.text(),
             "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
-            "dspr [degree],wspd [m/s],wdir [degree]\n"
-            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0\n"
-            "1999-12-31T23:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,,\n"
-            "2001-01-01T00:00:00Z,04004,,,,,,,,7.25,292.0\n");
+            "dspr [degree],wspd [m/s],wdir [degree],quality,quality flags\n"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,0,\n"
+            "1999-12-31T23:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,,,2048,"
+            "wind_unknown\n"
+            "2001-01-01T00:00:00Z,04004,,,,,,,,7.25,292.0,0,\n"
+            "2019-02-06T02:00:00Z,41010,1.9052,9.091,7.511,7.143,,,,7.25,292.0,5377,"
+            "no_direction source_realtime_rounded gap_before wind_from_adjusted_height\n");
 }
 
 TEST(CsvFile, BoundaryColumnsOfOption2) {
@@ -54,11 +66,12 @@ TEST(CsvFile, BoundaryColumnsOfOption2) {
   w.write_hour(capture.sink(), h);
   EXPECT_EQ(capture.text(),
             "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
-            "dspr [degree],wspd [m/s],wdir [degree],boundary hs [m],boundary tp [s],"
-            "boundary tm [s],boundary dir [degree],boundary wspd [m/s],boundary wdir [degree]\n"
-            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,"
+            "dspr [degree],wspd [m/s],wdir [degree],quality,quality flags,boundary hs [m],"
+            "boundary tp [s],boundary tm [s],boundary dir [degree],boundary wspd [m/s],"
+            "boundary wdir [degree]\n"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,0,,"
             "1.2500,9.500,7.000,251.50,,\n"
-            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,"
+            "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,0,,"
             ",,,,,\n");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,23 +50,23 @@ struct Seen {
   float boundary_height;  // NaN without
 };
 
-// Formats of the test: one that reads the densities and one that does not,
-// both with a file per layout.
-constexpr ExportFormat kReading{.name = "reading", .needs_densities = true, .per_layout_files = true};
-constexpr ExportFormat kNotReading{.name = "plain", .needs_densities = false, .per_layout_files = true};
+// The format of the test, with a file per layout.
+constexpr ExportFormat kRecorded{.name = "recorded", .per_layout_files = true};
 
 struct Recorder : HourExporter {
   std::vector<Seen>* seen;
-  explicit Recorder(std::vector<Seen>* s, bool d = true)
-      : HourExporter({d ? &kReading : &kNotReading, "run.nc"}), seen(s) {}
+  std::vector<ExportHour>* hours;
+  Recorder(std::vector<Seen>* s, std::vector<ExportHour>* h)
+      : HourExporter({&kRecorded, "run.nc"}), seen(s), hours(h) {}
   void start() override {}
   void hour(const ExportHour& h) override {
     seen->push_back({h.stamp, h.has_row, h.bands != nullptr, h.layout ? h.layout->index : -1,
                      h.wind_speed_ms, h.wind_from_deg, h.efth ? h.efth[0] : NAN,
                      h.boundary_row ? h.boundary_row->height_m : NAN});
+    hours->push_back(h);
   }
   void finish() override {}
-  void commit() override {}
+  void add_to(StagedCommit&) override {}
   void abandon() noexcept override {}
 };
 
@@ -73,13 +74,14 @@ struct Recorder : HourExporter {
 // set of hour 5 (of the 3-band layout unless "S5w", the 4-band one).
 class Feed {
  public:
-  explicit Feed(bool densities = true, bool boundary = false) {
+  explicit Feed(bool boundary = false, ExportRun run = {}) {
     auto inner = std::make_unique<Inner>();
     inner_ = inner.get();
     std::vector<std::unique_ptr<HourExporter>> exporters;
-    exporters.push_back(std::make_unique<Recorder>(&seen, densities));
-    outputs = make_export_output(std::move(inner), std::move(exporters), boundary,
-                                 /*has_position=*/true);
+    exporters.push_back(std::make_unique<Recorder>(&seen, &hours));
+    run.boundary_rows = boundary;
+    run.has_position = true;
+    outputs = make_export_output(std::move(inner), std::move(exporters), std::move(run));
     for (int b = 1; b <= kDirections; ++b)
       for (auto& d : spectra) d[static_cast<std::size_t>(b)] = static_cast<float>(b);
   }
@@ -90,7 +92,7 @@ class Feed {
       const std::int32_t stamp = 19020600 + std::stoi(e.substr(1));
       if (e[0] == 'R') {
         const DateFields date{19, 2, 6, stamp % 100, 40};
-        outputs->met_row({date, row, 41010, 4.0f});
+        outputs->met_row({date, row, 41010, 4.0f, height_adjusted});
       } else {
         const bool wide = e.back() == 'w';
         bands.freq_hz[1] = 0.1f;
@@ -98,7 +100,7 @@ class Feed {
         bands.freq_hz[3] = 0.12f;
         bands.freq_hz[4] = 0.13f;
         const DateFields date{19, 2, 6, stamp % 100, 40};
-        outputs->spectral_set({stamp, wide ? 4 : 3, bands, wind, date, &spectra, 41010});
+        outputs->spectral_set({stamp, wide ? 4 : 3, bands, wind, date, &spectra, 41010, &outcomes});
       }
     }
     outputs->finish();
@@ -115,10 +117,13 @@ class Feed {
   std::unique_ptr<OutputSet> outputs;
   Inner* inner_;
   std::vector<Seen> seen;
+  std::vector<ExportHour> hours;  // their pointers only good during the run
   WaveRow row{1.9f, 9.1f, 7.1f, 29, 7.2f, 292};
+  bool height_adjusted = false;
   Wind wind{7.2f, 292, 29};
   BandSet bands;
   SetSpectra spectra{};
+  SetOutcomes outcomes{};
 };
 
 TEST(Exports, RowsAndSetsArePairedIntoHours) {
@@ -170,7 +175,7 @@ TEST(Exports, ALayoutChangeIsFoundOnce) {
 }
 
 TEST(Exports, WhatAnHourCarries) {
-  Feed present(/*densities=*/true, /*boundary=*/true);
+  Feed present(/*boundary=*/true);
   present.row.wind_from_deg = 360;
   present.run({"R4", "S4"});
   ASSERT_EQ(present.seen.size(), 1u);
@@ -182,7 +187,7 @@ TEST(Exports, WhatAnHourCarries) {
   EXPECT_EQ(present.seen[0].wind_from, 360.0f);
   EXPECT_EQ(present.seen[0].boundary_height, 4.0f);  // the *.dat row of the set of hour 4
 
-  Feed missing(/*densities=*/true, /*boundary=*/true);
+  Feed missing(/*boundary=*/true);
   missing.row.wind_speed_ms = kMissingValue;
   missing.row.wind_from_deg = kMissingDirection;
   missing.run({"R2", "S2", "S3", "R5"});
@@ -198,17 +203,142 @@ TEST(Exports, WhatAnHourCarries) {
   EXPECT_TRUE(std::isnan(missing.seen[2].first_density));
 }
 
-TEST(Exports, DistributionsOnlyForTheFormatsThatReadThem) {
-  Feed csv_only(/*densities=*/false);
-  EXPECT_FALSE(csv_only.outputs->needs_distributions());
-  csv_only.inner_->distributions = true;
-  EXPECT_TRUE(csv_only.outputs->needs_distributions());
-  csv_only.run({"R1", "S1"});
-  ASSERT_EQ(csv_only.seen.size(), 1u);
-  EXPECT_TRUE(std::isnan(csv_only.seen[0].first_density));
+// The parameters are those of the exported spectrum, so every export asks
+// for the distributions, whatever the option's set needs.
+TEST(Exports, EveryHourWithASetCarriesItsDensities) {
+  Feed feed;
+  EXPECT_FALSE(feed.inner_->needs_distributions());
+  EXPECT_TRUE(feed.outputs->needs_distributions());
+  feed.run({"R1", "S1", "R2"});
+  ASSERT_EQ(feed.seen.size(), 2u);
+  EXPECT_FALSE(std::isnan(feed.seen[0].first_density));
+  EXPECT_TRUE(std::isnan(feed.seen[1].first_density));
+}
 
-  Feed netcdf(/*densities=*/true);
-  EXPECT_TRUE(netcdf.outputs->needs_distributions());
+// Each hour's flags: its bands' (no direction with energy, a ratio outside
+// 0..1, what the estimate did), a gap before it at the run's interval, its
+// wind and where the station file says its spectrum came from.
+TEST(Exports, TheFlagsOfEachHour) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> events;
+    std::function<void(Feed&)> setup;
+    ExportRun run;
+    std::vector<QualityFlags> flags;  // of each hour handed on
+    std::vector<QualityFlags> band_flags;  // of the last hour's three bands
+  };
+  const auto energetic = [](Feed& f) {
+    for (int j = 1; j <= 3; ++j) {
+      f.bands.energy_m2_hz[static_cast<std::size_t>(j)] = 1.0f;
+      f.bands.r1[static_cast<std::size_t>(j)] = 0.5f;
+      f.bands.r2[static_cast<std::size_t>(j)] = 0.3f;
+    }
+  };
+  ExportRun sixth, sourced;
+  sixth.interval_hours = 6;
+  sourced.sources = ArchiveSources{};
+  sourced.sources->spans = {
+      {HourSource::Historical, stamp_epoch_hours(19020601), stamp_epoch_hours(19020602)},
+      {HourSource::Realtime, stamp_epoch_hours(19020603), stamp_epoch_hours(19020603)}};
+  const Case cases[] = {
+      {"every band with its direction", {"R1", "S1"}, energetic, {}, {0}, {0, 0, 0}},
+      {"a band without direction: r1 = r2 = 0, with energy",
+       {"R1", "S1"},
+       [&](Feed& f) {
+         energetic(f);
+         f.bands.r1[2] = f.bands.r2[2] = 0;
+       },
+       {},
+       {kFlagNoDirection},
+       {0, kFlagNoDirection, 0}},
+      {"without energy it has nothing to direct",
+       {"R1", "S1"},
+       [&](Feed& f) {
+         energetic(f);
+         f.bands.r1[2] = f.bands.r2[2] = 0;
+         f.bands.energy_m2_hz[2] = 0;
+       },
+       {},
+       {0},
+       {0, 0, 0}},
+      {"one ratio of 0 is a direction",
+       {"R1", "S1"},
+       [&](Feed& f) {
+         energetic(f);
+         f.bands.r2[2] = 0;
+       },
+       {},
+       {0},
+       {0, 0, 0}},
+      {"a ratio above 1, multipliers scaled, a fallback",
+       {"R1", "S1"},
+       [&](Feed& f) {
+         energetic(f);
+         f.bands.r1[1] = 1.2f;
+         f.outcomes[1] = {Fallback::RatioOutOfRange, false};
+         f.outcomes[3] = {Fallback::NotRealisable, true};
+       },
+       {},
+       {kFlagRatioOutOfRange | kFlagFallbackRatio | kFlagFallbackNotRealisable |
+        kFlagMultipliersScaled},
+       {kFlagRatioOutOfRange | kFlagFallbackRatio, 0,
+        kFlagFallbackNotRealisable | kFlagMultipliersScaled}},
+      {"a gap of an hour", {"R1", "S1", "R2", "S2", "R4", "S4"}, energetic, {},
+       {0, 0, kFlagGapBefore}, {0, 0, 0}},
+      {"every sixth hour: 0, 6 and 18",
+       {"R0", "S0", "R6", "S6", "R18", "S18"},
+       energetic,
+       sixth,
+       {0, 0, kFlagGapBefore},
+       {0, 0, 0}},
+      {"an hour without a set is no gap", {"R1", "S1", "R2", "R3", "S3"}, energetic, {}, {0, 0, 0},
+       {0, 0, 0}},
+      {"the wind missing, or reduced from an adjusted height",
+       {"R1", "S1"},
+       [&](Feed& f) {
+         energetic(f);
+         f.height_adjusted = true;
+       },
+       {},
+       {kFlagWindHeightAdjusted},
+       {0, 0, 0}},
+      {"no wind: its height means nothing",
+       {"R1", "S1", "S2"},
+       [&](Feed& f) {
+         energetic(f);
+         f.height_adjusted = true;
+         f.row.wind_speed_ms = kMissingValue;
+       },
+       {},
+       {kFlagWindUnknown, kFlagWindUnknown},
+       {0, 0, 0}},
+      {"the sources of the station file",
+       {"R1", "S1", "R3", "S3", "R4", "S4"},
+       energetic,
+       sourced,
+       {kFlagSourceHistorical, kFlagSourceRealtime | kFlagGapBefore, 0},
+       {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed feed(false, c.run);
+    c.setup(feed);
+    feed.run(c.events);
+    std::vector<QualityFlags> flags;
+    for (const ExportHour& h : feed.hours) flags.push_back(h.flags);
+    EXPECT_EQ(flags, c.flags);
+    ASSERT_NE(feed.hours.back().band_flags, nullptr);  // the last hour's, still held
+    EXPECT_EQ(std::vector<QualityFlags>(feed.hours.back().band_flags,
+                                        feed.hours.back().band_flags + 3),
+              c.band_flags);
+    const OutputFindings f = feed.outputs->findings();
+    EXPECT_EQ(f.quality.hours(), static_cast<long>(c.flags.size()));
+    for (const QualityFlag& q : kQualityFlags) {
+      long n = 0;
+      for (QualityFlags h : c.flags) n += (h & q.mask) != 0;
+      EXPECT_EQ(f.quality.count(q.mask), n) << q.name;
+    }
+  }
 }
 
 TEST(Exports, DirectionsAgreeWithTheTwoDimensionalFile) {
@@ -282,8 +412,7 @@ std::set<std::string> files_in(const std::filesystem::path& dir) {
 
 // The table's factories, each through the wrapper: an exporter that writes the file of its request (and
 // FILE-2 for the second layout where its row says so), asks for the
-// densities where its row says so, and is named in the findings as its row
-// says.
+// densities, and is named in the findings as its row says.
 TEST(ExportFormats, EachFactoryWritesTheFilesOfItsRequest) {
   for (const ExportFormat& f : export_formats()) {
     SCOPED_TRACE(std::string(f.name));
@@ -294,7 +423,7 @@ TEST(ExportFormats, EachFactoryWritesTheFilesOfItsRequest) {
     settings.tool_version = "test";
     const std::unique_ptr<OutputSet> outputs =
         make_export_output(std::make_unique<Inner>(), settings);
-    EXPECT_EQ(outputs->needs_distributions(), f.needs_densities);
+    EXPECT_TRUE(outputs->needs_distributions());
     const OutputFindings findings = run_two_layouts(*outputs);
 
     std::set<std::string> expected = {"x" + std::string(f.extension)};

@@ -1,21 +1,29 @@
 #include "import.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
-#include "archive_writer.hpp"
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
+#include "fields/run_lock.hpp"
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/station_file.hpp"
-#include "hours.hpp"
-#include "input_kinds.hpp"
+#include "ingest/archive_writer.hpp"
+#include "ingest/hour_sources.hpp"
+#include "ingest/hours.hpp"
+#include "ingest/input_kinds.hpp"
+#include "ingest/station_data.hpp"
 #include "options.hpp"
-#include "station_data.hpp"
 
 #ifndef BUOYSPEC_IMPORT_VERSION
 #define BUOYSPEC_IMPORT_VERSION "unknown"
@@ -43,8 +51,7 @@ struct MonthReport {
   std::size_t without_met = 0;
   std::size_t without_bands = 0;
   std::set<int> band_counts;  // of the hours with bands
-  int directionless_bands = 0, directionless_with_energy = 0;
-  std::vector<std::string> directionless_hours;  // "2020-06-01 00:50 (7)"
+  DirectionlessHours directionless;
 };
 
 std::string summary_of(const MonthReport& f) {
@@ -57,71 +64,142 @@ std::string summary_of(const MonthReport& f) {
   std::string line = f.shown + ": " + std::to_string(f.hours) + " hours, " + bands + " bands, " +
                      std::to_string(f.without_met) + " hours without meteorology, " +
                      std::to_string(f.without_bands) + " hours without spectral lines";
-  if (f.directionless_bands > 0)
-    line += ", " + std::to_string(f.directionless_bands) + " bands without direction in " +
-            std::to_string(f.directionless_hours.size()) + " hours";
+  if (f.directionless.bands() > 0)
+    line += ", " + std::to_string(f.directionless.bands()) + " bands without direction in " +
+            std::to_string(f.directionless.hours()) + " hours";
   return line;
 }
 
 class Importer {
  public:
-  Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
+  Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd)
+      : options_(options),
+        out_(out),
+        err_(err),
+        progress_fd_(progress_fd),
+        intake_(options.anemometer_tenths.has_value()) {}
 
   int run() {
-    const std::filesystem::path dir(options_.output_dir);
     // What the names alone tell, before any file is opened: a station the
-    // archive cannot hold, two stations, a file the importer does not read.
+    // archive cannot hold, two stations, files the importer does not read.
     if (options_.station) intake_.take_station(*options_.station, "--station");
-    check_names(options_.files, intake_);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec))
-      throw RunError(printable(options_.output_dir) + ": no such directory");
-    for (const std::string& path : options_.files) read_input(path, intake_);
+    std::vector<FileNotRead> left_out = check_names(options_.files, intake_);
+    std::vector<const std::string*> to_read;
+    for (const std::string& path : options_.files)
+      if (std::none_of(left_out.begin(), left_out.end(),
+                       [&path](const FileNotRead& f) { return f.path() == path; }))
+        to_read.push_back(&path);
+    {
+      ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                             kProgram, "files", progress_delay_s());
+      progress.set_total(static_cast<std::int64_t>(to_read.size()));
+      std::size_t read = 0;
+      for (const std::string* path : to_read) {
+        try {
+          read_input(*path, intake_);
+          ++read;
+        } catch (const FileNotRead& e) {
+          left_out.push_back(e);
+        }
+        progress.advance();
+      }
+      // Nothing to read is the first file's error, as if it stood alone.
+      if (read == 0) {
+        std::stable_sort(left_out.begin(), left_out.end(),
+                         [this](const FileNotRead& a, const FileNotRead& b) {
+                           return position_of(a.path()) < position_of(b.path());
+                         });
+        throw UsageError(left_out.front().what());
+      }
+    }
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
 
     StationData data = intake_.builder().finish();
-    std::vector<std::string> notes = std::move(data.notes);
+    std::vector<std::string> notes;
+    for (const FileNotRead& file : left_out) notes.push_back(left_out_note(file));
+    notes.insert(notes.end(), data.notes.begin(), data.notes.end());
     std::vector<Hour> hours = assemble_hours(data, notes);
     note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
-    std::vector<std::string> later_notes;
-    write_outputs(hours, later_notes);
-    for (const std::string& note : later_notes) err_ << kProgram << ": note: " << note << "\n";
-    for (const std::string& line : reports_) out_ << line << "\n";
+    make_output_dir();
+    write_outputs(hours, data);
     return 0;
   }
 
  private:
-  void write_outputs(const std::vector<Hour>& hours, std::vector<std::string>& notes) {
-    const std::filesystem::path dir(options_.output_dir);
+  std::size_t position_of(const std::string& path) const {
+    for (std::size_t i = 0; i < options_.files.size(); ++i)
+      if (options_.files[i] == path) return i;
+    return options_.files.size();
+  }
+
+  // The folder of the archives, made with its parents where it is missing.
+  void make_output_dir() const {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.output_dir, ec);
+    if (ec)
+      throw RunError("cannot create the output folder " + printable(options_.output_dir) + ": " +
+                     ec.message());
+  }
+
+  std::string path_in_output_dir(const std::string& name) const {
+    return options_.output_dir == "." ? name
+                                      : (std::filesystem::path(options_.output_dir) / name).string();
+  }
+
+  // The run's lock beside its first file, and the temporaries that killed
+  // runs left for the files it writes removed.
+  void claim(const std::vector<Hour>& hours, RunLock& lock) const {
+    const std::string& station = *intake_.station();
+    std::set<std::string> names;
+    for (const Hour& h : hours) names.insert(output_name(station, clock_of(h.start)));
+    const std::string first = path_in_output_dir(output_name(station, clock_of(hours.front().start)));
+    lock.take(first, "archive file " + printable(first));
+    names.insert(file_name_of(station_file_path("", std::stoi(station))));
+    const std::string dir = directory_of(first);
+    std::set<std::string, std::less<>> stems;
+    for (const std::string& n : names) stems.insert(staging_stem(n, dir));
+    remove_stale_temporaries(dir, [&](std::string_view stem) { return stems.count(stem) > 0; });
+  }
+
+  void write_outputs(const std::vector<Hour>& hours, const StationData& data) {
     const std::string& station = *intake_.station();
     const WriteSettings settings{std::stoi(station),
                                  options_.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
+    std::vector<std::string> notes;
     // Every file is written in full under a temporary name first, and all
-    // are put in place only when every one of them is complete: a failure
-    // in any month leaves every earlier file as it was.
-    std::vector<std::unique_ptr<StagedFile>> staged;
+    // are put in place only when every one of them is complete and the
+    // report is out: a failure in any month, or a report that cannot be
+    // written, leaves every earlier file as it was.
+    RunLock lock;
+    claim(hours, lock);
+    StagedCommit staged;
+    std::vector<ArchiveSources> sources;  // of each month's file
     ArchiveHour hour;  // each hour in turn, its buffers reused
+    ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                           kProgram, "hours", progress_delay_s());
+    progress.set_total(static_cast<std::int64_t>(hours.size()));
     std::size_t h = 0;
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
       const std::string name = output_name(station, month);
-      const std::filesystem::path path =
-          options_.output_dir == "." ? std::filesystem::path(name) : dir / name;
+      const std::filesystem::path path = path_in_output_dir(name);
       MonthReport report;
       report.shown = printable(path.string());
       auto file = std::make_unique<StagedFile>();
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
+      HourSources month_sources(name);
       for (; h < hours.size(); ++h) {
         const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;
         fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
+        progress.advance();
+        month_sources.add(hours[h], hour, data);
         ++report.hours;
         if (!hour.met_rows) ++report.without_met;
         const int bands = band_count(hour);
@@ -130,59 +208,82 @@ class Importer {
           continue;
         }
         report.band_counts.insert(bands);
-        const BandsWithoutDirection n = bands_without_direction(hour);
-        if (n.bands == 0) continue;
-        report.directionless_bands += n.bands;
-        report.directionless_with_energy += n.with_energy;
-        report.directionless_hours.push_back(text_of(hour.time) + " (" + std::to_string(n.bands) +
-                                             ")");
+        report.directionless.add(hour);
       }
       sink.close();
-      staged.push_back(std::move(file));
-      if (report.directionless_bands > 0) {
-        std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
-                           " band(s) without direction, " +
-                           std::to_string(report.directionless_with_energy) +
-                           " of them with energy, written with r1 = r2 = 0, in the hours";
-        for (std::size_t i = 0; i < report.directionless_hours.size(); ++i)
-          note += (i == 0 ? " " : ", ") + report.directionless_hours[i];
-        notes.push_back(note);
-      }
+      staged.add(std::move(file));
+      sources.push_back(month_sources.finish());
+      if (std::string note = report.directionless.note(report.shown); !note.empty())
+        notes.push_back(std::move(note));
       reports_.push_back(summary_of(report));
     }
+    progress.finish();
 
-    if (std::optional<Position> position = chosen_position(notes)) {
-      StationInfo info;
-      info.station = settings.station;
-      info.latitude_deg = position->latitude;
-      info.longitude_deg = position->longitude;
-      info.source = position->source;
+    {
       const std::string path =
           station_file_path(options_.output_dir == "." ? "" : options_.output_dir, settings.station);
+      const std::optional<Position> position = chosen_position(notes);
+      StationInfo info = earlier_station_file(path, settings.station, notes);
+      info.station = settings.station;
+      if (position) {
+        info.latitude_deg = position->latitude;
+        info.longitude_deg = position->longitude;
+        info.source = position->source;
+      }
+      // The months written now replace what an earlier import said of them.
+      std::erase_if(info.archives, [&](const ArchiveSources& a) {
+        for (const ArchiveSources& now : sources)
+          if (now.archive == a.archive) return true;
+        return false;
+      });
+      for (ArchiveSources& now : sources) info.archives.push_back(std::move(now));
       auto file = std::make_unique<StagedFile>();
       file->create(path, "station file " + printable(path));
       TextSink sink;
       sink.attach(file->release_fd(), path);
       sink.append(station_file_text(info));
       sink.close();
-      staged.push_back(std::move(file));
-      reports_.push_back(printable(path) + ": position " + position_text(*position));
+      staged.add(std::move(file));
+      if (position)
+        reports_.push_back(printable(path) + ": position " + position_text(*position));
+      else
+        reports_.push_back(printable(path) + ": the sources of " +
+                           std::to_string(sources.size()) +
+                           (sources.size() == 1 ? " archive file" : " archive files") +
+                           (info.latitude_deg ? ", the position as before" : ", no position"));
     }
 
-    std::vector<std::string> placed;
-    for (const std::unique_ptr<StagedFile>& file : staged) {
-      try {
-        file->commit();
-      } catch (const RunError& e) {
-        std::string message = e.what();
-        if (!placed.empty()) {
-          message += "; already put in place:";
-          for (const std::string& p : placed) message += " " + printable(p);
-        }
-        throw RunError(message);
-      }
-      placed.push_back(file->target());
+    if (lock.held()) staged.record_in(lock);
+    staged.complete([&] {
+      for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
+      for (const std::string& line : reports_) out_ << line << "\n";
+      out_.flush();
+      if (!out_) throw RunError("cannot write to standard output");
+    });
+    lock.release();
+  }
+
+  // What an earlier import left in the station file, to keep what this one
+  // does not replace: its position and the sources of other months. A file
+  // that does not read, or is of another station, is replaced whole.
+  static StationInfo earlier_station_file(const std::string& path, int station,
+                                          std::vector<std::string>& notes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    std::optional<StationInfo> info = parse_station_file(text.str(), error);
+    if (!info) {
+      notes.push_back(printable(path) + " does not read (" + error + "): it is replaced");
+      return {};
     }
+    if (info->station != 0 && info->station != station) {
+      notes.push_back(printable(path) + " is of station " + std::to_string(info->station) +
+                      ": it is replaced");
+      return {};
+    }
+    return *info;
   }
 
   std::optional<Position> chosen_position(std::vector<std::string>& notes) const {
@@ -203,13 +304,15 @@ class Importer {
   const Options& options_;
   std::ostream& out_;
   std::ostream& err_;
+  const int progress_fd_;
   Intake intake_;
   std::vector<std::string> reports_;
 };
 
 }  // namespace
 
-int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               int progress_fd) {
   try {
     Options options = parse_options(args);
     if (options.help) {
@@ -220,7 +323,7 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kProgram << " " << BUOYSPEC_IMPORT_VERSION << "\n";
       return 0;
     }
-    Importer importer(options, out, err);
+    Importer importer(options, out, err, progress_fd);
     return importer.run();
   } catch (const UsageError& e) {
     err << cli::usage_error_text(kProgram, e.what());

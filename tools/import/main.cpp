@@ -27,11 +27,11 @@ int main(int argc, char** argv) {
   // error.
   buoyspec::install_staging_cleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
-  int status = buoyspec::import::run_import(args, std::cout, std::cerr);
+  int status = buoyspec::import::run_import(args, std::cout, std::cerr, 2);
   std::cout.flush();
-  if (!std::cout) {
+  if (!std::cout && status == 0) {
     std::cerr << "buoyspec-import: cannot write to standard output\n";
-    if (status == 0) status = 1;
+    status = 1;
   }
   return status;
 }

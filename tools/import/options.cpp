@@ -3,26 +3,12 @@
 #include <cctype>
 #include <tuple>
 
-#include "decimal.hpp"
 #include "fields/run_error.hpp"
+#include "ingest/archive_writer.hpp"
+#include "ingest/decimal.hpp"
 
 namespace buoyspec::import {
 namespace {
-
-// Heights the tool takes as given: it reads anything else as 5 m.
-constexpr int kLowestHeight = 21;  // tenths of a metre
-constexpr int kHighestHeight = 199;
-
-int parse_height(const std::string& text) {
-  std::optional<Decimal> d = parse_decimal(text);
-  std::optional<std::int64_t> tenths = d ? d->scaled(1) : std::nullopt;
-  if (!tenths)
-    throw UsageError("--anemometer-height: \"" + printable(text) + "\" is not a number of metres");
-  if (*tenths < kLowestHeight || *tenths > kHighestHeight)
-    throw UsageError("--anemometer-height: " + printable(text) +
-                     " m is outside 2.1 to 19.9 m, the heights the tool takes as given");
-  return static_cast<int>(*tenths);
-}
 
 // "28.5,-84.5": degrees north, degrees east.
 std::pair<double, double> parse_position(const std::string& text) {
@@ -36,8 +22,11 @@ std::pair<double, double> parse_position(const std::string& text) {
     throw UsageError("--position: \"" + printable(text) +
                      "\" is not LATITUDE,LONGITUDE in degrees (e.g. 27.59,-82.931)");
   const double la = lat->to_double(), lo = lon->to_double();
-  if (la < -90 || la > 90) throw UsageError("--position: latitude " + printable(text.substr(0, comma)) + " is not -90 to 90 degrees");
-  if (lo < -180 || lo > 360)
+  // The bounds against the digits as typed, before any rounding.
+  const std::string lat_text = text.substr(0, comma), lon_text = text.substr(comma + 1);
+  if (!cli::decimal_within(lat_text, "-90", "90"))
+    throw UsageError("--position: latitude " + printable(lat_text) + " is not -90 to 90 degrees");
+  if (!cli::decimal_within(lon_text, "-180", "360"))
     throw UsageError("--position: longitude " + printable(text.substr(comma + 1)) +
                      " is not -180 to 360 degrees");
   return {la, lo};
@@ -92,7 +81,7 @@ const cli::Program& program() {
               "Either form wins over a NetCDF file's position, with a note when they differ."},
              {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
               "Five digits, as for renamed files."},
-             {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
+             {"--output", 'o', "DIR", "write the archive files into DIR, made if needed\n(default: .)", "", ""},
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
@@ -125,7 +114,7 @@ Options parse_options(const std::vector<std::string>& args) {
     options.output_dir = *dir;
   }
   if (const std::string* height = a.value("--anemometer-height"))
-    options.anemometer_tenths = parse_height(*height);
+    options.anemometer_tenths = anemometer_tenths_value("--anemometer-height", *height);
   if (a.has("--position") && (a.has("--lat") || a.has("--lon")))
     throw UsageError("--position and --lat/--lon give the same position: give one of them");
   if (const std::string* position = a.value("--position")) {

@@ -108,9 +108,22 @@ std::string duration_text(double seconds) {
   return buf;
 }
 
+bool is_batch_picture_name(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  if (i != 8) return false;
+  if (i < name.size() && name[i] == '_') {
+    const std::size_t start = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (i == start) return false;
+  }
+  const std::string_view rest = name.substr(i);
+  return rest == ".png" || rest == ".svg" || rest == ".pdf";
+}
+
 BatchResult draw_all(SpectrumReader& reader, const std::string& source, const PolarStyle& style,
                      ImageFormat format, const std::filesystem::path& dir,
-                     const BatchOptions& options) {
+                     const BatchOptions& options, BatchPictures& pictures) {
   const std::string dir_name = printable(dir.string());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -181,7 +194,11 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
       why += ": every hour is without a spectrum";
     throw RunError(why);
   }
-  draw_polar(first.set, source, style, format, first.path);
+  // Nothing is written before the lock is held; then the temporaries of
+  // killed runs go.
+  pictures.lock.take(first.path, "the picture " + printable(first.path));
+  remove_stale_temporaries(directory_of(first.path), is_batch_picture_name);
+  draw_polar(first.set, source, style, format, first.path, &pictures.staged);
   progress.advance();
   // The pictures to come: those handed out, and as many more as the part of
   // the work not yet read holds at the rate so far.
@@ -199,7 +216,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
       Job job;
       while (queue.pop(job)) {
         try {
-          draw_polar(job.set, source, style, format, job.path);
+          draw_polar(job.set, source, style, format, job.path, &pictures.staged);
           progress.advance();
         } catch (...) {
           queue.stop(std::current_exception());

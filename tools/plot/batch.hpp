@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "fields/run_lock.hpp"
+#include "fields/staged_commit.hpp"
 #include "polar_plot.hpp"
 #include "spectra.hpp"
 
@@ -26,6 +28,14 @@ struct BatchResult {
   double seconds = 0;
 };
 
+// The pictures of a run, each staged and synced when drawn; the caller puts
+// them in place together (after its summary), under the run's lock, taken
+// beside the first picture before anything is written.
+struct BatchPictures {
+  RunLock lock;
+  StagedCommit staged;
+};
+
 // Memory the pictures being drawn at once may take together.
 inline constexpr double kBatchMemoryBytes = 768.0 * 1024 * 1024;
 
@@ -38,13 +48,19 @@ unsigned drawing_threads(unsigned asked, unsigned processors, int width);
 std::string duration_text(double seconds);
 
 // Draws every set of `reader` in the window into DIR/yymmddhh.EXT (a stamp
-// seen again gets _2, _3, ...), several pictures at a time. The sets go
-// from the reading thread to the drawing ones through a short queue, so
-// that a long file is never held whole. With `progress`, a run that takes
-// longer than a second shows the pictures drawn, the estimated total and
-// the time left on standard error (fields/progress.hpp).
+// seen again gets _2, _3, ...), several pictures at a time, into
+// `pictures`: none is put in place yet. The sets go from the reading thread
+// to the drawing ones through a short queue, so that a long file is never
+// held whole. With `progress`, a run that takes longer than a second shows
+// the pictures drawn, the estimated total and the time left on standard
+// error (fields/progress.hpp). The temporaries of pictures that killed runs
+// left in DIR are removed.
 BatchResult draw_all(SpectrumReader& reader, const std::string& source, const PolarStyle& style,
                      ImageFormat format, const std::filesystem::path& dir,
-                     const BatchOptions& options);
+                     const BatchOptions& options, BatchPictures& pictures);
+
+// Whether `name` is that of a picture of --all: yymmddhh, maybe _N, and
+// .png, .svg or .pdf.
+bool is_batch_picture_name(std::string_view name);
 
 }  // namespace buoyspec::plot

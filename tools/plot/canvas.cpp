@@ -42,7 +42,7 @@ const char* extension(ImageFormat format) {
 
 Canvas::Canvas(ImageFormat format, const std::string& path, int width, int height)
     : format_(format), path_(path), width_(width), height_(height) {
-  staged_.create(path, "the picture " + printable(path));
+  staged_->create(path, "the picture " + printable(path));
   switch (format) {
     case ImageFormat::Png:
       surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -74,9 +74,10 @@ Canvas::~Canvas() {
 
 cairo_status_t Canvas::write_chunk(void* closure, const unsigned char* data, unsigned int length) {
   auto* canvas = static_cast<Canvas*>(closure);
-  if (!canvas->staged_.is_open() || interrupted()) return CAIRO_STATUS_WRITE_ERROR;
+  if (!canvas->staged_ || !canvas->staged_->is_open() || interrupted())
+    return CAIRO_STATUS_WRITE_ERROR;
   while (length > 0) {
-    const ssize_t n = ::write(canvas->staged_.fd(), data, length);
+    const ssize_t n = ::write(canvas->staged_->fd(), data, length);
     if (n < 0) {
       if (errno == EINTR) continue;
       canvas->write_errno_ = errno;
@@ -88,7 +89,7 @@ cairo_status_t Canvas::write_chunk(void* closure, const unsigned char* data, uns
   return CAIRO_STATUS_SUCCESS;
 }
 
-void Canvas::finish() {
+void Canvas::finish(StagedCommit* into) {
   const std::string what = "the picture " + printable(path_);
   cairo_status_t status = cairo_status(cr_);
   if (status != CAIRO_STATUS_SUCCESS)
@@ -106,12 +107,17 @@ void Canvas::finish() {
     throw RunError("cannot write " + what + ": " + why);
   }
   if (interrupted()) throw RunError("interrupted");
-  const int fd = staged_.release_fd();
+  const int fd = staged_->release_fd();
   if (fd >= 0 && ::close(fd) != 0) {
     const int err = errno;
     throw RunError("cannot write " + what + ": " + std::strerror(err));
   }
-  staged_.commit();
+  if (into == nullptr) {
+    staged_->commit();
+    return;
+  }
+  staged_->sync();
+  into->add(std::move(staged_));
 }
 
 void Canvas::font(double px, bool bold) const {

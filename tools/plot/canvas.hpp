@@ -4,15 +4,19 @@
 // The picture is written to a hidden temporary file beside its name,
 // created exclusively (a link planted at that name is never followed), and
 // put in place by rename only once it is complete: a failed or killed run
-// leaves the earlier picture as it was.
+// leaves the earlier picture as it was. A picture of --all is handed,
+// complete and synced, to the run's commit, which puts every picture in
+// place at the end.
 #pragma once
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "colour_map.hpp"
+#include "fields/staged_commit.hpp"
 #include "fields/staged_file.hpp"
 #include "interrupt.hpp"
 #include "placement.hpp"
@@ -94,9 +98,10 @@ class Canvas {
   const std::vector<TextItem>& texts() const { return texts_; }
   const std::vector<MarkItem>& marks() const { return marks_; }
 
-  // Writes the picture out and puts it in place; throws RunError with the
-  // system's reason when it cannot.
-  void finish();
+  // Writes the picture out and puts it in place, or hands it synced to
+  // `into` when given; throws RunError with the system's reason when it
+  // cannot.
+  void finish(StagedCommit* into = nullptr);
 
  private:
   static cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length);
@@ -105,7 +110,7 @@ class Canvas {
   std::string path_;
   int width_ = 0, height_ = 0;
   StagingHold hold_;  // released after the temporary file is in place or gone
-  StagedFile staged_;
+  std::unique_ptr<StagedFile> staged_ = std::make_unique<StagedFile>();
   int write_errno_ = 0;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;

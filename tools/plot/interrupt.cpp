@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fields/run_error.hpp"
+#include "fields/staged_file.hpp"
 
 namespace buoyspec::plot {
 
@@ -34,7 +35,9 @@ void take_signals(sigset_t set) {
   }
   g_interrupted = true;
   // Every picture under way gives up or completes; none starts after.
+  // Then the pictures that wait for the end of the run are removed too.
   g_staging.lock();
+  remove_staged_temporaries();
   std::signal(sig, SIG_DFL);
   sigset_t one;
   sigemptyset(&one);

@@ -4,7 +4,8 @@
 // the signals are taken by a thread of their own instead. It marks the run
 // as interrupted (no new picture starts, the writes under way fail at
 // their next chunk), waits until every picture has put its file in place
-// or removed it, and then ends the process as the signal would.
+// or removed it (and the renames of --all are done), removes every picture
+// still staged, and then ends the process as the signal would.
 #pragma once
 
 namespace buoyspec::plot {

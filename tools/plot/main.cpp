@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -289,7 +291,8 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     batch.jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : processors;
     batch.progress = wants_progress(o);
-    BatchResult r = draw_all(*reader, name, style, o.all_format, o.all_dir, batch);
+    BatchPictures pictures;
+    BatchResult r = draw_all(*reader, name, style, o.all_format, o.all_dir, batch, pictures);
     std::string line = "buoyspec-plot: " + std::to_string(r.pictures) +
                        (r.pictures == 1 ? " picture" : " pictures") + " in " +
                        printable(o.all_dir) + ", " + stamp_text(r.first) + " to " +
@@ -303,10 +306,21 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
     if (o.jobs > 0 && r.threads < static_cast<unsigned>(o.jobs))
       line += "; " + std::to_string(r.threads) + " drawn at a time (--jobs " +
               std::to_string(o.jobs) + ": the processors and the memory allow no more)";
-    if (!o.quiet) std::fprintf(stderr, "%s\n", line.c_str());
-    if (o.verbose)
-      std::printf("%ld pictures in %s, %s to %s\n", r.pictures, printable(o.all_dir).c_str(),
-                  stamp_text(r.first).c_str(), stamp_text(r.last).c_str());
+    // Every picture is in its temporary file, synced; the summary comes
+    // before they are all put in place, so that a standard output that
+    // cannot take it leaves every earlier picture as it was. An interrupt
+    // waits until they are in place or removed.
+    StagingHold hold;
+    if (pictures.lock.held()) pictures.staged.record_in(pictures.lock);
+    pictures.staged.complete([&] {
+      if (!o.quiet) std::fprintf(stderr, "%s\n", line.c_str());
+      if (o.verbose)
+        std::printf("%ld pictures in %s, %s to %s\n", r.pictures, printable(o.all_dir).c_str(),
+                    stamp_text(r.first).c_str(), stamp_text(r.last).c_str());
+      if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw RunError(std::string("cannot write standard output: ") + std::strerror(errno));
+    });
+    pictures.lock.release();
     return 0;
   }
 

@@ -14,8 +14,10 @@
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/calendar.hpp"
+#include "formats/netcdf_classic_size.hpp"
 #include "formats/netcdf_export_names.hpp"
 #include "layouts.hpp"
+#include "spectrum/quality_flags.hpp"
 
 namespace buoyspec::plot {
 
@@ -34,11 +36,24 @@ class NetcdfReader : public SpectrumReader {
  public:
   explicit NetcdfReader(const std::filesystem::path& path)
       : name_(printable(path.filename().string())) {
+    std::error_code error;
+    size_ = std::filesystem::file_size(path, error);
+    if (error) throw RunError("cannot read " + name_ + " as NetCDF: " + error.message());
     const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
     if (status != NC_NOERR)
       throw RunError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
     open_ = true;
+    int format = 0;
+    if (nc_inq_format(id_, &format) == NC_NOERR)
+      classic_ = format == NC_FORMAT_CLASSIC || format == NC_FORMAT_64BIT_OFFSET ||
+                 format == NC_FORMAT_CDF5;
     try {
+      if (classic_)
+        if (const std::optional<std::uint64_t> needed = netcdf_classic_size_of_file(path.c_str());
+            needed && *needed > size_)
+          throw RunError(name_ + ": its header declares values up to byte " + std::to_string(*needed) +
+                         ", but the file has " + std::to_string(size_) +
+                         " bytes: it is cut short or its header is wrong");
       read_layout();
     } catch (...) {
       nc_close(id_);
@@ -64,7 +79,8 @@ class NetcdfReader : public SpectrumReader {
     // The densities stay in the file's unit; Hs and the rest are formed per
     // radian.
     s.unit = to_per_radian_ == 1.0 ? DensityUnit::PerRadian : DensityUnit::PerDegree;
-    s.direction_step = s.unit == DensityUnit::PerDegree ? s.bin_width : s.bin_width * kRadiansPerDegree;
+    s.direction_step =
+        s.unit == DensityUnit::PerDegree ? s.bin_width : s.bin_width * std::numbers::pi / 180.0;
     const std::size_t nf = freq_.size(), nd = dir_.size();
     std::vector<float> slab(nf * nd);
     const std::size_t start[3] = {t, 0, 0}, count[3] = {1, nf, nd};
@@ -83,8 +99,8 @@ class NetcdfReader : public SpectrumReader {
     if (!s.has_spectrum) s.density.assign(nf * nd, 0.0);
     s.wind_speed = per_time(wspd_, t);
     s.wind_from_compass = std::isnan(s.wind_speed) ? kMissing : direction(per_time(wdir_, t));
-    s.reported_from_compass = direction(per_time(dm_, t));
-    if (s.has_spectrum) parameters(s);
+    s.reported_from_compass = direction(per_time(dp_, t));
+    if (s.has_spectrum) parameters(s, t);
     return true;
   }
 
@@ -137,8 +153,11 @@ class NetcdfReader : public SpectrumReader {
     }
     nc_type type = 0;
     check(nc_inq_vartype(id_, var, &type), std::string("the variable ") + name);
-    if (type == NC_CHAR || type == NC_STRING)
-      wrong(std::string("its variable '") + name + "' holds text, not numbers");
+    if (!is_number_type(type))
+      wrong(std::string("its variable '") + name + "' holds " +
+            (type == NC_CHAR || type == NC_STRING ? "text" : "values of a type of its own") +
+            ", not numbers");
+    require_room(var, name);
     return var;
   }
 
@@ -152,6 +171,28 @@ class NetcdfReader : public SpectrumReader {
     return text;
   }
 
+  // The built-in numeric types: a byte to a 64-bit integer, float, double.
+  // A type of the file's own (compound, enumerated, opaque, variable
+  // length) is refused before the library is asked for its values or its
+  // fill value, whose size is the file's to choose.
+  static bool is_number_type(nc_type t) {
+    return t == NC_BYTE || t == NC_SHORT || t == NC_INT || t == NC_FLOAT || t == NC_DOUBLE ||
+           t == NC_UBYTE || t == NC_USHORT || t == NC_UINT || t == NC_INT64 || t == NC_UINT64;
+  }
+  // Each step of the variable's first dimension (time) takes at least a
+  // byte of the file: a few kB declaring millions of steps is refused. (A
+  // classic file is checked against what its header declares at the start.)
+  void require_room(int var, const char* name) const {
+    int ndims = 0;
+    check(nc_inq_varndims(id_, var, &ndims), std::string("the variable ") + name);
+    std::vector<int> ids(static_cast<std::size_t>(std::max(ndims, 0)));
+    if (ndims > 0) check(nc_inq_vardimid(id_, var, ids.data()), std::string("the variable ") + name);
+    std::size_t first = 0;
+    if (!ids.empty()) check(nc_inq_dimlen(id_, ids[0], &first), std::string("the variable ") + name);
+    if (first > size_)
+      throw RunError(name_ + ": its variable '" + name + "' declares more values than the file's " +
+                     std::to_string(size_) + " bytes can hold: it is cut short or its header is wrong");
+  }
   std::vector<double> whole(int var, std::size_t n, const char* what) const {
     std::vector<double> v(n);
     if (n > 0) check(nc_get_var_double(id_, var, v.data()), what);
@@ -205,17 +246,24 @@ class NetcdfReader : public SpectrumReader {
             "', not in " + names::kSecondsSinceEpoch);
     wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
     wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
+    hs_.var = variable(names::kHs.name, {names::kTimeDimension}, true);
+    tp_.var = variable(names::kTp.name, {names::kTimeDimension}, true);
     dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
-    for (PerTime* v : {&wspd_, &wdir_, &dm_})
+    dp_.var = variable(names::kDp.name, {names::kTimeDimension}, true);
+    for (PerTime* v : {&wspd_, &wdir_, &hs_, &tp_, &dm_, &dp_})
       if (v->var >= 0) v->fill = fill_value(v->var);
+    band_quality_ = variable(names::kBandQuality.name,
+                             {names::kTimeDimension, names::kFreqDimension}, true);
+    if (band_quality_ >= 0) band_fill_ = fill_value(band_quality_);
   }
 
   // The fill value of a variable (its _FillValue, or the library's default
   // for its type while filling is on), whatever its numeric type.
   std::optional<double> fill_value(int var) const {
     nc_type type = 0;
-    if (nc_inq_vartype(id_, var, &type) != NC_NOERR) return std::nullopt;
+    if (nc_inq_vartype(id_, var, &type) != NC_NOERR || !is_number_type(type)) return std::nullopt;
     int no_fill = 0;
+    // A built-in number's fill value: at most 8 bytes.
     alignas(8) unsigned char bytes[16] = {};
     if (nc_inq_var_fill(id_, var, &no_fill, bytes) != NC_NOERR || no_fill) return std::nullopt;
     auto as = [&](auto v) {
@@ -270,38 +318,43 @@ class NetcdfReader : public SpectrumReader {
     return (d.year % 100) * 1000000 + d.month * 10000 + d.day * 100 + hour;
   }
 
-  // Hs, Tp and the mean direction of the spectrum, as for the other files:
-  // each band's energy the sum over the directions times the direction
-  // step, the bands as wide as half way to each neighbour.
-  void parameters(PolarSpectrum& s) const {
-    const std::vector<double> width = band_widths_midpoint(freq_);
-    const double dtheta = s.bin_width * kRadiansPerDegree;
-    double m0 = 0, sx = 0, sy = 0, best = 0;
-    for (std::size_t i = 0; i < freq_.size(); ++i) {
-      double row = 0;
-      for (std::size_t k = 0; k < dir_.size(); ++k) {
-        const double v = s.at(i, k) * to_per_radian_;
-        row += v;
-        sx += v * width[i] * std::sin(dir_[k] * kRadiansPerDegree);
-        sy += v * width[i] * std::cos(dir_[k] * kRadiansPerDegree);
-      }
-      m0 += row * dtheta * width[i];
-      if (row > best) {
-        best = row;
-        s.tp = 1.0 / freq_[i];
-      }
+  // Hs, Tp and the mean direction: the file's own (the tool wrote them by
+  // its definitions, and the picture says what the file says, a fill value
+  // included), and the bands its band_quality flags as without direction.
+  // What the file lacks is worked out from efth by the same definitions.
+  void parameters(PolarSpectrum& s, std::size_t t) const {
+    const std::size_t nf = freq_.size();
+    if (band_quality_ >= 0) {
+      std::vector<int> flags(nf);
+      const std::size_t start[2] = {t, 0}, count[2] = {1, nf};
+      check(nc_get_vara_int(id_, band_quality_, start, count, flags.data()),
+            std::string("the flags of ") + names::kBandQuality.name);
+      s.undirected.assign(nf, false);
+      for (std::size_t i = 0; i < nf; ++i)
+        s.undirected[i] = !(band_fill_ && flags[i] == static_cast<int>(*band_fill_)) &&
+                          (static_cast<QualityFlags>(flags[i]) & kFlagNoDirection) != 0;
     }
-    s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
-    if (best <= 0) s.tp = kMissing;
-    s.mean_from_compass = (sx == 0 && sy == 0) ? kMissing : wrap_degrees(std::atan2(sx, sy) / kRadiansPerDegree);
+    buoy_parameters_of(s);
+    if (hs_.var >= 0) s.hs = per_time(hs_, t);
+    if (tp_.var >= 0) s.tp = per_time(tp_, t);
+    if (dm_.var >= 0) {
+      s.mean_from_compass = direction(per_time(dm_, t));
+      // The file's dm is a fill value where the bands without direction hold
+      // most of the energy.
+      s.no_direction_data = std::isnan(s.mean_from_compass) && !s.undirected.empty();
+    }
   }
 
   std::string name_;
+  std::uintmax_t size_ = 0;  // the file's size in bytes
+  bool classic_ = false;      // classic, 64-bit offset or CDF-5
   int id_ = -1;
   bool open_ = false;
   std::size_t ntime_ = 0, index_ = 0;
   int efth_ = -1, time_var_ = -1;
-  PerTime wspd_, wdir_, dm_;
+  PerTime wspd_, wdir_, hs_, tp_, dm_, dp_;
+  int band_quality_ = -1;
+  std::optional<double> band_fill_;
   bool has_fill_ = false;
   float fill_ = 0;
   double to_per_radian_ = 1;

@@ -21,6 +21,18 @@ double real_value(const std::string& option, const std::string& text) {
   return *v;
 }
 
+// A bound compared with the number as typed, its blanks aside, so that a
+// value just past it is not taken for it by the rounding to double.
+bool typed_at_most(const std::string& text, std::string_view highest) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  bool ok = false;
+  const int order = cli::compare_decimal(std::string_view(text).substr(first, last - first + 1),
+                                         highest, ok);
+  return !ok || order <= 0;
+}
+
 int int_value(const std::string& option, const std::string& text, int lo, int hi) {
   std::int32_t v = 0;
   const bool digits = !text.empty() && text.find(' ') == std::string::npos;
@@ -204,7 +216,7 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (const std::string* v = a.value("--fmax")) {
     o.fmax = real_value("--fmax", *v);
-    if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz)
+    if (!(*o.fmax > 0) || *o.fmax > kHighestFrequencyHz || !typed_at_most(*v, "10"))
       throw UsageError("--fmax needs a frequency in Hz above 0 and at most 10");
   }
   if (const std::string* v = a.value("--all")) {

@@ -47,7 +47,33 @@ void PolarDrawing::disc() {
   grid();
   if (l_.has_cells()) cells();
   if (l_.land) land_shade();
+  undirected_bands();
   rim();
+}
+
+// The estimate spreads a band without direction evenly: the ring of its
+// frequency is dashed, so that its even colour is not read as waves from
+// every side. The mark (for --verbose) runs along north from the band's
+// inner to its outer radius.
+void PolarDrawing::undirected_bands() {
+  if (s_.undirected.empty()) return;
+  const FrequencyRows rows = frequency_rows(s_.freq);
+  cairo_save(cr_);
+  disc_path(cr_, l_);
+  cairo_clip(cr_);
+  const double dash[] = {std::max(4.0, 6 * l_.k), std::max(3.0, 4 * l_.k)};
+  cairo_set_dash(cr_, dash, 2, 0);
+  for (std::size_t i = 0; i < s_.freq.size(); ++i) {
+    if (!s_.is_undirected(i) || s_.freq[i] > l_.fmax) continue;
+    set_colour(cr_, palette::kInk, 0.6);
+    cairo_set_line_width(cr_, std::max(0.8, 1.0 * l_.k));
+    cairo_new_path(cr_);
+    cairo_arc(cr_, l_.cx, l_.cy, l_.radius_of(s_.freq[i]), 0, 2 * kPi);
+    cairo_stroke(cr_);
+    board_.canvas().mark("undirected", Stroke{l_.cx, l_.cy - l_.radius_of(rows.lo[i]), l_.cx,
+                                              l_.cy - std::min(l_.r, l_.radius_of(rows.hi[i])), 0});
+  }
+  cairo_restore(cr_);
 }
 
 void PolarDrawing::radial(double from_compass, double r0, double r1) {
@@ -249,6 +275,18 @@ void PolarDrawing::legend() {
         set_colour(cr_, palette::kLand, palette::kLandAlpha);
         cairo_fill(cr_);
         break;
+      case LegendEntry::Undirected: {
+        cairo_save(cr_);
+        const double dash[] = {std::max(4.0, 6 * l_.k), std::max(3.0, 4 * l_.k)};
+        cairo_set_dash(cr_, dash, 2, 0);
+        set_colour(cr_, palette::kInk, 0.6);
+        cairo_set_line_width(cr_, std::max(0.8, 1.0 * l_.k));
+        cairo_move_to(cr_, x, y);
+        cairo_line_to(cr_, x + unit * 0.7, y);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        break;
+      }
     }
     board_.put(fixed("legend", l_.legend[i].text, x + unit, y, l_.legend_px, false, palette::kInk,
                      Align::Left, true));

@@ -33,6 +33,8 @@ class PolarDrawing {
  private:
   void grid();
   void cells();
+  // A dashed ring at each band without direction.
+  void undirected_bands();
   void land_shade();
   void rim();
   // Adds to the path the line along the compass direction `from_compass`

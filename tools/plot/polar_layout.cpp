@@ -19,8 +19,10 @@ std::vector<LegendEntry> legend_entries(const PolarSpectrum& s, const PolarStyle
                  style.wind_frame_assumed ? "wind (read as grid angle)" : "wind direction"});
   if (!std::isnan(s.reported_from_compass))
     e.push_back({LegendEntry::Marker, s.source == SpectrumSource::NetCdf
-                                          ? "mean direction in the file (dm)"
+                                          ? "peak direction in the file (dp)"
                                           : "buoy's wave direction"});
+  if (!s.undirected.empty())
+    e.push_back({LegendEntry::Undirected, "band without direction data, spread evenly"});
   if (style.grid_frame) e.push_back({LegendEntry::Land, "land side of the coast"});
   return e;
 }
@@ -32,8 +34,10 @@ std::vector<std::string> parameter_pieces(const PolarSpectrum& s) {
   };
   std::vector<std::string> p{"Hs " + or_dash(s.hs, height_text(s.hs)),
                              "Tp " + or_dash(s.tp, period_text(s.tp)),
-                             "mean direction " +
-                                 or_dash(s.mean_from_compass, degrees_text(s.mean_from_compass))};
+                             s.no_direction_data
+                                 ? std::string("no direction data")
+                                 : "mean direction " + or_dash(s.mean_from_compass,
+                                                               degrees_text(s.mean_from_compass))};
   if (std::isnan(s.wind_speed))
     p.push_back("no wind data");
   else

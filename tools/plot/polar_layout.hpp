@@ -42,7 +42,7 @@ std::vector<double> ring_frequencies(double fmax);
 
 // One line of the legend: what it shows and its words.
 struct LegendEntry {
-  enum Kind { MeanArrow, WindArrow, Marker, Land } kind;
+  enum Kind { MeanArrow, WindArrow, Marker, Land, Undirected } kind;
   std::string text;
 };
 

@@ -9,7 +9,8 @@
 namespace buoyspec::plot {
 
 PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
-                         const PolarStyle& style, ImageFormat format, const std::string& path) {
+                         const PolarStyle& style, ImageFormat format, const std::string& path,
+                         StagedCommit* into) {
   const PolarLayout layout = lay_out_polar(set, source, style);
   Canvas canvas(format, path, static_cast<int>(std::lround(layout.w)),
                 static_cast<int>(std::lround(layout.h)));
@@ -30,7 +31,7 @@ PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
   if (!layout.has_cells()) drawing.empty_note();
   labels.ring_labels();
 
-  canvas.finish();
+  canvas.finish(into);
   PolarGeometry g;
   static_cast<PictureRecord&>(g) = record_of(canvas);
   g.cx = layout.cx;

@@ -18,7 +18,9 @@ struct PolarGeometry : PictureRecord {
   double cx = 0, cy = 0, radius = 0, fmax = 0;
 };
 
+// The picture is put in place, or handed to `into` (Canvas::finish).
 PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
-                         const PolarStyle& style, ImageFormat format, const std::string& path);
+                         const PolarStyle& style, ImageFormat format, const std::string& path,
+                         StagedCommit* into = nullptr);
 
 }  // namespace buoyspec::plot

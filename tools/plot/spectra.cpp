@@ -13,6 +13,7 @@
 #include "formats/output_files.hpp"
 #include "layouts.hpp"
 #include "line_reader.hpp"
+#include "spectrum/buoy_parameters.hpp"
 
 namespace buoyspec::plot {
 
@@ -51,6 +52,38 @@ void check_frequencies(const std::vector<double>& freq, const std::string& what,
   }
 }
 
+void buoy_parameters_of(PolarSpectrum& s) {
+  const std::size_t nf = s.freq.size(), nd = s.from_compass.size();
+  // The angle one column covers in the density's unit (radians, or degrees
+  // for a density per degree).
+  const double step = s.direction_step > 0 ? s.direction_step : s.bin_width * std::numbers::pi / 180.0;
+  const CompassDirections directions(s.from_compass);
+  const bool given = s.undirected.size() == nf;
+  std::vector<SpectrumBand> bands(nf);
+  bool any_undirected = false;
+  for (std::size_t i = 0; i < nf; ++i) {
+    const double* row = s.density.data() + i * nd;
+    SpectrumBand& b = bands[i];
+    b.freq_hz = s.freq[i];
+    for (std::size_t k = 0; k < nd; ++k) b.energy += row[k];
+    b.energy *= step;
+    b.directed = given ? !s.undirected[i] : !(b.energy > 0 && spread_evenly(row, nd));
+    directions.first_moments(row, b.a1, b.b1);
+    any_undirected = any_undirected || (!b.directed && b.energy > 0);
+  }
+  if (!given) {
+    s.undirected.assign(nf, false);
+    for (std::size_t i = 0; i < nf; ++i) s.undirected[i] = !bands[i].directed && bands[i].energy > 0;
+  }
+  if (!any_undirected) s.undirected.clear();
+  const BuoyParameters p = buoy_parameters(bands, layout_band_widths(s.freq));
+  const auto value = [](float v) { return std::isnan(v) ? kMissing : static_cast<double>(v); };
+  s.hs = value(p.hs_m);
+  s.tp = value(p.peak_period_s);
+  s.mean_from_compass = value(p.mean_from_deg);
+  s.no_direction_data = p.mostly_without_direction;
+}
+
 namespace {
 
 // "the time stamp 19023118 of NAME line 4 is not a date", for a header.
@@ -63,17 +96,16 @@ void check_stamp(const LineReader& in, std::int32_t stamp) {
 // Radians of a compass angle, for the vector mean of the drawn directions.
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
-// The tool's own integration elements, so that the sums come out as it
-// formed them: 2.5 degrees of the direction circle, and one cell of the
-// half plane (0.01 Hz by 5 degrees), in radians.
-constexpr double kCircleStepRad =
-    static_cast<double>(kDirectionStepDeg) * static_cast<double>(kDegToRad);
+// The tool's own integration element of the half plane (0.01 Hz by 5
+// degrees), in radians, so that the sums come out as it formed them for
+// the *.dat rows.
 constexpr double kHalfPlaneCell = static_cast<double>(kModelFrequencyStepHz) *
                               static_cast<double>(kHalfPlaneStepDeg) *
                               static_cast<double>(kDegToRad);
 
-// Energy-weighted vector mean of the directions, with `weight[i]` the
-// frequency step of row i.
+// Energy-weighted vector mean of the directions of a half-plane block, with
+// `weight[i]` the frequency step of row i: the *.dat row's mean direction at
+// the boundary.
 void finish_parameters(PolarSpectrum& s, const std::vector<double>& weight) {
   double sx = 0, sy = 0, best = 0;
   for (std::size_t i = 0; i < s.freq.size(); ++i) {
@@ -152,7 +184,7 @@ class Full2dReader : public SpectrumReader {
         direction_or_missing(number_in(line, head[head_2d_value::WaveFromCompass]));
     if (std::isnan(s.wind_speed)) s.wind_from_compass = kMissing;
     s.bin_width = kDirectionStepDeg;
-    s.direction_step = kCircleStepRad;
+    s.direction_step = s.bin_width * std::numbers::pi / 180.0;
     s.from_compass.resize(kDirections);
     // Value m (1..144) stands for a bearing, where the waves travel; they
     // come from the opposite direction.
@@ -179,26 +211,10 @@ class Full2dReader : public SpectrumReader {
     check_frequencies(s.freq, "band frequency",
                       in_.name() + ": the set " + std::to_string(s.stamp) + " of line " +
                           std::to_string(header_line));
-    // Hs from the band energies (the sum of the 144 values times the 2.5
-    // degrees in radians) and the band widths. The bands of NDBC's layouts
-    // tile the frequency axis run by run; one band alone has no width.
-    std::vector<int> freq_e4(nb);
-    for (std::size_t j = 0; j < nb; ++j)
-      freq_e4[j] = static_cast<int>(std::lround(s.freq[j] * 10000.0));
-    std::vector<double> width = band_widths_tiling(freq_e4);
-    if (nb == 1) {
-      s.hs = kMissing;
-      width.assign(1, 1.0);  // weighs the one band's directions
-    } else {
-      double m0 = 0;
-      for (std::size_t j = 0; j < nb; ++j) {
-        double sum = 0;
-        for (std::size_t k = 0; k < kDirections; ++k) sum += s.at(j, k);
-        m0 += sum * kCircleStepRad * width[j];
-      }
-      s.hs = 4.0 * std::sqrt(std::max(m0, 0.0));
-    }
-    finish_parameters(s, width);
+    // Hs, Tp and the mean direction as the exports define them, from the
+    // densities: the bands of NDBC's layouts tile the frequency axis run by
+    // run; one band alone has no width, so no Hs and no mean direction.
+    buoy_parameters_of(s);
     return true;
   }
 

@@ -40,14 +40,23 @@ struct PolarSpectrum {
   // per degree), as the file's Hs integrates it: a row's densities summed
   // times this step are the row's 1-D density, m²/Hz.
   double direction_step = 0;
+  // Hs, Tp and the mean direction at the buoy by the tool's definitions
+  // (spectrum/buoy_parameters.hpp): of the 2-D file's densities, or the
+  // NetCDF export's own values; of *.eng, the boundary's.
   double hs = 0;                   // significant wave height, m (missing for a single band)
   double tp = kMissing;            // period of the most energetic frequency, s
-  double mean_from_compass = kMissing;      // energy-weighted mean direction
+  double mean_from_compass = kMissing;      // mean direction
   double wind_speed = kMissing;             // m/s
   double wind_from_compass = kMissing;
   // A wave direction the file gives beside the spectrum: the buoy's own for
-  // the hour (2-D file), the export's mean direction (NetCDF).
+  // the hour (2-D file), the export's peak direction dp (NetCDF).
   double reported_from_compass = kMissing;
+  // The bands (rows) with energy but no direction, their energy spread
+  // evenly; empty when there is none. And whether the mean direction is
+  // missing for that reason: the hour has no direction data.
+  std::vector<bool> undirected;
+  bool no_direction_data = false;
+  bool is_undirected(std::size_t i) const { return i < undirected.size() && undirected[i]; }
 
   double at(std::size_t i, std::size_t k) const { return density[i * from_compass.size() + k]; }
   double peak_density() const;
@@ -80,6 +89,15 @@ inline constexpr double kHighestFrequencyHz = 10.0;
 // were read. Throws RunError.
 void check_frequencies(const std::vector<double>& freq, const std::string& what,
                        const std::string& where);
+
+// Hs, Tp, the mean direction and the bands without direction of a set at
+// the buoy (the 2-D file, a NetCDF file without the export's values), by the
+// tool's definitions (spectrum/buoy_parameters.hpp): each band's energy the
+// sum of its densities times the direction step, its first moments those of
+// its densities, the widths of NDBC's layouts. A band whose densities are
+// one value all round, with energy, has no direction (the estimate's even
+// spread), unless `s.undirected` already says which bands have none.
+void buoy_parameters_of(PolarSpectrum& s);
 
 // Hours since 1970-01-01 00 h of a valid stamp (formats/stamps.hpp), as
 // the series rows count them, for windows on sets and rows across the turn

@@ -170,7 +170,7 @@ def compare_swan(ds, path, position, hours):
 # --- CSV ----------------------------------------------------------------
 
 HEAD = ["time [UTC]", "station", "hs [m]", "tp [s]", "tm01 [s]", "tm02 [s]", "dm [degree]",
-        "dp [degree]", "dspr [degree]", "wspd [m/s]", "wdir [degree]"]
+        "dp [degree]", "dspr [degree]", "wspd [m/s]", "wdir [degree]", "quality", "quality flags"]
 BOUNDARY = ["boundary hs [m]", "boundary tp [s]", "boundary tm [s]", "boundary dir [degree]",
             "boundary wspd [m/s]", "boundary wdir [degree]"]
 
@@ -182,7 +182,7 @@ def compare_csv(dsets, path, station, boundary):
     times = np.concatenate([d["time"].values for d in dsets])
     order = np.argsort(times, kind="stable")
     variables = {name: np.concatenate([d[name].values for d in dsets])[order]
-                 for name in ("hs", "tp", "tm01", "tm02", "dm", "dp", "dspr", "wspd", "wdir")}
+                 for name in ("hs", "tp", "tm01", "tm02", "dm", "dp", "dspr", "wspd", "wdir", "quality")}
     times = times[order]
     if not check(len(rows) - 1 == len(times), f"{path}: {len(rows) - 1} rows for {len(times)} hours"):
         return
@@ -198,7 +198,68 @@ def compare_csv(dsets, path, station, boundary):
             else:
                 check(row[c] != "" and abs(float(row[c]) - v) <= 0.5 * 10 ** -decimals[name] + 1e-6 * abs(v),
                       f"{path}: row {i + 1} {name} {row[c]!r}, NetCDF {v}")
+        flags = int(variables["quality"][i])
+        check(row[11] == str(flags), f"{path}: row {i + 1} quality {row[11]!r}, NetCDF {flags}")
+        check(row[12].split() == flag_words(dsets[0]["quality"], flags),
+              f"{path}: row {i + 1} quality flags {row[12]!r} for {flags}")
     return rows
+
+
+# --- The parameters from efth, as docs/parameters.md defines them ----------
+
+def flag_words(var, value):
+    """The words of CF's flag_meanings whose flag_masks are set in value."""
+    masks = np.atleast_1d(var.attrs["flag_masks"])
+    words = var.attrs["flag_meanings"].split()
+    return [w for m, w in zip(masks, words) if int(value) & int(m)]
+
+
+def flag_mask(var, word):
+    masks = np.atleast_1d(var.attrs["flag_masks"])
+    return int(masks[var.attrs["flag_meanings"].split().index(word)])
+
+
+def check_parameters(ds, path, widths):
+    """dm, dspr and dp against efth: each band's energy and first moments
+    from its densities, the bands flagged no_direction left out, the mean
+    and spread only while the others hold half of m0; Tp's peak the lowest
+    frequency of equal maxima."""
+    efth = ds["efth"].values.astype(float)
+    rad = np.deg2rad(ds["dir"].values.astype(float))
+    no_direction = flag_mask(ds["band_quality"], "no_direction")
+    for t in range(ds.sizes["time"]):
+        e = efth[t]
+        if np.isnan(e).any():
+            continue
+        energy = e.sum(axis=1) * 2.5
+        total = e.sum(axis=1)
+        with np.errstate(invalid="ignore", divide="ignore"):
+            a1 = np.where(total > 0, (e * np.cos(rad)).sum(axis=1) / total, 0)
+            b1 = np.where(total > 0, (e * np.sin(rad)).sum(axis=1) / total, 0)
+        directed = (ds["band_quality"].values[t].astype(int) & no_direction) == 0
+        de = energy * widths
+        m0, m0d = de.sum(), de[directed].sum()
+        when = f"{path}: hour {t + 1}"
+        if m0 > 0 and m0d >= 0.5 * m0:
+            A, B = (de * a1)[directed].sum(), (de * b1)[directed].sum()
+            dm = math.degrees(math.atan2(B, A)) % 360
+            r1 = min(1.0, math.hypot(A, B) / m0d)
+            check(abs((ds["dm"].values[t] - dm + 180) % 360 - 180) < 2e-3, f"{when}: dm {ds['dm'].values[t]}, efth {dm}")
+            check(abs(ds["dspr"].values[t] - math.degrees(math.sqrt(2 * (1 - r1)))) < 2e-3,
+                  f"{when}: dspr {ds['dspr'].values[t]}")
+        else:
+            check(np.isnan(ds["dm"].values[t]) and np.isnan(ds["dspr"].values[t]),
+                  f"{when}: dm {ds['dm'].values[t]}, dspr {ds['dspr'].values[t]} with most energy undirected")
+        if energy.max() <= 0:
+            continue
+        peak = int(np.flatnonzero(energy >= energy.max() * (1 - 1e-6))[0])
+        check(abs(ds["tp"].values[t] - 1 / ds["freq"].values[peak]) < 1e-4,
+              f"{when}: tp {ds['tp'].values[t]}, peak band {peak + 1}")
+        if directed[peak]:
+            dp = math.degrees(math.atan2(b1[peak], a1[peak])) % 360
+            check(abs((ds["dp"].values[t] - dp + 180) % 360 - 180) < 2e-3, f"{when}: dp {ds['dp'].values[t]}, efth {dp}")
+        else:
+            check(np.isnan(ds["dp"].values[t]), f"{when}: dp {ds['dp'].values[t]} of a peak band without direction")
 
 
 # --- The modes ----------------------------------------------------------
@@ -249,6 +310,7 @@ def fixture(expect_path):
         else:
             check(dpt == e["depth"], f"{part['netcdf']}: dpt {dpt}")
         check(ds.attrs.get("station") == e["station"], f"{part['netcdf']}: station {ds.attrs.get('station')}")
+        check_parameters(ds, part["netcdf"], np.full(ds.sizes["freq"], 0.01))
         if part.get("twod"):
             compare_2d(ds, part["twod"], [t for t, h in enumerate(hours) if h["energies"] is not None])
         if part.get("swan"):
@@ -287,6 +349,7 @@ def ndbc(nc_path, swan_path, csv_path, w_path, lat, lon):
     widths = np.array([0.0125] + [0.005] * 13 + [0.01] * 26 + [0.02] * 7)
     hs = 4 * np.sqrt((energies * widths).sum(axis=1))
     check(np.allclose(hs, ds["hs"].values, rtol=1e-5), f"{nc_path}: hs {ds['hs'].values[:3]}, from efth {hs[:3]}")
+    check_parameters(ds, nc_path, widths)
     kinds = ["zero" if not density[t].any() else "set" for t in range(len(times))]
     compare_swan(ds, swan_path, (lat, lon), kinds)
     compare_csv([ds], csv_path, "41010", False)

@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -21,10 +22,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fields/staged_file.hpp"
+#include "import.hpp"
 #include "import_support.hpp"
+#include "support/commit_seam.hpp"
 
 #ifndef BUOYSPEC_IMPORT_EXE
 #error "BUOYSPEC_IMPORT_EXE must name the importer executable"
@@ -46,6 +51,10 @@ namespace buoyspec::import_test {
 namespace {
 
 namespace fs = std::filesystem;
+using buoyspec::CommitStep;
+using buoyspec::testing::CommitFault;
+using buoyspec::testing::fault_text;
+using buoyspec::testing::set_commit_fault;
 
 // The importer started in `cwd` with its outputs to files in `log_dir`
 // (standard output closed where `close_out`); not waited for.
@@ -93,9 +102,18 @@ Finished wait_for(pid_t pid) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
+// The inputs and arguments of the earlier import below.
+std::vector<std::string> earlier_args(const Scratch& in, const fs::path& out);
+
 // The files of an earlier import into `out`: the 41010 samples (February
 // 2019) and three-band hours in January and March 2019, with the position.
 void earlier_import(const Scratch& in, const fs::path& out) {
+  ToolResult r = run_import(in, earlier_args(in, out));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(directory_snapshot(out).size(), 4u);  // three months and the station file
+}
+
+std::vector<std::string> earlier_args(const Scratch& in, const fs::path& out) {
   copy_samples(in, spectral_41010());
   std::vector<std::string> args = {"--anemometer-height", "4", "--position", "28.878,-78.485",
                                    "-o", out.string()};
@@ -109,9 +127,7 @@ void earlier_import(const Scratch& in, const fs::path& out) {
                        values[k] + "\n2019 03 15 12 40 " + values[k] + "\n");
     args.push_back(name);
   }
-  ToolResult r = run_import(in, args);
-  ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(directory_snapshot(out).size(), 4u);  // three months and the station file
+  return args;
 }
 
 // A year of hourly rows, 47 bands, in the five historical files: enough
@@ -154,12 +170,17 @@ bool is_temporary(const std::string& name) {
   return !name.empty() && name[0] == '.' && name.find(".tmp-") != std::string::npos;
 }
 
+// A run's lock file, beside its first file: a kill -9 leaves it too.
+bool is_lock(const std::string& name) {
+  return name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".lock") == 0;
+}
+
 // The directory less its hidden temporary files, and how many those were.
 std::map<std::string, std::string> without_temporaries(std::map<std::string, std::string> files,
                                                        std::size_t& temporaries) {
   temporaries = 0;
   for (auto it = files.begin(); it != files.end();) {
-    if (is_temporary(it->first)) {
+    if (is_temporary(it->first) || is_lock(it->first)) {
       ++temporaries;
       it = files.erase(it);
     } else {
@@ -213,16 +234,150 @@ TEST(ImportFaults, ARunKilledWhileWritingLeavesTheEarlierFiles) {
     std::size_t left = 0;
     EXPECT_EQ(without_temporaries(directory_snapshot(out), left), before);
     // SIGTERM and SIGINT remove the temporaries; after SIGKILL only hidden
-    // temporary files can be left, and the next run passes them by.
+    // temporary files and the lock can be left, and the next run on the
+    // same files removes them.
     if (signal == SIGKILL) {
       EXPECT_LE(left, staged);
       ToolResult again = run_import(in, args);
       ASSERT_EQ(again.status, 0) << again.err;
       EXPECT_NE(directory_snapshot(out), before);
+      std::size_t after = 0;
+      without_temporaries(directory_snapshot(out), after);
+      EXPECT_EQ(after, 0u);
     } else {
       EXPECT_EQ(left, 0u);
     }
   }
+}
+
+// ---- the files of a run put in place as one -------------------------------------
+
+struct ImportCommitCase {
+  CommitFault fault;
+  bool report_fails;  // standard output cannot take the report
+  int status;
+  std::string message;    // DIR/ for the output folder
+  std::size_t new_count;  // of the three months and the station file, in order
+};
+void PrintTo(const ImportCommitCase& c, std::ostream* os) {
+  *os << fault_text(c.fault) << (c.report_fails ? " report" : "");
+}
+
+class ImportCommit : public ::testing::TestWithParam<ImportCommitCase> {};
+
+// The import of the earlier run again, in a child of this test that runs
+// the importer's entry with the commit's fault: every file is the earlier
+// one or the new one, as the step says; a failed
+// rename names the files that are new, the report comes before the
+// renames, a signal among them waits for the last one, and a kill -9 among
+// them is completed by the next run.
+TEST_P(ImportCommit, LeavesOneRunsWholeSet) {
+  const ImportCommitCase& c = GetParam();
+  Scratch in;
+  const fs::path out = in / "out";
+  fs::create_directory(out);
+  earlier_import(in, out);
+  const std::vector<std::string> names = {"41010_19.01", "41010_19.02", "41010_19.03",
+                                          "41010.station"};
+  // The earlier files marked, so that a new one shows.
+  for (const std::string& n : names) in.write("out/" + n, "earlier " + n + "\n");
+  const std::vector<std::string> args = earlier_args(in, out);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(in.path().c_str()) != 0) ::_exit(126);
+    install_staging_cleanup();
+    set_commit_fault(c.fault);
+    std::ostringstream report, messages;
+    std::ostream nowhere(nullptr);
+    const int status = buoyspec::import::run_import(args, c.report_fails ? nowhere : report, messages);
+    in.write("err", messages.str());
+    ::_exit(status);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+  std::string expected = c.message;
+  for (std::size_t at; (at = expected.find("DIR/")) != std::string::npos;)
+    expected.replace(at, 4, (out / "").string());
+  EXPECT_EQ(in.exists("err") ? in.read("err") : "", expected);
+  auto is_new = [&](const std::string& n) { return in.read("out/" + n) != "earlier " + n + "\n"; };
+  auto new_count = [&] {
+    std::size_t count = 0;
+    for (const std::string& n : names) count += is_new(n);
+    return count;
+  };
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(is_new(names[i]), i < c.new_count) << names[i];
+  std::size_t hidden = 0;
+  without_temporaries(directory_snapshot(out), hidden);
+  if (c.fault.signal != SIGKILL) {
+    EXPECT_EQ(hidden, 0u);
+    return;
+  }
+  EXPECT_GT(hidden, 0u);
+  // The next run on the same files completes the renames first; then it
+  // puts its own in place.
+  ToolResult again = run_import(in, args);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(new_count(), names.size());
+  without_temporaries(directory_snapshot(out), hidden);
+  EXPECT_EQ(hidden, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ImportCommit,
+    ::testing::Values(
+        ImportCommitCase{{CommitStep::Rename, 2, EIO, 0}, false, 1,
+                         "buoyspec-import: cannot put in place archive file DIR/41010_19.02: "
+                         "Input/output error; new: DIR/41010_19.01; as they were: DIR/41010_19.02, "
+                         "DIR/41010_19.03, DIR/41010.station\n",
+                         1},
+        ImportCommitCase{{CommitStep::Sync, 4, EIO, 0}, false, 1,
+                         "buoyspec-import: cannot write station file DIR/41010.station: "
+                         "Input/output error; no file was replaced\n",
+                         0},
+        ImportCommitCase{{CommitStep::Sync, 99, 0, 0}, true, 1,
+                         "buoyspec-import: cannot write to standard output; no file was replaced\n",
+                         0},
+        ImportCommitCase{{CommitStep::Sync, 1, 0, SIGTERM}, false, 128 + SIGTERM, "", 0},
+        ImportCommitCase{{CommitStep::Rename, 3, 0, SIGTERM}, false, 128 + SIGTERM, "", 4},
+        ImportCommitCase{{CommitStep::Rename, 2, 0, SIGKILL}, false, 128 + SIGKILL, "", 1}),
+    [](const auto& info) {
+      return fault_text(info.param.fault) + (info.param.report_fails ? "_report" : "");
+    });
+
+// A second import into the same files while the first holds the lock (it is
+// stopped at its first sync) is refused and writes nothing.
+TEST(ImportCommit, ASecondRunOnTheSameFilesIsRefused) {
+  Scratch in;
+  const fs::path out = in / "out";
+  fs::create_directory(out);
+  earlier_import(in, out);
+  const std::vector<std::string> args = earlier_args(in, out);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(in.path().c_str()) != 0) ::_exit(126);
+    set_commit_fault({CommitStep::Sync, 1, 0, SIGSTOP});
+    std::ostringstream report, messages;
+    ::_exit(buoyspec::import::run_import(args, report, messages));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const auto held = directory_snapshot(out);
+  ToolResult second = run_import(in, args);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("buoyspec-import: archive file " + (out / "41010_19.01").string() +
+                            " is being written by another run (process " + std::to_string(pid) +
+                            "): refused, run again when it has ended\n"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(directory_snapshot(out), held);
+  ::kill(pid, SIGCONT);
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A tmpfs too small for the new files: the run fails with the system's

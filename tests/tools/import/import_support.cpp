@@ -73,9 +73,21 @@ void nc_check(int status, const char* what) {
 
 }  // namespace
 
+NetCdfFixture small_netcdf() {
+  NetCdfFixture f;
+  f.seconds = {1433847600, 1433851200};
+  f.freqs = {0.1f, 0.2f};
+  f.variables = {{"spectral_wave_density", {10000, 20000, 30000, 40000}},
+                 {"mean_wave_dir", {9000000, 18000000, 27000000, 9000000}},
+                 {"principal_wave_dir", {9000000, 18000000, 27000000, 9000000}},
+                 {"wave_spectrum_r1", {50000, 60000, 70000, 80000}},
+                 {"wave_spectrum_r2", {10000, 20000, 30000, 40000}}};
+  return f;
+}
+
 void write_netcdf(const std::string& path, const NetCdfFixture& f) {
   int nc = -1;
-  nc_check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4, &nc), "create");
+  nc_check(nc_create(path.c_str(), f.classic ? NC_CLOBBER : (NC_CLOBBER | NC_NETCDF4), &nc), "create");
   int time_dim, freq_dim, lat_dim, lon_dim;
   nc_check(nc_def_dim(nc, "time", NC_UNLIMITED, &time_dim), "time");
   nc_check(nc_def_dim(nc, "frequency", f.freqs.size(), &freq_dim), "frequency");

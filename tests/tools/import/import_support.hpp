@@ -112,9 +112,13 @@ struct NetCdfFixture {
   float latitude = 27.59f, longitude = -82.931f;
   std::string time_units = "seconds since 1970-01-01T00:00:00+00:00";
   std::string station = "42098";
+  bool classic = false;  // the classic format instead of NetCDF-4
 };
 inline constexpr int kNetCdfFill = -32767;
 void write_netcdf(const std::string& path, const NetCdfFixture& f);
+// Two hours (2015-06-09 11:00 and 12:00) of two bands, 0.1 and 0.2 Hz, of
+// the five variables.
+NetCdfFixture small_netcdf();
 
 // The names in `dir` (hidden ones included), sorted, and the bytes of each
 // regular file.

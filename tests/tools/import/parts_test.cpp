@@ -14,15 +14,15 @@
 #include <filesystem>
 #include <random>
 
-#include "clock.hpp"
-#include "decimal.hpp"
 #include "fields/run_error.hpp"
-#include "file_name.hpp"
 #include "import_support.hpp"
-#include "ndbc_table.hpp"
-#include "station_data.hpp"
-#include "text_input.hpp"
-#include "wave_summary.hpp"
+#include "ingest/clock.hpp"
+#include "ingest/decimal.hpp"
+#include "ingest/file_name.hpp"
+#include "ingest/ndbc_table.hpp"
+#include "ingest/station_data.hpp"
+#include "ingest/text_input.hpp"
+#include "ingest/wave_summary.hpp"
 
 namespace buoyspec::import {
 namespace {

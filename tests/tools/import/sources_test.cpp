@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/station_file.hpp"
+#include "formats/stamps.hpp"
 #include "import_support.hpp"
 
 namespace buoyspec::import_test {
@@ -38,9 +39,13 @@ TEST(ImportSources, RealtimeSampleGivesEveryValueOfTheFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "41010_20.06: 149 hours, 46 bands, 149 hours without meteorology, 0 hours without "
-            "spectral lines, 1435 bands without direction in 149 hours\n");
-  EXPECT_NE(r.err.find("41010_20.06: 1435 band(s) without direction, 0 of them with energy, "
-                       "written with r1 = r2 = 0, in the hours 2020-06-01 00:50 (11), "),
+            "spectral lines, 1435 bands without direction in 149 hours\n"
+            "41010.station: the sources of 1 archive file, no position\n");
+  // The note names the first five hours and counts the rest.
+  EXPECT_NE(r.err.find("note: 41010_20.06: 1435 band(s) without direction, 0 of them with "
+                       "energy, written with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), "
+                       "2020-06-01 02:50 (11), 2020-06-01 03:50 (12), 2020-06-01 04:50 (12), "
+                       "2020-06-01 05:50 (11) and 144 more\n"),
             std::string::npos)
       << r.err;
 
@@ -188,6 +193,17 @@ TEST(ImportSources, NetCdfSampleGivesEveryValueAfterItsScaleFactorAndThePosition
   EXPECT_EQ(static_cast<float>(*info->latitude_deg), lat);
   EXPECT_EQ(static_cast<float>(*info->longitude_deg), lon);
   EXPECT_EQ(info->source, "42098w9999.nc");
+  // Every hour's spectrum from the NetCDF file.
+  ASSERT_EQ(info->archives.size(), 1u);
+  const ArchiveSources& a = info->archives[0];
+  EXPECT_EQ(a.archive, "42098_15.06");
+  ASSERT_EQ(a.inputs.size(), 1u);
+  EXPECT_EQ(a.inputs[0].name, "42098w9999.nc");
+  EXPECT_EQ(a.inputs[0].source, HourSource::Netcdf);
+  ASSERT_EQ(a.spans.size(), 1u);
+  EXPECT_EQ(a.spans[0].source, HourSource::Netcdf);
+  EXPECT_EQ(a.spans[0].first_hour, epoch_hours_of({2015, 6, 9, 11}));
+  EXPECT_EQ(a.spans[0].last_hour - a.spans[0].first_hour, 99);
 }
 
 // The realtime files rewritten in the historical layout: oldest row first,
@@ -316,11 +332,114 @@ TEST(ImportSources, PositionFromTheCommandLineWritesTheStationFile) {
     EXPECT_EQ(info->source, form.flag);
   }
 
-  // Without a position no station file is written, and an earlier one stays.
-  dir.write("41010.station", "kept\n");
+  // Without a position the station file keeps the earlier one, and gets
+  // the sources of the hours written.
   ToolResult again = run_import(dir, realtime_41010());
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(dir.read("41010.station"), "kept\n");
+  EXPECT_NE(again.out.find("\n41010.station: the sources of 1 archive file, the position as "
+                           "before\n"),
+            std::string::npos)
+      << again.out;
+  std::string error;
+  std::optional<StationInfo> info = parse_station_file(dir.read("41010.station"), error);
+  ASSERT_TRUE(info.has_value()) << error;
+  EXPECT_EQ(info->latitude_deg, 28.878);
+  EXPECT_EQ(info->source, "--lat/--lon");
+  ASSERT_EQ(info->archives.size(), 1u);
+  EXPECT_EQ(info->archives[0].archive, "41010_20.06");
+}
+
+// The station file says, for each archive file written, which files its
+// hours came from and of what kind, in runs of hours; a later import keeps
+// what an earlier one said of other months, and replaces what it said of
+// the months written again. Old station files stay readable.
+TEST(ImportSources, TheStationFileTellsWhereEachMonthsHoursCameFrom) {
+  const auto hour = [](int y, int m, int d, int h) {
+    return epoch_hours_of({y, m, d, h});
+  };
+  struct Case {
+    const char* name;
+    std::string earlier;  // the station file before the import ("": none)
+    std::vector<std::string> files;
+    std::vector<ArchiveSources> archives;  // as the station file holds them after
+    std::optional<double> latitude;
+  };
+  const std::vector<std::string> historical = spectral_41010();
+  const std::vector<SourceFile> historical_inputs = {
+      {HourSource::Historical, "41010d2019part.txt.gz"}, {HourSource::Historical, "41010i2019part.txt.gz"},
+      {HourSource::Historical, "41010j2019part.txt.gz"}, {HourSource::Historical, "41010k2019part.txt.gz"},
+      {HourSource::Historical, "41010w2019part.txt.gz"}};
+  const ArchiveSources february{"41010_19.02", historical_inputs,
+                                {{HourSource::Historical, hour(2019, 2, 6, 1), hour(2019, 2, 10, 11)}}};
+  const ArchiveSources june{
+      "41010_20.06",
+      {{HourSource::Realtime, "41010.data_spec"}, {HourSource::Realtime, "41010.swdir"},
+       {HourSource::Realtime, "41010.swdir2"}, {HourSource::Realtime, "41010.swr1"},
+       {HourSource::Realtime, "41010.swr2"}},
+      {{HourSource::Realtime, hour(2020, 6, 1, 1), hour(2020, 6, 8, 4)}}};
+  const std::string old_style = "# buoyspec station file\nstation 41010\nlatitude 28.878\nlongitude -78.485\n";
+  const Case cases[] = {
+      {"historical files", "", historical, {february}, std::nullopt},
+      {"realtime files", "", realtime_41010(), {june}, std::nullopt},
+      {"an old station file keeps its position", old_style, historical, {february}, 28.878},
+      {"another month is kept", old_style + "archive 41010_20.06\ninput realtime 41010.swr1\n",
+       historical,
+       {{"41010_20.06", {{HourSource::Realtime, "41010.swr1"}}, {}}, february},
+       28.878},
+      {"the same month is replaced",
+       "station 41010\narchive 41010_19.02\ninput realtime x\nhours realtime 2019-02-06T01 "
+       "2019-02-06T01\n",
+       historical,
+       {february},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    copy_samples(dir, c.files);
+    if (!c.earlier.empty()) dir.write("41010.station", c.earlier);
+    ToolResult r = run_import(dir, c.files);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string error;
+    const std::optional<StationInfo> info = parse_station_file(dir.read("41010.station"), error);
+    ASSERT_TRUE(info.has_value()) << error;
+    EXPECT_EQ(info->latitude_deg, c.latitude);
+    ASSERT_EQ(info->archives.size(), c.archives.size());
+    for (std::size_t i = 0; i < c.archives.size(); ++i) {
+      const ArchiveSources& got = info->archives[i];
+      const ArchiveSources& want = c.archives[i];
+      EXPECT_EQ(got.archive, want.archive);
+      ASSERT_EQ(got.inputs.size(), want.inputs.size()) << got.archive;
+      for (std::size_t f = 0; f < want.inputs.size(); ++f) {
+        EXPECT_EQ(got.inputs[f].name, want.inputs[f].name);
+        EXPECT_EQ(got.inputs[f].source, want.inputs[f].source) << want.inputs[f].name;
+      }
+      ASSERT_EQ(got.spans.size(), want.spans.size()) << got.archive;
+      for (std::size_t k = 0; k < want.spans.size(); ++k) {
+        EXPECT_EQ(got.spans[k].source, want.spans[k].source);
+        EXPECT_EQ(got.spans[k].first_hour, want.spans[k].first_hour);
+        EXPECT_EQ(got.spans[k].last_hour, want.spans[k].last_hour);
+      }
+    }
+  }
+
+  // An hour without spectral lines has no source: it ends a run of hours.
+  Scratch gap;
+  copy_samples(gap, historical);
+  // Without its energy density row the hour has no bands (without a
+  // direction row it would keep them, undirected).
+  const std::string w = "41010w2019part.txt.gz";
+  write_gz((gap / w).string(), without_row(read_text(sample_path(w)), 34));  // 2019-02-07 11:40
+  ASSERT_EQ(run_import(gap, historical).status, 0);
+  std::string error;
+  const std::optional<StationInfo> info = parse_station_file(gap.read("41010.station"), error);
+  ASSERT_TRUE(info && info->archives.size() == 1u) << error;
+  const std::vector<SourceSpan>& spans = info->archives[0].spans;
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].last_hour, hour(2019, 2, 7, 11));
+  EXPECT_EQ(spans[1].first_hour, hour(2019, 2, 7, 13));
+  EXPECT_FALSE(info->archives[0].source_of(hour(2019, 2, 7, 12)));
+  EXPECT_EQ(info->archives[0].source_of(hour(2019, 2, 7, 13)), HourSource::Historical);
 }
 
 // Renamed files import by what they hold; the station then comes from

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.hpp"
 #include "fields/run_error.hpp"
-#include "hours.hpp"
 #include "import_support.hpp"
-#include "ndbc_table.hpp"
-#include "station_data.hpp"
-#include "text_input.hpp"
+#include "ingest/archive_writer.hpp"
+#include "ingest/hours.hpp"
+#include "ingest/ndbc_table.hpp"
+#include "ingest/station_data.hpp"
+#include "ingest/text_input.hpp"
 
 namespace buoyspec::import {
 namespace {

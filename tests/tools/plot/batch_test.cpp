@@ -207,7 +207,7 @@ TEST_P(NetcdfReader, DensityInTheFilesUnitAndWaveHeight) {
   f.efth = {slab};
   f.wspd = {7.5};
   f.wdir = {300};
-  f.dm = {123};
+  f.parameters = false;  // worked out of efth
   write_netcdf(dir / "x.nc", f);
   auto reader = bp::open_netcdf(dir / "x.nc");
   bp::PolarSpectrum s;
@@ -226,8 +226,77 @@ TEST_P(NetcdfReader, DensityInTheFilesUnitAndWaveHeight) {
   EXPECT_NEAR(s.tp, 1 / 0.06, 1e-5);  // the file holds the frequencies as floats
   EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
   EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
-  EXPECT_DOUBLE_EQ(s.reported_from_compass, 123);
   EXPECT_FALSE(reader->next(s));
+}
+
+// The export's hour: its densities in the file's unit; Hs, Tp, the mean and the peak direction the file's own, a
+// fill value included, and its bands without direction those band_quality
+// flags. A file without those variables gets them worked out from efth by
+// the tool's definitions: 4 sqrt(sum of density x 2.5 degrees x band width)
+// with NDBC's widths, the bands whose densities are one value all round
+// without direction.
+TEST(NetcdfOwnParameters, HsTpAndDirectionsAsTheFileGivesThem) {
+  NcFixture f;
+  f.freq = {0.05, 0.06, 0.08};  // NDBC's widths: 0.01, 0.015, 0.02
+  for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
+  f.times = {seconds_since_1970(2019, 2, 8, 18)};
+  std::vector<float> slab(3 * 144, 0.0f);
+  for (int k = 0; k < 144; ++k) slab[144 + k] = 0.5f;  // 0.06 Hz, all round
+  slab[2 * 144 + 72] = 2.0f;                            // 0.08 Hz from 180
+  f.efth = {slab};
+  f.wspd = {7.5};
+  f.wdir = {300};
+  const double nan = std::nan("");
+  const double m0 = 0.5 * 360 * 0.015 + 2.0 * 2.5 * 0.02;  // m2, the density per degree
+  struct Case {
+    const char* name;
+    bool parameters;
+    std::vector<double> hs, tp, dm, dp;
+    std::vector<std::vector<int>> band_quality;
+    double want_hs, want_tp, want_mean, want_marker;
+    std::vector<bool> undirected;
+    bool no_direction_data;
+  } cases[] = {
+      // The file's flags say every band has its direction, though one is
+      // one value all round.
+      {"the file's values", true, {1.25}, {9.5}, {123}, {200}, {{0, 0, 0}}, 1.25, 9.5, 123, 200,
+       {}, false},
+      {"its fill values", true, {nan}, {nan}, {nan}, {nan}, {{0, 0, 0}}, nan, nan, nan, nan, {},
+       false},
+      {"its bands without direction", true, {1.25}, {9.5}, {nan}, {nan}, {{0, 1, 0}}, 1.25, 9.5,
+       nan, nan, {false, true, false}, true},
+      {"a file without them", false, {}, {}, {}, {}, {}, 4 * std::sqrt(m0), 1 / 0.06, nan, nan,
+       {false, true, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    f.parameters = c.parameters;
+    f.hs = c.hs;
+    f.tp = c.tp;
+    f.dm = c.dm;
+    f.dp = c.dp;
+    f.band_quality = c.band_quality;
+    write_netcdf(dir / "x.nc", f);
+    auto reader = buoyspec::plot::open_netcdf(dir / "x.nc");
+    buoyspec::plot::PolarSpectrum s;
+    ASSERT_TRUE(reader->next(s));
+    EXPECT_EQ(s.stamp, 19020818);
+    EXPECT_NEAR(s.at(1, 0), 0.5, 1e-6);  // per degree, as in the file
+    for (const auto& [got, want] : {std::pair{s.hs, c.want_hs}, std::pair{s.tp, c.want_tp},
+                                    std::pair{s.mean_from_compass, c.want_mean},
+                                    std::pair{s.reported_from_compass, c.want_marker}}) {
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << got;
+      else
+        EXPECT_NEAR(got, want, 1e-5);  // the file holds floats
+    }
+    EXPECT_EQ(s.undirected, c.undirected);
+    EXPECT_EQ(s.no_direction_data, c.no_direction_data);
+    EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
+    EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
+    EXPECT_FALSE(reader->next(s));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,9 @@
 // refused with a clear message, and --all stays small whatever --jobs says.
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "batch.hpp"
 #include "plot_fixtures.hpp"
 #include "plot_process.hpp"
+#include "support/commit_seam.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::testing::plot {
@@ -23,6 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace bp = buoyspec::plot;
+using buoyspec::CommitStep;
+using buoyspec::testing::CommitFault;
+using buoyspec::testing::fault_text;
+using buoyspec::testing::set_commit_fault;
 const std::string kPlot = BUOYSPEC_PLOT_EXE;
 
 std::string one_set_2d() {
@@ -199,6 +206,12 @@ std::size_t visible(const fs::path& dir) {
   return n;
 }
 
+std::size_t hidden(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string()[0] == '.';
+  return n;
+}
+
 struct KillCase {
   int signal;
   bool leaves_temporaries;  // kill -9 cannot clean up
@@ -207,11 +220,13 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << "signal " << c.signal
 
 class KilledAll : public ::testing::TestWithParam<KillCase> {};
 
-// Pictures drawn before, half of them removed, then the same run again
-// killed part way: every picture under its name is whole and the same as
-// before; kill -9 leaves at most the hidden temporary files of the
-// pictures in drawing, a SIGTERM none.
-TEST_P(KilledAll, EveryPictureUnderItsNameIsComplete) {
+// Pictures drawn before, most of them removed, then the same run again
+// killed part way: the pictures of a run are put in place together at its
+// end, so every picture under its name is the earlier one, byte for byte,
+// and no new one is among them. kill -9 leaves the hidden temporary files
+// of the pictures drawn and the run's lock, which the next run removes; a
+// SIGTERM or SIGINT leaves nothing.
+TEST_P(KilledAll, EveryPictureUnderItsNameIsTheEarlierOne) {
   const KillCase c = GetParam();
   Scratch dir;
   dir.write("long.eng", long_eng(160));
@@ -219,41 +234,180 @@ TEST_P(KilledAll, EveryPictureUnderItsNameIsComplete) {
                                       "--jobs", "2", "--width", "600"};
   ToolResult first = run_program(kPlot, args, dir, "");
   ASSERT_EQ(first.status, 0) << first.err;
-  const auto earlier = contents(dir / "pics");
+  std::map<std::string, std::string> earlier = contents(dir / "pics");
   ASSERT_EQ(earlier.size(), 160u);
   std::size_t n = 0;
-  for (const auto& [name, bytes] : earlier)
-    if (n++ >= 40) fs::remove(dir / "pics" / name);
+  for (auto it = earlier.begin(); it != earlier.end();)
+    if (n++ >= 40) {
+      fs::remove(dir / "pics" / it->first);
+      it = earlier.erase(it);
+    } else {
+      ++it;
+    }
 
   Child child(kPlot, args, dir);
-  ASSERT_TRUE(wait_until([&] { return visible(dir / "pics") >= 50; }));
+  ASSERT_TRUE(wait_until([&] { return hidden(dir / "pics") >= 30; }));
   child.kill(c.signal);
   ToolResult r = child.wait();
   EXPECT_EQ(r.status, 128 + c.signal) << r.err;
-  const auto after = contents(dir / "pics");
-  std::size_t hidden = 0, whole = 0;
-  for (const auto& [name, bytes] : after) {
-    if (name[0] == '.') {
-      ++hidden;
-      EXPECT_NE(name.find(".png.tmp-"), std::string::npos) << name;
-      continue;
+  std::size_t left = 0;
+  std::map<std::string, std::string> after = contents(dir / "pics");
+  for (auto it = after.begin(); it != after.end();)
+    if (it->first[0] == '.') {
+      ++left;
+      EXPECT_TRUE(it->first.find(".png.tmp-") != std::string::npos ||
+                  it->first == ".95110100.png.lock")
+          << it->first;
+      it = after.erase(it);
+    } else {
+      ++it;
     }
-    ASSERT_EQ(earlier.count(name), 1u) << name;
-    EXPECT_EQ(bytes, earlier.at(name)) << name << " is not the whole picture";
-    ++whole;
-  }
-  EXPECT_GE(whole, 50u);
-  EXPECT_LT(whole, 160u) << "the run was not stopped part way";
+  EXPECT_EQ(after, earlier);
   if (c.leaves_temporaries) {
-    EXPECT_LE(hidden, 3u);
+    EXPECT_GE(left, 30u);
+    ToolResult again = run_program(kPlot, args, dir, "");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(contents(dir / "pics").size(), 160u);
+    EXPECT_EQ(hidden(dir / "pics"), 0u);
   } else {
-    EXPECT_EQ(hidden, 0u);
+    EXPECT_EQ(left, 0u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledAll,
                          ::testing::Values(KillCase{SIGKILL, true}, KillCase{SIGTERM, false},
                                            KillCase{SIGINT, false}));
+
+// ---- the pictures of --all put in place as one -----------------------------------
+
+// Four sets an hour apart from 1995-11-01 00 h.
+std::string four_sets_2d() {
+  std::vector<Set2dFixture> sets;
+  for (int h = 0; h < 4; ++h) {
+    sets.push_back(empty_2d_set(95110100 + h));
+    add_2d_peak(sets.back(), 60.0 * h, 0.1, 10);
+  }
+  return write_2d(sets);
+}
+
+
+struct AllCommitCase {
+  CommitFault fault;
+  int status;
+  std::string message;    // DIR/ for the picture folder
+  std::size_t new_count;  // pictures new after the run, in stamp order
+};
+void PrintTo(const AllCommitCase& c, std::ostream* os) { *os << fault_text(c.fault); }
+
+class AllCommit : public ::testing::TestWithParam<AllCommitCase> {};
+
+// The pictures of --all through the commit's steps, in a child of this test
+// that draws them as the program does (one at a time, so that they are put
+// in place in stamp order): a failure before the first rename leaves every
+// earlier picture and says so, a failed rename names the new pictures, a
+// signal among the renames waits for the last one, and a picture left by
+// kill -9 is completed by the next run.
+TEST_P(AllCommit, LeavesOneRunsPictures) {
+  const AllCommitCase& c = GetParam();
+  Scratch dir;
+  dir.write("spec2d", four_sets_2d());
+  const std::vector<std::string> args{"spec2d", "--all", "pics", "--jobs", "1", "--width", "400"};
+  ToolResult first = run_program(kPlot, args, dir, "");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const auto earlier = contents(dir / "pics");
+  ASSERT_EQ(earlier.size(), 4u);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    buoyspec::install_staging_cleanup();
+    set_commit_fault(c.fault);
+    bp::PolarStyle style;
+    style.width = 400;
+    style.top = 1;  // other bytes than the earlier pictures
+    bp::BatchOptions options;
+    options.progress = false;
+    bp::BatchPictures pictures;
+    try {
+      auto reader = bp::open_full_2d(dir / "spec2d");
+      bp::draw_all(*reader, "spec2d", style, bp::ImageFormat::Png, dir / "pics", options, pictures);
+      pictures.staged.record_in(pictures.lock);
+      pictures.staged.complete();
+    } catch (const std::exception& e) {
+      dir.write("message", e.what());
+      pictures.lock.release();  // as the program's unwinding does
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  EXPECT_EQ(child_status(pid), c.status);
+  std::string expected = c.message;
+  for (std::size_t at; (at = expected.find("DIR/")) != std::string::npos;)
+    expected.replace(at, 4, (dir / "pics" / "").string());
+  EXPECT_EQ(dir.exists("message") ? dir.read("message") : "", expected);
+  auto count_new = [&] {
+    std::size_t changed = 0, i = 0;
+    for (const auto& [name, bytes] : contents(dir / "pics")) {
+      if (name[0] == '.') continue;
+      EXPECT_EQ(earlier.count(name), 1u) << name;
+      const bool is_new = bytes != earlier.at(name);
+      EXPECT_EQ(is_new, i++ < c.new_count) << name;
+      changed += is_new;
+    }
+    return changed;
+  };
+  EXPECT_EQ(count_new(), c.new_count);
+  if (c.fault.signal == SIGKILL) {
+    EXPECT_GT(hidden(dir / "pics"), 0u);
+    // The next run on the pictures first completes the renames.
+    buoyspec::RunLock next;
+    next.take((dir / "pics" / "95110100.png").string(), "the picture");
+    next.release();
+    std::size_t i = 0;
+    for (const auto& [name, bytes] : contents(dir / "pics")) {
+      if (name[0] == '.') continue;
+      EXPECT_NE(bytes, earlier.at(name)) << name << " (" << i++ << ")";
+    }
+  } else {
+    EXPECT_EQ(hidden(dir / "pics"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AllCommit,
+    ::testing::Values(
+        AllCommitCase{{CommitStep::Sync, 2, EIO, 0}, 1,
+                      "cannot write the picture DIR/95110101.png: Input/output error; no file was "
+                      "replaced",
+                      0},
+        AllCommitCase{{CommitStep::Rename, 2, EIO, 0}, 1,
+                      "cannot put in place the picture DIR/95110101.png: Input/output error; new: "
+                      "DIR/95110100.png; as they were: DIR/95110101.png, DIR/95110102.png, "
+                      "DIR/95110103.png",
+                      1},
+        AllCommitCase{{CommitStep::Sync, 3, 0, SIGTERM}, 128 + SIGTERM, "", 0},
+        AllCommitCase{{CommitStep::Rename, 3, 0, SIGTERM}, 128 + SIGTERM, "", 4},
+        AllCommitCase{{CommitStep::Rename, 3, 0, SIGKILL}, 128 + SIGKILL, "", 2}),
+    [](const auto& info) { return fault_text(info.param.fault); });
+
+// The summary of --all (and the line --verbose adds on standard output)
+// comes before the pictures are put in place: a standard output that
+// cannot take it leaves every earlier picture.
+TEST(AllCommitSummary, AFullStandardOutputReplacesNoPicture) {
+  Scratch dir;
+  dir.write("spec2d", four_sets_2d());
+  std::vector<std::string> args{"spec2d", "--all", "pics", "--width", "400", "--verbose"};
+  ASSERT_EQ(run_program(kPlot, args, dir, "").status, 0);
+  const auto earlier = contents(dir / "pics");
+  args.insert(args.end(), {"--max", "1"});
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = start_program(kPlot, args, dir, full, "err");
+  ::close(full);
+  EXPECT_EQ(child_status(pid), 1);
+  EXPECT_NE(dir.read("err").find("buoyspec-plot: cannot write standard output: No space left on "
+                                 "device; no file was replaced\n"),
+            std::string::npos)
+      << dir.read("err");
+  EXPECT_EQ(contents(dir / "pics"), earlier);
+}
 
 // ---- what cannot be drawn ------------------------------------------------------
 

@@ -317,13 +317,25 @@ void write_netcdf(const std::filesystem::path& path, const NcFixture& f) {
   text(efth, "units", f.efth_units);
   text(efth, "standard_name", "sea_surface_wave_directional_variance_spectral_density");
   nc(nc_put_att_float(id, efth, "_FillValue", NC_FLOAT, 1, &kNcFill), "fill");
-  const char* per_time[] = {"wspd", "wdir", "hs", "tp", "dm", "dspr"};
-  const char* units[] = {"m s-1", "degree", "m", "s", "degree", "degree"};
-  int vars[6];
-  for (int v = 0; v < 6; ++v) {
+  const char* per_time[] = {"wspd", "wdir", "hs", "tp", "dm", "dp", "dspr"};
+  const char* units[] = {"m s-1", "degree", "m", "s", "degree", "degree", "degree"};
+  int vars[7];
+  for (int v = 0; v < 7; ++v) {
+    vars[v] = -1;
+    if (!f.parameters && v >= 2) continue;
     nc(nc_def_var(id, per_time[v], NC_FLOAT, 1, &time_dim, &vars[v]), per_time[v]);
     text(vars[v], "units", units[v]);
     nc(nc_put_att_float(id, vars[v], "_FillValue", NC_FLOAT, 1, &kNcFill), "fill");
+  }
+  int band_quality = -1;
+  const short band_fill = -32767;
+  if (!f.band_quality.empty()) {
+    const int band_dims[2] = {time_dim, freq_dim};
+    nc(nc_def_var(id, "band_quality", NC_SHORT, 2, band_dims, &band_quality), "band_quality");
+    nc(nc_put_att_short(id, band_quality, "_FillValue", NC_SHORT, 1, &band_fill), "fill");
+    const short masks[] = {1, 2, 4};
+    nc(nc_put_att_short(id, band_quality, "flag_masks", NC_SHORT, 3, masks), "flag_masks");
+    text(band_quality, "flag_meanings", "no_direction ratio_out_of_range multipliers_scaled");
   }
   nc(nc_def_var(id, "lat", NC_FLOAT, 0, nullptr, &lat), "lat");
   nc(nc_def_var(id, "lon", NC_FLOAT, 0, nullptr, &lon), "lon");
@@ -344,12 +356,20 @@ void write_netcdf(const std::filesystem::path& path, const NcFixture& f) {
     if (slab.size() != cells) throw std::runtime_error("efth of the wrong size");
     const std::size_t start[3] = {t, 0, 0}, count[3] = {1, f.freq.size(), f.dir.size()};
     nc(nc_put_vara_float(id, efth, start, count, slab.data()), "efth values");
-    const std::vector<double>* given[6] = {&f.wspd, &f.wdir, nullptr, nullptr, &f.dm, nullptr};
-    for (int v = 0; v < 6; ++v) {
+    const std::vector<double>* given[7] = {&f.wspd, &f.wdir, &f.hs, &f.tp, &f.dm, &f.dp, nullptr};
+    for (int v = 0; v < 7; ++v) {
+      if (vars[v] < 0) continue;
       float value = kNcFill;
       if (given[v] && t < given[v]->size() && !std::isnan((*given[v])[t]))
         value = static_cast<float>((*given[v])[t]);
       nc(nc_put_var1_float(id, vars[v], &t, &value), per_time[v]);
+    }
+    if (band_quality >= 0) {
+      std::vector<short> flags(f.freq.size(), band_fill);
+      if (t < f.band_quality.size() && !f.band_quality[t].empty())
+        for (std::size_t j = 0; j < flags.size(); ++j) flags[j] = static_cast<short>(f.band_quality[t][j]);
+      const std::size_t start[2] = {t, 0}, count[2] = {1, f.freq.size()};
+      nc(nc_put_vara_short(id, band_quality, start, count, flags.data()), "band_quality values");
     }
   }
   nc(nc_close(id), "close");
@@ -375,6 +395,7 @@ NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, do
       }
     f.efth.push_back(slab);
   }
+  f.parameters = false;  // the reader works Hs, Tp and the directions out of efth
   return f;
 }
 

@@ -77,8 +77,8 @@ std::string write_table(const std::vector<int>& stamps);
 // The export's layout, written through the netCDF C library: dimensions
 // time, freq, dir; efth(time, freq, dir) in `efth_units` with _FillValue;
 // freq(freq) Hz; dir(dir) degrees (coming from, clockwise from north);
-// time(time) seconds since 1970; wspd, wdir, hs, tp, dm, dspr per time with
-// _FillValue; lat, lon.
+// time(time) seconds since 1970; wspd, wdir, hs, tp, dm, dp, dspr per time
+// with _FillValue; lat, lon; band_quality(time, freq) when given.
 struct NcFixture {
   std::vector<double> freq;         // Hz
   std::vector<double> dir;          // degrees
@@ -86,7 +86,11 @@ struct NcFixture {
   // Per time, freq.size() rows of dir.size() densities; an empty one is an
   // hour without a spectrum (fill values throughout).
   std::vector<std::vector<float>> efth;
-  std::vector<double> wspd, wdir, dm;  // per time; NaN is written as the fill value
+  std::vector<double> wspd, wdir, hs, tp, dm, dp;  // per time; NaN is written as the fill value
+  // Per time, the flags of its bands (freq.size() of them; an empty one is
+  // written as fill values); none at all: the file has no band_quality.
+  std::vector<std::vector<int>> band_quality;
+  bool parameters = true;  // false: no hs, tp, dm, dp, dspr variables
   std::string efth_units = "m2 s degree-1";
   std::string time_units = "seconds since 1970-01-01 00:00:00";
   bool classic = false;             // the classic format instead of NetCDF-4
@@ -100,7 +104,8 @@ double seconds_since_1970(int year, int month, int day, int hour);
 // Hours from `first` (seconds since 1970) on the 38 frequencies 0.03-0.40 Hz
 // and 144 directions of 2.5 degrees, each with a peak of 1 m2 s degree-1
 // coming from `peaks[i].first` at the frequency `peaks[i].second`, falling
-// off over a few cells; no wind.
+// off over a few cells; no wind, and no parameter variables (the reader
+// works them out of efth).
 NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, double>>& peaks);
 
 // ---- the 41010 samples ---------------------------------------------------------

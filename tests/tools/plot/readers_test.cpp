@@ -111,15 +111,28 @@ TEST(FullPlaneReader, WaveHeightUsesTheBandWidths) {
   ASSERT_TRUE(reader->next(set));
   const double m0 = 6.2831808 * 0.015 + 0.0872664 * 0.02;
   EXPECT_NEAR(set.hs, 4 * std::sqrt(m0), 1e-4);
-  EXPECT_NEAR(set.tp, 1 / 0.06, 1e-9);
+  EXPECT_NEAR(set.tp, 1 / 0.06, 1e-5);  // the tool's definitions keep it in a float
   EXPECT_NEAR(set.wind_speed, 7.2, 1e-9);
   EXPECT_NEAR(set.wind_from_compass, 292, 1e-9);
   EXPECT_NEAR(set.reported_from_compass, 255, 1e-9);
-  // The uniform band has no mean direction; the one cell pulls it north.
+  // The band of one value all round has no direction, and it holds most of
+  // the energy: the set has no mean direction.
+  EXPECT_EQ(set.undirected, (std::vector<bool>{false, true, false}));
+  EXPECT_TRUE(set.no_direction_data);
+  EXPECT_TRUE(std::isnan(set.mean_from_compass)) << set.mean_from_compass;
+  EXPECT_FALSE(reader->next(set));
+
+  // With most energy in the one cell the mean direction is its own, north:
+  // the band without direction adds nothing to it.
+  s.density[2][71] = 200.0;
+  dir.write("f", write_2d({s}));
+  reader = bp::open_full_2d(dir / "f");
+  ASSERT_TRUE(reader->next(set));
+  EXPECT_EQ(set.undirected, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(set.no_direction_data);
   EXPECT_TRUE(std::fabs(set.mean_from_compass) < 1e-6 ||
               std::fabs(set.mean_from_compass - 360) < 1e-6)
       << set.mean_from_compass;
-  EXPECT_FALSE(reader->next(set));
 }
 
 // NDBC's band layouts are runs of evenly spaced centres (0.0325-0.0925 Hz by
@@ -160,7 +173,7 @@ TEST(FullPlaneReader, WaveHeightUsesTheWidthsOfNdbcBandRuns) {
   bp::PolarSpectrum set;
   ASSERT_TRUE(reader->next(set));
   EXPECT_TRUE(std::isnan(set.hs)) << set.hs;
-  EXPECT_NEAR(set.tp, 10, 1e-9);
+  EXPECT_NEAR(set.tp, 10, 1e-5);
 }
 
 TEST(FullPlaneReader, MissingWindAndWaveDirection) {
