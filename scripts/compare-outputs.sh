@@ -93,7 +93,10 @@ flag_run() {  # flag_run ARCHIVES... -- ARGS...
     d="$work/$which"; rm -rf "$d"; mkdir -p "$d"
     for f in "${files[@]}"; do cp "$work/$f.arch" "$d/$f"; done
     bin=$old; [ $which = new ] && bin=$new
-    (cd "$d" && "$bin" "$@" < /dev/null > console 2> stderr; echo $? > status)
+    # The list of the files written (new with the direct NDBC input) is left
+    # out: it says what was written, and the files themselves are compared.
+    (cd "$d" && "$bin" "$@" < /dev/null > console 2> stderr.all; echo $? > status
+     grep -v "^buoyspec: \(.*: \)\?wrote " stderr.all > stderr; rm stderr.all)
     netcdf_as_text "$d"
   done
   if ! diff -r "$work/old" "$work/new" > /dev/null; then
