@@ -14,7 +14,7 @@ constexpr ExportFormat kFormats[] = {
      .value_name = "FILE",
      .extension = ".nc",
      .title = "NetCDF",
-     .help = "NetCDF-4 (CF-1.8): efth(time, freq, dir), one archive only",
+     .help = "NetCDF-4 (CF-1.8): efth(time, freq, dir), one station only",
      .without_position = nullptr,
      .per_layout_files = true,
      .make = make_netcdf_exporter},
@@ -23,7 +23,7 @@ constexpr ExportFormat kFormats[] = {
      .value_name = "FILE",
      .extension = ".sp2",
      .title = "SWAN",
-     .help = "SWAN spectral file of 2-D spectra, one archive only",
+     .help = "SWAN spectral file of 2-D spectra, one station only",
      .without_position = "gives LOCATIONS 0 0",
      .per_layout_files = true,
      .make = make_swan_exporter},
@@ -33,7 +33,7 @@ constexpr ExportFormat kFormats[] = {
      .extension = ".csv",
      .title = "CSV",
      .help = "one row per hour: Hs, Tp, Tm01, Tm02, directions, spread,\n"
-             "wind (option 2: also the *.dat values), one archive only",
+             "wind (option 2: also the *.dat values), one station only",
      .without_position = nullptr,
      .per_layout_files = false,
      .make = make_csv_exporter},
@@ -44,7 +44,7 @@ constexpr ExportFormat kFormats[] = {
      .title = "WAVEWATCH III",
      .help = "WAVEWATCH III boundary spectra as ww3_bounc reads them:\n"
              "efth(time, station, frequency, direction) per radian on\n"
-             "a geometric axis, directions going to, one archive only",
+             "a geometric axis, directions going to, one station only",
      .without_position = "has fill values for latitude and longitude, which ww3_bounc takes as the position",
      .per_layout_files = false,
      .make = make_ww3_exporter},
@@ -54,7 +54,7 @@ constexpr ExportFormat kFormats[] = {
      .extension = ".tpar",
      .title = "SWAN TPAR",
      .help = "SWAN's parametric boundary file: Hs, period, direction\n"
-             "(nautical, from) and spread per hour, one archive only",
+             "(nautical, from) and spread per hour, one station only",
      .without_position = nullptr,
      .per_layout_files = false,
      .make = make_tpar_exporter},
@@ -65,7 +65,7 @@ constexpr ExportFormat kFormats[] = {
      .title = "XBeach",
      .help = "XBeach boundaries in DIR: a SWAN spectral file per hour\n"
              "with filelist.txt, jonstable.txt and the params.txt lines\n"
-             "(boundary-params.txt), one archive only",
+             "(boundary-params.txt), one station only",
      .without_position = "has spectral files with LOCATIONS 0 0",
      .per_layout_files = false,
      .make = make_xbeach_exporter},

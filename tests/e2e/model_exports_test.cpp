@@ -76,9 +76,11 @@ TEST(ModelExports, TheRealSampleReadBackAsTheModelsReadIt) {
                   c.flags));
     ASSERT_EQ(r.status, 0) << r.err;
     // No hour of the sample is left out.
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(without_written(r.err),
               "buoyspec: warning: the quality flags of the 99 hours exported: 99 source_historical, "
               "2 gap_before, 99 wind_unknown\n");
+    // The folder's size is that of the files in it.
+    EXPECT_NE(r.err.find("buoyspec: wrote " + run + "-xb (3."), std::string::npos) << r.err;
     const ToolResult k = checker(dir, {"sample", run + ".nc", run + ".ww3.nc", run + ".tpar", run + "-xb", c.period});
     EXPECT_EQ(k.status, 0) << k.out << k.err;
   }
@@ -265,7 +267,7 @@ TEST(ModelExports, AnAxisThatStopsShortIsSaid) {
                                           kPosition));
   ASSERT_EQ(r.status, 0) << r.err;
   // The bands span 0.045 to 0.145 Hz; four bands at 1.1 reach 0.0659 Hz.
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(without_written(r.err),
             "buoyspec: warning: export file run.ww3.nc (ww3): the geometric axis (4 frequencies, "
             "0.04500 to 0.06588 Hz) covers 20.9 % of the frequency span of the 10-band layout: the "
             "energy beyond it is left out\n");
