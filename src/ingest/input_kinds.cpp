@@ -22,6 +22,9 @@ constexpr InputKind kInputKinds[] = {
      ndbc_realtime_contents, ndbc_realtime_name, read_ndbc_text},
     {"NDBC spectral NetCDF", InputForm::NetCdf, "its spectral NetCDF files (e.g. 42098w9999.nc)",
      kNdbcNetCdfNotOne, ndbc_netcdf_contents, ndbc_netcdf_name, read_ndbc_netcdf},
+    {"CDIP wave NetCDF", InputForm::NetCdf,
+     "CDIP's wave NetCDF files {station}p1_historic.nc, {station}p1_dNN.nc and {station}p1_rt.nc",
+     kCdipNetCdfNotOne, cdip_netcdf_contents, cdip_netcdf_name, read_cdip_netcdf},
 };
 
 bool blank(std::string_view line) {

@@ -86,6 +86,7 @@ QualityFlags source_flag(HourSource source) {
     case HourSource::Historical: return kFlagSourceHistorical;
     case HourSource::Realtime: return kFlagSourceRealtime;
     case HourSource::Netcdf: return kFlagSourceNetcdf;
+    case HourSource::Cdip: return 0;  // no flag of its own yet: the export's flags say nothing of it
   }
   return 0;
 }

@@ -81,6 +81,9 @@ class SourcesOfMonth {
           inputs_.emplace(row->file->path, *s);
     if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
       inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
+    if (hour.whole != nullptr && hour.whole->source_flags)
+      facts_.flagged.push_back({written.start / 60, hour.whole->source_flags->first,
+                                hour.whole->source_flags->second});
     for (const std::optional<MetValue>& v : written.met) {
       if (!v || v->path == nullptr) continue;
       const auto layout = data.met_layouts.find(v->path);
@@ -119,7 +122,9 @@ class SourcesOfMonth {
 class Importer {
  public:
   Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
+      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {
+    intake_.set_keep_flagged(options.keep_flagged);
+  }
 
   int run() {
     const std::filesystem::path dir(options_.output_dir);
@@ -238,6 +243,7 @@ class Importer {
         info.longitude_deg = position->longitude;
         info.source = position->source;
       }
+      if (intake_.depth()) info.depth_m = *intake_.depth();
       // The months written now replace what an earlier import said of them.
       std::erase_if(info.archives, [&](const ArchiveSources& a) {
         for (const ArchiveSources& now : sources)

@@ -17,8 +17,9 @@ namespace {
 
 const std::vector<std::string> kNdbcVariables = {"time", "frequency", "latitude", "longitude",
                                                  "spectral_wave_density", "wave_spectrum_r1"};
-const std::vector<std::string> kOtherVariables = {"waveTime", "waveFrequency",
-                                                  "waveEnergyDensity", "waveA1Value"};
+const std::vector<std::string> kCdipVariables = {"waveTime", "waveFrequency",
+                                                 "waveEnergyDensity", "waveA1Value"};
+const std::vector<std::string> kOtherVariables = {"time", "sea_surface_temperature"};
 
 struct KindCase {
   const char* path;
@@ -48,6 +49,9 @@ TEST(ImportInputKinds, ContentsFirstThenTheName) {
       // NetCDF: the variables tell, whatever the name.
       {"data.dat", InputForm::NetCdf, "", &kNdbcVariables, "NDBC spectral NetCDF"},
       {"41010w2019.txt", InputForm::NetCdf, "", &kNdbcVariables, "NDBC spectral NetCDF"},
+      {"cdip.dat", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
+      {"42098w2015.nc", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
+      {"067p1_rt.nc", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
       // Other variables: the name.
       {"42098w2015.nc", InputForm::NetCdf, "", &kOtherVariables, "NDBC spectral NetCDF"},
       {"42098h2015.txt", InputForm::NetCdf, "", &kOtherVariables, "NDBC spectral NetCDF"},
