@@ -1,0 +1,237 @@
+// CDIP's wave NetCDF files: the sample of tests/tools/import/data (NDBC's
+// station 41010 written in CDIP's layout) imported and read back against
+// the file's own values and against the same hours from NDBC's text files,
+// and CDIP-layout files built here with what real files can hold wrong.
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "import_support.hpp"
+#include "support/spectral_files.hpp"
+
+namespace buoyspec::import_test {
+namespace {
+
+constexpr const char* kSample = "41010_cdip_layout.nc";
+
+void nc_ok(int status, const std::string& what) {
+  ASSERT_EQ(status, NC_NOERR) << what << ": " << nc_strerror(status);
+}
+
+// A variable of the sample, every value as a double.
+std::vector<double> sample_values(const char* name) {
+  int id = -1, var = -1;
+  std::vector<double> v;
+  nc_ok(nc_open(sample_path(kSample).c_str(), NC_NOWRITE, &id), "open");
+  nc_ok(nc_inq_varid(id, name, &var), name);
+  int ndims = 0;
+  int dims[NC_MAX_VAR_DIMS];
+  nc_ok(nc_inq_var(id, var, nullptr, nullptr, &ndims, dims, nullptr), name);
+  std::size_t n = 1;
+  for (int d = 0; d < ndims; ++d) {
+    std::size_t len = 0;
+    nc_ok(nc_inq_dimlen(id, dims[d], &len), name);
+    n *= len;
+  }
+  v.resize(n);
+  nc_ok(nc_get_var_double(id, var, v.data()), name);
+  nc_close(id);
+  return v;
+}
+
+// The CSV export's rows by their time, the columns by their heading's first
+// word ("hs", "dp").
+std::vector<std::map<std::string, std::string>> csv_rows(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> rows;
+  std::vector<std::string> heads;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream cs(line);
+    std::string cell;
+    while (std::getline(cs, cell, ',')) cells.push_back(cell);
+    if (heads.empty()) {
+      for (const std::string& c : cells) heads.push_back(c.substr(0, c.find(' ')));
+      continue;
+    }
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < cells.size() && i < heads.size(); ++i) row[heads[i]] = cells[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+double circular_gap(double a, double b) {
+  const double d = std::fabs(std::fmod(a - b, 360.0));
+  return std::min(d, 360.0 - d);
+}
+
+// By default the two flagged samples are left out with a note; with
+// --keep-flagged all 41 are hours, and the station file carries the flags
+// of the two, the position and the depth.
+TEST(CdipSample, FlaggedSamplesLeftOutOrKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::size_t hours;
+    const char* note;     // a note on standard error
+    const char* flagged;  // the station file's flagged lines, "" for none
+  };
+  const Case cases[] = {
+      {"by default", {kSample}, 39,
+       "2 sample(s) CDIP flagged questionable (3), bad (4) or missing (9) left out (1 x 3 "
+       "questionable, 1 x 4 bad; secondary flags: 2 x 0); --keep-flagged keeps them",
+       ""},
+      {"--keep-flagged", {"--keep-flagged", kSample}, 41,
+       "2 sample(s) CDIP flagged kept (1 x 3 questionable, 1 x 4 bad), their flags in the "
+       "station file",
+       "flagged 2019-02-08T06 3 0\nflagged 2019-02-08T07 4 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    copy_samples(dir, {kSample});
+    const ToolResult r = run_import(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("waveBandwidth differs from the bands' tiling in 5 of 47 bands"),
+              std::string::npos)
+        << r.err;
+    const std::vector<DecodedHour> hours = decode_archive(dir.read("41010_19.02"));
+    EXPECT_EQ(hours.size(), c.hours);
+    const std::string station = dir.read("41010.station");
+    EXPECT_NE(station.find("station 41010\nlatitude 28.906\nlongitude -77.56\nsource " +
+                           std::string(kSample) + "\ndepth 890\narchive 41010_19.02\ninput cdip " +
+                           kSample + "\nhours cdip 2019-02-08T01 2019-02-10T00\n"),
+              std::string::npos)
+        << station;
+    const std::size_t first_flagged = station.find("flagged");
+    if (*c.flagged == '\0')
+      EXPECT_EQ(first_flagged, std::string::npos) << station;
+    else
+      EXPECT_NE(station.find(c.flagged), std::string::npos) << station;
+  }
+}
+
+// Every hour's band energies are the file's floats (to the 'K' lines'
+// 0.00001 m^2/Hz), and each hour is the sample of its time.
+TEST(CdipSample, BandEnergiesAreTheFiles) {
+  Scratch dir;
+  copy_samples(dir, {kSample});
+  ASSERT_EQ(run_import(dir, {"--keep-flagged", kSample}).status, 0);
+  const std::vector<DecodedHour> hours = decode_archive(dir.read("41010_19.02"));
+  const std::vector<double> energy = sample_values("waveEnergyDensity");
+  const std::vector<double> seconds = sample_values("waveTime");
+  const std::vector<double> freqs = sample_values("waveFrequency");
+  const std::size_t nf = freqs.size();
+  ASSERT_EQ(hours.size(), seconds.size());
+  for (std::size_t t = 0; t < hours.size(); ++t) {
+    const DecodedHour& h = hours[t];
+    SCOPED_TRACE(t);
+    // 2019-02-08 00:40 is 1549586400 s; the date of the lines is the sample's.
+    const long minutes = static_cast<long>(seconds[t]) / 60 - 1549586400L / 60;
+    EXPECT_EQ(h.date.dd * 1440 + h.date.hh * 60 + h.date.mn, 8 * 1440 + 40 + minutes);
+    ASSERT_EQ(h.nband, static_cast<int>(nf));
+    for (std::size_t b = 0; b < nf; ++b) {
+      EXPECT_NEAR(h.k_bands.energy_m2_hz[b + 1], energy[t * nf + b], 0.5e-5 + 1e-7) << "band " << b;
+      EXPECT_NEAR(h.k_bands.freq_hz[b + 1], freqs[b], 1e-6);
+    }
+  }
+}
+
+// The tool's own Hs within 2 % of the file's waveHs (which CDIP computes
+// with its waveBandwidth), with every estimator; the peak direction of the
+// estimate that keeps each band's moments within 1 degree of waveDp.
+TEST(CdipSample, ParametersAgainstCdipsOwn) {
+  Scratch dir;
+  copy_samples(dir, {kSample});
+  ASSERT_EQ(run_import(dir, {"--keep-flagged", kSample}).status, 0);
+  const std::vector<double> hs = sample_values("waveHs");
+  const std::vector<double> dp = sample_values("waveDp");
+  for (const char* estimator : {"closed-form", "exact", "lygre-krogstad"}) {
+    SCOPED_TRACE(estimator);
+    const ToolResult r = buoyspec::testing::run_program(
+        BUOYSPEC_EXE,
+        {"-q", "--estimator", estimator, "--option", "0", "-o", "run.out", "--export", "csv",
+         "41010_19.02"},
+        dir, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = csv_rows(dir.read("run.csv"));
+    ASSERT_EQ(rows.size(), hs.size());
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+      SCOPED_TRACE(rows[t].at("time"));
+      EXPECT_NEAR(std::stod(rows[t].at("hs")) / hs[t], 1.0, 0.02);
+      if (std::string(estimator) == "exact") {
+        EXPECT_LE(circular_gap(std::stod(rows[t].at("dp")), dp[t]), 1.0);
+      }
+    }
+  }
+}
+
+// The same hours through NDBC's five text files and through the CDIP-layout
+// file: the same archive lines, but for a principal direction (alpha2) that
+// the second moments leave open by 180 degrees, and the same 2-D spectra.
+TEST(CdipSample, SameSpectraAsNdbcsFiles) {
+  Scratch ndbc, cdip;
+  import_41010(ndbc);
+  copy_samples(cdip, {kSample});
+  ASSERT_EQ(run_import(cdip, {"--keep-flagged", kSample}).status, 0);
+
+  std::map<int, DecodedHour> from_ndbc;
+  for (const DecodedHour& h : decode_archive(ndbc.read("41010_19.02")))
+    from_ndbc[rounded_stamp(h.date)] = h;
+  const std::vector<DecodedHour> from_cdip = decode_archive(cdip.read("41010_19.02"));
+  ASSERT_EQ(from_cdip.size(), 41u);
+  int flipped = 0;
+  for (const DecodedHour& c : from_cdip) {
+    const auto n = from_ndbc.find(rounded_stamp(c.date));
+    ASSERT_NE(n, from_ndbc.end());
+    SCOPED_TRACE(n->first);
+    ASSERT_EQ(c.nband, n->second.nband);
+    for (int b = 1; b <= c.nband; ++b) {
+      const BandSet& x = c.i_bands;
+      const BandSet& y = n->second.i_bands;
+      EXPECT_EQ(x.freq_hz[b], y.freq_hz[b]);
+      EXPECT_EQ(x.energy_m2_hz[b], y.energy_m2_hz[b]);
+      EXPECT_EQ(c.k_bands.energy_m2_hz[b], n->second.k_bands.energy_m2_hz[b]);
+      EXPECT_EQ(x.r1[b], y.r1[b]);
+      EXPECT_EQ(x.r2[b], y.r2[b]);
+      EXPECT_EQ(x.alpha1_from_deg[b], y.alpha1_from_deg[b]);
+      const float gap = std::fabs(x.alpha2_from_deg[b] - y.alpha2_from_deg[b]);
+      EXPECT_TRUE(gap == 0.0f || gap == 180.0f) << "band " << b;
+      flipped += gap != 0.0f;
+    }
+  }
+  EXPECT_LE(flipped, 2);  // of 41 x 47 bands: only where alpha1 lies 90 degrees off
+
+  const std::string answers = "41010_19.02\n0\n99999999\n0\n1\nspec2d.eng\n";
+  ASSERT_EQ(run_tool(ndbc, answers).status, 0);
+  ASSERT_EQ(run_tool(cdip, answers).status, 0);
+  std::map<int, buoyspec::testing::Set2d> ndbc_sets;
+  for (auto& s : buoyspec::testing::parse_2d(ndbc.read("spec2d.eng"))) ndbc_sets[s.stamp] = s;
+  const auto cdip_sets = buoyspec::testing::parse_2d(cdip.read("spec2d.eng"));
+  ASSERT_EQ(cdip_sets.size(), 41u);
+  for (const auto& s : cdip_sets) {
+    SCOPED_TRACE(s.header);
+    const auto n = ndbc_sets.find(s.stamp);
+    ASSERT_NE(n, ndbc_sets.end());
+    ASSERT_EQ(s.bands.size(), n->second.bands.size());
+    for (std::size_t b = 0; b < s.bands.size(); ++b)
+      for (std::size_t k = 0; k < s.bands[b].values.size(); ++k)
+        // Printed to 0.0001: equal, or one unit apart where the flipped
+        // principal direction's rounding lands on the other side.
+        ASSERT_NEAR(s.bands[b].values[k], n->second.bands[b].values[k], 1.0001e-4)
+            << "band " << b << " direction " << k;
+  }
+}
+
+}  // namespace
+}  // namespace buoyspec::import_test
