@@ -233,5 +233,102 @@ TEST(CdipSample, SameSpectraAsNdbcsFiles) {
   }
 }
 
+// A short variable of a NetCDF file, or nothing when it has none.
+std::optional<std::vector<short>> short_values(const std::string& path, const char* name) {
+  int id = -1, var = -1;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return std::nullopt;
+  std::optional<std::vector<short>> v;
+  int dim = -1;
+  std::size_t n = 0;
+  if (nc_inq_varid(id, name, &var) == NC_NOERR && nc_inq_vardimid(id, var, &dim) == NC_NOERR &&
+      nc_inq_dimlen(id, dim, &n) == NC_NOERR) {
+    v.emplace(n);
+    if (nc_get_var_short(id, var, v->data()) != NC_NOERR) v.reset();
+  }
+  nc_close(id);
+  return v;
+}
+
+std::string text_attribute(const std::string& path, const char* var_name, const char* att) {
+  int id = -1, var = -1;
+  std::size_t n = 0;
+  std::string text;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return text;
+  if (nc_inq_varid(id, var_name, &var) == NC_NOERR && nc_inq_attlen(id, var, att, &n) == NC_NOERR) {
+    text.resize(n);
+    if (nc_get_att_text(id, var, att, text.data()) != NC_NOERR) text.clear();
+  }
+  nc_close(id);
+  return text;
+}
+
+// The exports mark the hours from CDIP's files, and those CDIP flagged that
+// were kept with their primary flag; the NetCDF export carries both of
+// CDIP's flags of those hours. NDBC's hours are exported as before: no
+// CDIP rows in the flags' attributes, no flag variables.
+TEST(CdipSample, ExportsMarkTheFlaggedHours) {
+  struct Case {
+    const char* name;
+    bool cdip;
+    std::vector<std::string> import_args;
+    std::size_t hours;
+    std::map<std::string, std::string> flagged;  // the CSV's time -> the source flag's word
+  };
+  const Case cases[] = {
+      {"CDIP's flagged hours left out", true, {kSample}, 39, {}},
+      {"CDIP's flagged hours kept", true, {"--keep-flagged", kSample}, 41,
+       {{"2019-02-08T06:00:00Z", "source_flagged_questionable"},
+        {"2019-02-08T07:00:00Z", "source_flagged_bad"}}},
+      {"NDBC's text files", false, {}, 99, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    if (c.cdip) {
+      copy_samples(dir, {kSample});
+      ASSERT_EQ(run_import(dir, c.import_args).status, 0);
+    } else {
+      import_41010(dir);
+    }
+    const ToolResult r = buoyspec::testing::run_program(
+        BUOYSPEC_EXE, {"-q", "--option", "0", "-o", "run.out", "--export", "csv,netcdf", "41010_19.02"},
+        dir, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = csv_rows(dir.read("run.csv"));
+    ASSERT_EQ(rows.size(), c.hours);
+    std::vector<std::string> times;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.at("time"));
+      // "quality" and "quality flags" share their first word: the later
+      // column, the flags' words, is the one kept.
+      const std::string& words = row.at("quality");
+      const auto it = c.flagged.find(row.at("time"));
+      EXPECT_EQ(words.find("source_cdip") != std::string::npos, c.cdip) << words;
+      EXPECT_EQ(words.find("source_flagged_") != std::string::npos, it != c.flagged.end()) << words;
+      if (it != c.flagged.end()) {
+        EXPECT_NE(words.find(it->second), std::string::npos) << words;
+      }
+      times.push_back(row.at("time"));
+    }
+    const std::string nc = (dir / "run.nc").string();
+    EXPECT_EQ(text_attribute(nc, "quality", "flag_meanings").find("source_cdip") != std::string::npos,
+              c.cdip);
+    const auto primary = short_values(nc, "source_flag_primary");
+    const auto secondary = short_values(nc, "source_flag_secondary");
+    ASSERT_EQ(primary.has_value(), !c.flagged.empty());
+    ASSERT_EQ(secondary.has_value(), !c.flagged.empty());
+    if (!primary) continue;
+    ASSERT_EQ(primary->size(), times.size());
+    for (std::size_t t = 0; t < times.size(); ++t) {
+      const auto it = c.flagged.find(times[t]);
+      const short expected = it == c.flagged.end() ? -32767
+                             : it->second == "source_flagged_questionable" ? 3
+                                                                            : 4;
+      EXPECT_EQ((*primary)[t], expected) << times[t];
+      EXPECT_EQ((*secondary)[t], it == c.flagged.end() ? -32767 : 0) << times[t];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace buoyspec::import_test
