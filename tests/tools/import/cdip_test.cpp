@@ -148,14 +148,16 @@ TEST(CdipSample, BandEnergiesAreTheFiles) {
 }
 
 // The tool's own Hs within 2 % of the file's waveHs (which CDIP computes
-// with its waveBandwidth), with every estimator; the peak direction of the
-// estimate that keeps each band's moments within 1 degree of waveDp.
+// with its waveBandwidth) and its peak period waveTp's, with every
+// estimator; the peak direction of the estimates that keep each band's
+// first moments within 1 degree of waveDp (the closed form's does not).
 TEST(CdipSample, ParametersAgainstCdipsOwn) {
   Scratch dir;
   copy_samples(dir, {kSample});
   ASSERT_EQ(run_import(dir, {"--keep-flagged", kSample}).status, 0);
   const std::vector<double> hs = sample_values("waveHs");
   const std::vector<double> dp = sample_values("waveDp");
+  const std::vector<double> tp = sample_values("waveTp");
   for (const char* estimator : {"closed-form", "exact", "lygre-krogstad"}) {
     SCOPED_TRACE(estimator);
     const ToolResult r = buoyspec::testing::run_program(
@@ -169,7 +171,8 @@ TEST(CdipSample, ParametersAgainstCdipsOwn) {
     for (std::size_t t = 0; t < rows.size(); ++t) {
       SCOPED_TRACE(rows[t].at("time"));
       EXPECT_NEAR(std::stod(rows[t].at("hs")) / hs[t], 1.0, 0.02);
-      if (std::string(estimator) == "exact") {
+      EXPECT_NEAR(std::stod(rows[t].at("tp")), tp[t], 0.0005);
+      if (std::string(estimator) != "closed-form") {
         EXPECT_LE(circular_gap(std::stod(rows[t].at("dp")), dp[t]), 1.0);
       }
     }
