@@ -107,6 +107,7 @@ void find_station_facts(Settings& s) {
   if (of_this_station) {
     const std::string name = std::filesystem::path(s.archive_path).filename().string();
     if (const ArchiveSources* a = info->archive_named(name)) s.sources = *a;
+    if (info->depth_m) s.station_depth_m = static_cast<float>(*info->depth_m);
   }
   if (s.position) return;
   if (!info) {

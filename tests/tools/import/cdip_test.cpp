@@ -236,17 +236,19 @@ TEST(CdipSample, SameSpectraAsNdbcsFiles) {
   }
 }
 
-// A short variable of a NetCDF file, or nothing when it has none.
-std::optional<std::vector<short>> short_values(const std::string& path, const char* name) {
-  int id = -1, var = -1;
+// A variable of a NetCDF file as doubles (fill values as they are stored),
+// or nothing when it has none.
+std::optional<std::vector<double>> values_of(const std::string& path, const char* name) {
+  int id = -1, var = -1, ndims = 0;
   if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return std::nullopt;
-  std::optional<std::vector<short>> v;
-  int dim = -1;
-  std::size_t n = 0;
-  if (nc_inq_varid(id, name, &var) == NC_NOERR && nc_inq_vardimid(id, var, &dim) == NC_NOERR &&
-      nc_inq_dimlen(id, dim, &n) == NC_NOERR) {
+  std::optional<std::vector<double>> v;
+  int dims[NC_MAX_VAR_DIMS];
+  if (nc_inq_varid(id, name, &var) == NC_NOERR &&
+      nc_inq_var(id, var, nullptr, nullptr, &ndims, dims, nullptr) == NC_NOERR) {
+    std::size_t n = 1, len = 0;
+    for (int d = 0; d < ndims; ++d) n *= nc_inq_dimlen(id, dims[d], &len) == NC_NOERR ? len : 0;
     v.emplace(n);
-    if (nc_get_var_short(id, var, v->data()) != NC_NOERR) v.reset();
+    if (nc_get_var_double(id, var, v->data()) != NC_NOERR) v.reset();
   }
   nc_close(id);
   return v;
@@ -316,15 +318,19 @@ TEST(CdipSample, ExportsMarkTheFlaggedHours) {
     const std::string nc = (dir / "run.nc").string();
     EXPECT_EQ(text_attribute(nc, "quality", "flag_meanings").find("source_cdip") != std::string::npos,
               c.cdip);
-    const auto primary = short_values(nc, "source_flag_primary");
-    const auto secondary = short_values(nc, "source_flag_secondary");
+    // The depth of CDIP's metaWaterDepth, through the station file.
+    const auto depth = values_of(nc, "dpt");
+    ASSERT_TRUE(depth && depth->size() == 1);
+    EXPECT_EQ(depth->front(), c.cdip ? 890.0 : static_cast<double>(NC_FILL_FLOAT));
+    const auto primary = values_of(nc, "source_flag_primary");
+    const auto secondary = values_of(nc, "source_flag_secondary");
     ASSERT_EQ(primary.has_value(), !c.flagged.empty());
     ASSERT_EQ(secondary.has_value(), !c.flagged.empty());
     if (!primary) continue;
     ASSERT_EQ(primary->size(), times.size());
     for (std::size_t t = 0; t < times.size(); ++t) {
       const auto it = c.flagged.find(times[t]);
-      const short expected = it == c.flagged.end() ? -32767
+      const double expected = it == c.flagged.end() ? -32767
                              : it->second == "source_flagged_questionable" ? 3
                                                                             : 4;
       EXPECT_EQ((*primary)[t], expected) << times[t];
