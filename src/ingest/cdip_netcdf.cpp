@@ -470,7 +470,7 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
   }
   if (const std::optional<double> depth = meta_number(nc, "metaWaterDepth");
       depth && *depth >= 0 && *depth <= 12000)
-    intake.take_depth(*depth);
+    intake.take_depth(*depth, name);
 }
 
 }  // namespace buoyspec::import

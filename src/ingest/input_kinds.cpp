@@ -91,6 +91,15 @@ void Intake::take_position(const Position& position) {
   position_ = position;
 }
 
+void Intake::take_depth(double metres, const std::string& from) {
+  if (depth_ && *depth_ != metres) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "the files give two depths: %.6g m and %.6g m (", *depth_, metres);
+    position_notes_.push_back(buf + printable(from) + "); the station file gets the second");
+  }
+  depth_ = metres;
+}
+
 std::span<const InputKind> input_kinds() { return kInputKinds; }
 
 const InputKind* kind_of(InputForm form, const Probe& probe, std::string_view path) {

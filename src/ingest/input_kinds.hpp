@@ -41,9 +41,10 @@ class Intake {
   // kept (--keep-flagged) rather than left out.
   bool keep_flagged() const { return keep_flagged_; }
   void set_keep_flagged(bool keep) { keep_flagged_ = keep; }
-  // The water depth a file gives (metres), for the station file.
+  // The water depth a file gives (metres), for the station file; of
+  // several, the last counts, with a note when they differ.
   const std::optional<double>& depth() const { return depth_; }
-  void take_depth(double metres) { depth_ = metres; }
+  void take_depth(double metres, const std::string& from);
 
   // The station a name, a file or --station tells (`from` says which).
   // Throws UsageError for a station that is not a number, and for a second

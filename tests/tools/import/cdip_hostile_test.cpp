@@ -36,6 +36,7 @@ struct CdipFixture {
   std::set<std::string> omitted;           // variables left out
   bool energy_transposed = false;          // on (waveFrequency, waveTime)
   std::string station_name = "TEST BUOY (NDBC 46999)";
+  double depth = 550;
   std::string time_units = "seconds since 1970-01-01 00:00:00 UTC";
 
   std::size_t nt() const { return seconds.size(); }
@@ -124,7 +125,7 @@ void write_cdip(const std::string& path, CdipFixture f) {
     nc(nc_put_var_text(id, vars["metaStationName"], f.station_name.c_str()), "station name");
   put("metaDeployLatitude", {32.9});
   put("metaDeployLongitude", {-117.3});
-  put("metaWaterDepth", {550});
+  put("metaWaterDepth", {f.depth});
   nc(nc_close(id), "close");
 }
 
@@ -136,6 +137,8 @@ struct HostileCase {
   std::vector<std::string> kept;      // the hours written: their lines' hhmm on 2019-02-08
   std::vector<std::string> file_name = {"046p1_rt.nc"};
   std::vector<std::string> args = {};
+  // The second of two files: samples at 01:30 and 02:00, and this edit.
+  std::function<void(CdipFixture&)> second = [](CdipFixture&) {};
 };
 
 std::vector<long long> at_minutes(std::initializer_list<int> minutes) {
@@ -298,17 +301,26 @@ const HostileCase kCases[] = {
      [](CdipFixture& f) { f.seconds = at_minutes({0, 60}); }, 0,
      "1 spectral time(s) left out", {"0000", "0100", "0200"},
      {"046p1_d01.nc", "046p1_d02.nc"}},
+    {"two deployments at other depths: the second's, with a note",
+     [](CdipFixture&) {}, 0,
+     "the files give two depths: 550 m and 560 m (046p1_d02.nc); the station file gets the second",
+     {"0000", "0100", "0200"}, {"046p1_d01.nc", "046p1_d02.nc"}, {},
+     [](CdipFixture& f) { f.depth = 560; }},
 };
 
 TEST(CdipHostileFiles, WhatEachGives) {
   for (const HostileCase& c : kCases) {
     SCOPED_TRACE(c.name);
     Scratch dir;
+    double depth = 0;  // of the last file
     for (std::size_t i = 0; i < c.file_name.size(); ++i) {
       CdipFixture f;
       c.edit(f);
-      // The second of two files: samples at 01:30 and 02:00.
-      if (i == 1) f.seconds = at_minutes({90, 120});
+      if (i == 1) {
+        f.seconds = at_minutes({90, 120});
+        c.second(f);
+      }
+      depth = f.depth;
       write_cdip((dir / c.file_name[i]).string(), f);
     }
     std::vector<std::string> args = c.args;
@@ -330,7 +342,9 @@ TEST(CdipHostileFiles, WhatEachGives) {
     EXPECT_EQ(kept, c.kept);
     const std::string station = dir.read("46999.station");
     EXPECT_NE(station.find("latitude 32.9\nlongitude -117.3\n"), std::string::npos) << station;
-    EXPECT_NE(station.find("depth 550\n"), std::string::npos) << station;
+    EXPECT_NE(station.find("depth " + std::to_string(static_cast<int>(depth)) + "\n"),
+              std::string::npos)
+        << station;
   }
 }
 
