@@ -293,6 +293,7 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
   std::vector<double> f(nf);
   nc.check(nc_get_var_double(nc.id(), *freq_series.var, f.data()), "waveFrequency");
   std::vector<int> freq_e4(nf);
+  std::size_t rounded_centres = 0;
   for (std::size_t b = 0; b < nf; ++b) {
     const std::optional<Decimal> d =
         is_fill(freq_series, f[b]) ? std::nullopt : decimal_of_binary(f[b], true);
@@ -301,10 +302,14 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
       nc.fail("waveFrequency: band " + std::to_string(b + 1) +
               " is not a frequency of 0.0001 to 0.9999 Hz");
     freq_e4[b] = static_cast<int>(*e4);
+    if (!(Decimal{*e4, 4} == *d)) ++rounded_centres;
     if (b > 0 && freq_e4[b] <= freq_e4[b - 1])
       nc.fail("waveFrequency: the band frequencies do not increase at band " +
               std::to_string(b + 1));
   }
+  if (rounded_centres > 0)
+    builder.note(printable(path) + ": " + std::to_string(rounded_centres) +
+                 " band centre(s) rounded to 0.0001 Hz, as the archive holds them");
   if (bandwidth.var) {
     std::vector<double> w(nf);
     nc.check(nc_get_var_double(nc.id(), *bandwidth.var, w.data()), "waveBandwidth");
