@@ -74,6 +74,28 @@ TEST(ImportInputKinds, ContentsFirstThenTheName) {
   }
 }
 
+// CDIP's names: its three-digit station, a stream, then the whole record,
+// a deployment or the realtime file. The name tells no station: CDIP's
+// numbers are not the archive's.
+TEST(ImportInputKinds, CdipNames) {
+  const struct {
+    const char* path;
+    bool fits;
+  } cases[] = {{"067p1_historic.nc", true}, {"/data/cdip/067p1_d05.nc", true},
+               {"100p1_rt.nc", true},       {"067p2_rt.nc", true},
+               {"067p1.nc", false},         {"067p1_dx.nc", false},
+               {"067p1_d.nc", false},       {"67p1_rt.nc", false},
+               {"067x1_rt.nc", false},      {"067p1_rt.nc.gz", false},
+               {"42098w9999.nc", false},    {"067p1_historic.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const NameHint hint = cdip_netcdf_name(c.path);
+    EXPECT_EQ(hint.fits, c.fits);
+    EXPECT_FALSE(hint.station);
+    EXPECT_FALSE(hint.refusal);
+  }
+}
+
 // A row added without what the dispatcher and its messages take from it
 // would fail only on the first file that reaches it.
 TEST(ImportInputKinds, EveryRowComplete) {
