@@ -62,14 +62,44 @@ enum Coefficient { A1, B1, A2, B2 };
 constexpr const char* kCoefficients[] = {"waveA1Value", "waveB1Value", "waveA2Value",
                                          "waveB2Value"};
 
-// A variable of the file on (waveTime[, waveFrequency]) read one sample at
-// a time, with its fill values.
+// A variable of the file on (waveTime[, waveFrequency]) read a block of
+// samples at a time (one call of the library for many samples), with its
+// fill values.
 struct Series {
   const char* name = nullptr;
   std::optional<int> var;
   std::vector<double> fills;
-  std::vector<double> values;  // of the sample read last
+  std::vector<double> values;  // of samples first .. first + count - 1
+  std::size_t first = 0, count = 0;
 };
+
+// Samples read by one call: 256 samples of 64 bands are 128 kB a variable.
+constexpr std::size_t kBlockSamples = 256;
+// The most memory the chunk cache of one variable may take.
+constexpr std::size_t kMostChunkCache = 64u << 20;
+
+// A compressed netCDF-4 variable is read by chunks, each decompressed whole:
+// a cache smaller than the chunks that one block of samples spans would
+// decompress them again for every block (a historic file's chunks can hold
+// 100000 samples). The cache is made to hold them, within kMostChunkCache.
+void cache_chunks(const NcFile& nc, int var) {
+  int storage = NC_CONTIGUOUS;
+  std::size_t chunks[NC_MAX_VAR_DIMS] = {};
+  const std::vector<int> dims = nc.dims_of(var);
+  if (nc_inq_var_chunking(nc.id(), var, &storage, chunks) != NC_NOERR || storage != NC_CHUNKED)
+    return;
+  std::size_t size = 0;
+  if (nc_inq_type(nc.id(), nc.type_of(var), nullptr, &size) != NC_NOERR) return;
+  double bytes = static_cast<double>(size) * static_cast<double>(chunks[0]);
+  // Every chunk across the bands of a sample.
+  for (std::size_t d = 1; d < dims.size(); ++d)
+    bytes *= static_cast<double>(std::max<std::size_t>(chunks[d], 1)) *
+             std::ceil(static_cast<double>(nc.length(dims[d])) /
+                       static_cast<double>(std::max<std::size_t>(chunks[d], 1)));
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min(bytes * 1.125, static_cast<double>(kMostChunkCache)));
+  nc_set_var_chunk_cache(nc.id(), var, wanted, 1009, 0.75f);
+}
 
 bool is_fill(const Series& s, double v) {
   return std::isnan(v) || std::find(s.fills.begin(), s.fills.end(), v) != s.fills.end();
@@ -94,14 +124,23 @@ Series series(const NcFile& nc, const char* name, const std::vector<int>& dims, 
   const Scaling scaling = scaling_of(nc, *s.var, name);
   if (scaling.scale != 1) nc.fail(std::string("variable ") + name + ": a scale_factor");
   s.fills = scaling.fills;
+  cache_chunks(nc, *s.var);
   return s;
 }
 
-void read_sample(const NcFile& nc, Series& s, std::size_t t, std::size_t nf) {
-  if (!s.var) return;
-  const std::size_t start[2] = {t, 0}, count[2] = {1, nf};
-  s.values.resize(nf);
-  nc.check(nc_get_vara_double(nc.id(), *s.var, start, count, s.values.data()), s.name);
+// The values of sample t (`width` of them), reading the block it lies in
+// when it is not the one read last; null for a variable the file lacks.
+const double* sample(const NcFile& nc, Series& s, std::size_t t, std::size_t width,
+                     std::size_t nt) {
+  if (!s.var) return nullptr;
+  if (s.count == 0 || t < s.first || t >= s.first + s.count) {
+    s.first = t - t % kBlockSamples;
+    s.count = std::min(kBlockSamples, nt - s.first);
+    const std::size_t start[2] = {s.first, 0}, count[2] = {s.count, width};
+    s.values.resize(s.count * width);
+    nc.check(nc_get_vara_double(nc.id(), *s.var, start, count, s.values.data()), s.name);
+  }
+  return s.values.data() + (t - s.first) * width;
 }
 
 // A character variable's text (metaStationName), bounded: a name is a line.
@@ -341,8 +380,7 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
   std::map<int, std::size_t> left_out_primary, left_out_secondary, kept_primary;
   std::size_t without_energy = 0, off_minute = 0;
   for (std::size_t t = 0; t < nt; ++t) {
-    read_sample(nc, time, t, 1);
-    const double s = time.values[0];
+    const double s = *sample(nc, time, t, 1, nt);
     if (is_fill(time, s)) nc.fail("waveTime " + std::to_string(t + 1) + " is a fill value");
     if (!std::isfinite(s) || s < kFirstSecond || s >= kEndSecond)
       nc.fail("waveTime " + std::to_string(s) +
@@ -354,13 +392,13 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
 
     int flag = 1, reason = -1;
     if (primary.var) {
-      read_sample(nc, primary, t, 1);
+      const double p = *sample(nc, primary, t, 1, nt);
       // A fill value says the flag is missing: the sample counts as missing.
-      flag = is_fill(primary, primary.values[0]) ? 9 : static_cast<int>(primary.values[0]);
+      flag = is_fill(primary, p) ? 9 : static_cast<int>(p);
     }
     if (secondary.var) {
-      read_sample(nc, secondary, t, 1);
-      if (!is_fill(secondary, secondary.values[0])) reason = static_cast<int>(secondary.values[0]);
+      const double q = *sample(nc, secondary, t, 1, nt);
+      if (!is_fill(secondary, q)) reason = static_cast<int>(q);
     }
     const bool flagged = left_out_meaning(flag) != nullptr;
     if (flagged && !intake.keep_flagged()) {
@@ -369,13 +407,13 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
       continue;
     }
 
-    read_sample(nc, energy, t, nf);
-    if (std::any_of(energy.values.begin(), energy.values.end(),
-                    [&](double v) { return is_fill(energy, v); })) {
+    const double* e_values = sample(nc, energy, t, nf, nt);
+    if (std::any_of(e_values, e_values + nf, [&](double v) { return is_fill(energy, v); })) {
       ++without_energy;
       continue;
     }
-    for (Series& c : coef) read_sample(nc, c, t, nf);
+    std::array<const double*, 4> c_values{};
+    for (std::size_t c = 0; c < 4; ++c) c_values[c] = sample(nc, coef[c], t, nf, nt);
 
     ArchiveHour hour;
     hour.time = when;
@@ -389,16 +427,16 @@ void read_cdip_netcdf(const InputFile& file, Intake& intake) {
     for (std::size_t b = 0; b < nf; ++b) {
       HourBand& band = hour.bands[b];
       band.freq_e4 = freq_e4[b];
-      const std::optional<Decimal> e = decimal_of_binary(energy.values[b], true);
-      if (!e || energy.values[b] < 0)
+      const std::optional<Decimal> e = decimal_of_binary(e_values[b], true);
+      if (!e || e_values[b] < 0)
         nc.fail("waveEnergyDensity at " + text_of(when) + ", band " + std::to_string(b + 1) +
-                ": " + std::to_string(energy.values[b]) + " is not an energy density of 0 or more");
+                ": " + std::to_string(e_values[b]) + " is not an energy density of 0 or more");
       band.energy = *e;
       if (!directed) continue;
       std::array<float, 4> v{};
       bool missing = false;
       for (std::size_t c = 0; c < 4; ++c) {
-        const double x = coef[c].values[b];
+        const double x = c_values[c][b];
         if (is_fill(coef[c], x)) {
           missing = true;
           continue;
