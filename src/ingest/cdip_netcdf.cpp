@@ -88,8 +88,11 @@ void cache_chunks(const NcFile& nc, int var) {
   const std::vector<int> dims = nc.dims_of(var);
   if (nc_inq_var_chunking(nc.id(), var, &storage, chunks) != NC_NOERR || storage != NC_CHUNKED)
     return;
-  std::size_t size = 0;
-  if (nc_inq_type(nc.id(), nc.type_of(var), nullptr, &size) != NC_NOERR) return;
+  const nc_type type = nc.type_of(var);
+  const std::size_t size = type == NC_BYTE || type == NC_UBYTE   ? 1
+                           : type == NC_SHORT || type == NC_USHORT ? 2
+                           : type == NC_DOUBLE || type == NC_INT64 || type == NC_UINT64 ? 8
+                                                                                       : 4;
   double bytes = static_cast<double>(size) * static_cast<double>(chunks[0]);
   // Every chunk across the bands of a sample.
   for (std::size_t d = 1; d < dims.size(); ++d)
@@ -231,10 +234,11 @@ std::map<int, std::string> flag_meanings(const NcFile& nc, int var) {
   if (!words || nc_inq_att(nc.id(), var, "flag_values", &t, &n) != NC_NOERR || n == 0 ||
       n > 256 || t == NC_CHAR || t == NC_STRING)
     return meanings;
-  std::vector<int> values(n);
-  if (nc_get_att_int(nc.id(), var, "flag_values", values.data()) != NC_NOERR) return meanings;
+  std::vector<double> values(n);
+  if (nc_get_att_double(nc.id(), var, "flag_values", values.data()) != NC_NOERR) return meanings;
   std::size_t at = 0;
-  for (int v : values) {
+  for (double value : values) {
+    const int v = static_cast<int>(value);
     const std::size_t first = words->find_first_not_of(' ', at);
     if (first == std::string::npos) break;
     const std::size_t end = std::min(words->find(' ', first), words->size());
