@@ -140,6 +140,10 @@ cli::Program make_tool_program() {
                            "the anemometer's height above the sea, 2.1 to 19.9, for\n"
                            "NDBC's meteorological files (which do not hold it)",
                            "", ""},
+                          {"--keep-flagged", 0, "",
+                           "keep the samples of CDIP's files that CDIP flagged\n"
+                           "questionable, bad or missing (left out by default)",
+                           "", "The exports' quality flags mark each such hour with CDIP's flag."},
                       }});
   p.groups.push_back(export_options());
   p.groups.push_back({"",
@@ -372,6 +376,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   s.from_command_line = true;
   if (const std::string* v = parsed.value("--anemometer-height"))
     line.anemometer_tenths = import::anemometer_tenths_value("--anemometer-height", *v);
+  line.keep_flagged = parsed.has("--keep-flagged");
   return line;
 }
 

@@ -339,5 +339,47 @@ TEST(CdipSample, ExportsMarkTheFlaggedHours) {
   }
 }
 
+// The tool takes CDIP's files directly as it takes NDBC's: the same hours,
+// parameters and flags as through an import and its archive, with and
+// without --keep-flagged, and the depth and CDIP's flags in the NetCDF file.
+TEST(CdipSample, StraightToTheTool) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "--keep-flagged" : "by default");
+    Scratch imported, direct;
+    copy_samples(imported, {kSample});
+    copy_samples(direct, {kSample});
+    std::vector<std::string> import_args = {kSample};
+    if (keep) import_args.insert(import_args.begin(), "--keep-flagged");
+    ASSERT_EQ(run_import(imported, import_args).status, 0);
+    const std::vector<std::string> run = {"-q", "--option", "0", "--export", "csv,netcdf"};
+    std::vector<std::string> archive_args = run, file_args = run;
+    archive_args.push_back("41010_19.02");
+    if (keep) file_args.push_back("--keep-flagged");
+    file_args.push_back(kSample);
+    ASSERT_EQ(buoyspec::testing::run_program(BUOYSPEC_EXE, archive_args, imported, "").status, 0);
+    const ToolResult r = buoyspec::testing::run_program(BUOYSPEC_EXE, file_args, direct, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(keep ? "2 sample(s) CDIP flagged kept" : "2 sample(s) CDIP flagged "
+                                                                  "questionable (3), bad (4) or "
+                                                                  "missing (9) left out"),
+              std::string::npos)
+        << r.err;
+    const std::string name = "41010_20190208-20190210";
+    EXPECT_EQ(direct.read(name + ".csv"), imported.read("41010_19.02.csv"));
+    const std::string nc = (direct / (name + ".nc")).string();
+    const auto depth = values_of(nc, "dpt");
+    ASSERT_TRUE(depth && depth->size() == 1);
+    EXPECT_EQ(depth->front(), 890.0);
+    const auto primary = values_of(nc, "source_flag_primary");
+    ASSERT_EQ(primary.has_value(), keep);
+    if (keep) {
+      ASSERT_EQ(primary->size(), 41u);
+      EXPECT_EQ((*primary)[5], 3.0);
+      EXPECT_EQ((*primary)[6], 4.0);
+      EXPECT_EQ((*primary)[7], -32767.0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace buoyspec::import_test
