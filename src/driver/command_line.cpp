@@ -84,8 +84,8 @@ cli::Program make_tool_program() {
       "model: the wave-parameter file (*.out), the full-plane 2-D spectral file\n"
       "(option 1) or the model's boundary files *.txt, *.eng, *.dat (option 2).\n"
       "FILE... are archives or NDBC's own files (historical and realtime text, plain\n"
-      "or gzip, and spectral NetCDF), in any mix: each station's files are one run\n"
-      "over its whole span, read in time order.\n";
+      "or gzip, and spectral NetCDF), or CDIP's wave NetCDF files, in any mix: each\n"
+      "station's files are one run over its whole span, read in time order.\n";
   p.groups.push_back({"",
                       {
                           {"--start", 0, "STAMP",
