@@ -21,29 +21,29 @@ namespace {
 
 constexpr const char* kSample = "41010_cdip_layout.nc";
 
-void nc_ok(int status, const std::string& what) {
-  ASSERT_EQ(status, NC_NOERR) << what << ": " << nc_strerror(status);
+// A variable of a NetCDF file as doubles (fill values as they are stored),
+// or nothing when it has none.
+std::optional<std::vector<double>> values_of(const std::string& path, const char* name) {
+  int id = -1, var = -1, ndims = 0;
+  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return std::nullopt;
+  std::optional<std::vector<double>> v;
+  int dims[NC_MAX_VAR_DIMS];
+  if (nc_inq_varid(id, name, &var) == NC_NOERR &&
+      nc_inq_var(id, var, nullptr, nullptr, &ndims, dims, nullptr) == NC_NOERR) {
+    std::size_t n = 1, len = 0;
+    for (int d = 0; d < ndims; ++d) n *= nc_inq_dimlen(id, dims[d], &len) == NC_NOERR ? len : 0;
+    v.emplace(n);
+    if (nc_get_var_double(id, var, v->data()) != NC_NOERR) v.reset();
+  }
+  nc_close(id);
+  return v;
 }
 
 // A variable of the sample, every value as a double.
 std::vector<double> sample_values(const char* name) {
-  int id = -1, var = -1;
-  std::vector<double> v;
-  nc_ok(nc_open(sample_path(kSample).c_str(), NC_NOWRITE, &id), "open");
-  nc_ok(nc_inq_varid(id, name, &var), name);
-  int ndims = 0;
-  int dims[NC_MAX_VAR_DIMS];
-  nc_ok(nc_inq_var(id, var, nullptr, nullptr, &ndims, dims, nullptr), name);
-  std::size_t n = 1;
-  for (int d = 0; d < ndims; ++d) {
-    std::size_t len = 0;
-    nc_ok(nc_inq_dimlen(id, dims[d], &len), name);
-    n *= len;
-  }
-  v.resize(n);
-  nc_ok(nc_get_var_double(id, var, v.data()), name);
-  nc_close(id);
-  return v;
+  std::optional<std::vector<double>> v = values_of(sample_path(kSample), name);
+  EXPECT_TRUE(v.has_value()) << name;
+  return v.value_or(std::vector<double>{});
 }
 
 // The CSV export's rows by their time, the columns by their heading's first
@@ -234,24 +234,6 @@ TEST(CdipSample, SameSpectraAsNdbcsFiles) {
         ASSERT_NEAR(s.bands[b].values[k], n->second.bands[b].values[k], 1.0001e-4)
             << "band " << b << " direction " << k;
   }
-}
-
-// A variable of a NetCDF file as doubles (fill values as they are stored),
-// or nothing when it has none.
-std::optional<std::vector<double>> values_of(const std::string& path, const char* name) {
-  int id = -1, var = -1, ndims = 0;
-  if (nc_open(path.c_str(), NC_NOWRITE, &id) != NC_NOERR) return std::nullopt;
-  std::optional<std::vector<double>> v;
-  int dims[NC_MAX_VAR_DIMS];
-  if (nc_inq_varid(id, name, &var) == NC_NOERR &&
-      nc_inq_var(id, var, nullptr, nullptr, &ndims, dims, nullptr) == NC_NOERR) {
-    std::size_t n = 1, len = 0;
-    for (int d = 0; d < ndims; ++d) n *= nc_inq_dimlen(id, dims[d], &len) == NC_NOERR ? len : 0;
-    v.emplace(n);
-    if (nc_get_var_double(id, var, v->data()) != NC_NOERR) v.reset();
-  }
-  nc_close(id);
-  return v;
 }
 
 std::string text_attribute(const std::string& path, const char* var_name, const char* att) {
