@@ -87,8 +87,8 @@ cli::Program make_tool_program() {
       "model: the wave-parameter file (*.out), the full-plane 2-D spectral file\n"
       "(option 1) or the model's boundary files *.txt, *.eng, *.dat (option 2).\n"
       "FILE... are archives or NDBC's own files (historical and realtime text, plain\n"
-      "or gzip, and spectral NetCDF), in any mix: each station's files are one run\n"
-      "over its whole span, read in time order.\n";
+      "or gzip, and spectral NetCDF), or CDIP's wave NetCDF files, in any mix: each\n"
+      "station's files are one run over its whole span, read in time order.\n";
   p.groups.push_back({"",
                       {
                           {"--start", 0, "STAMP",
@@ -143,6 +143,10 @@ cli::Program make_tool_program() {
                            "the anemometer's height above the sea, 2.1 to 19.9, for\n"
                            "NDBC's meteorological files (which do not hold it)",
                            "", ""},
+                          {"--keep-flagged", 0, "",
+                           "keep the samples of CDIP's files that CDIP flagged\n"
+                           "questionable, bad or missing (left out by default)",
+                           "", "The exports' quality flags mark each such hour with CDIP's flag."},
                       }});
   p.groups.push_back(export_options());
   p.groups.push_back({"",
@@ -376,6 +380,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   s.from_command_line = true;
   if (const std::string* v = parsed.value("--anemometer-height"))
     line.anemometer_tenths = import::anemometer_tenths_value("--anemometer-height", *v);
+  line.keep_flagged = parsed.has("--keep-flagged");
   return line;
 }
 

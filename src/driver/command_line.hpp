@@ -24,6 +24,9 @@ struct CommandLine {
   std::vector<std::string> archives;
   // --anemometer-height, for NDBC's meteorological files, in tenths of a metre.
   std::optional<int> anemometer_tenths;
+  // --keep-flagged: CDIP's samples it flagged questionable, bad or missing
+  // are kept (and their exports marked) rather than left out.
+  bool keep_flagged = false;
   int jobs = 0;  // -j; 0: the number of processors
   // --export: the formats named after each archive's outputs; the formats'
   // own flags (--netcdf FILE, ...) name theirs in `answers`.

@@ -40,6 +40,7 @@ ExportSettings Settings::exports() const {
   e.requests = requested_exports;
   e.position = position;
   if (option == OutputOption::Boundary) e.depth_m = buoy_depth_m;
+  else if (station_depth_m) e.depth_m = station_depth_m;
   e.boundary_columns = option == OutputOption::Boundary;
   e.interval_hours = window.interval_hours;
   e.sources = sources;

@@ -53,6 +53,9 @@ struct Settings {
   // Where the archive's hours came from: the station file's facts of the
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
+  // The water depth the station file gives (CDIP's files), for the exports
+  // where the option gives none.
+  std::optional<float> station_depth_m;
   std::string command_text;  // the command line, for the exports' descriptions
   // The flag that named the files on the command line ("-o" or
   // "--output-dir"; empty in the dialogue and for names made without

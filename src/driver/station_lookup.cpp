@@ -119,11 +119,13 @@ void find_station_facts(Settings& s, const std::vector<std::string>& inputs, std
       }
       s.sources->inputs.insert(s.sources->inputs.end(), a->inputs.begin(), a->inputs.end());
       s.sources->spans.insert(s.sources->spans.end(), a->spans.begin(), a->spans.end());
+      s.sources->flagged.insert(s.sources->flagged.end(), a->flagged.begin(), a->flagged.end());
     }
     // The spans in time order, whatever the order the files were given in.
     if (s.sources)
       std::stable_sort(s.sources->spans.begin(), s.sources->spans.end(),
                        [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
+    if (info->depth_m) s.station_depth_m = static_cast<float>(*info->depth_m);
   }
   if (s.position) return;
   if (!info) {

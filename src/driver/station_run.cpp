@@ -29,6 +29,7 @@ struct Imported {
   std::vector<import::Hour> hours;
   import::WriteSettings write;
   std::optional<import::Position> position;
+  std::optional<double> depth_m;  // the water depth the files give (CDIP's)
   ArchiveSources sources;  // the files and kinds each hour came from
 };
 
@@ -43,6 +44,7 @@ std::string files_label(const std::vector<std::string>& files) {
 std::unique_ptr<Imported> import_files(const CommandLine& line, const Job& job,
                                        std::vector<std::string>& notes) {
   import::Intake intake(line.anemometer_tenths.has_value());
+  intake.set_keep_flagged(line.keep_flagged);
   if (job.station > 0) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%05d", static_cast<int>(job.station));
@@ -81,6 +83,7 @@ std::unique_ptr<Imported> import_files(const CommandLine& line, const Job& job,
   imported->write = {std::stoi(*intake.station()),
                      line.anemometer_tenths.value_or(kNoWindAnemometerTenths)};
   imported->position = intake.position();
+  imported->depth_m = intake.depth();
   // The same facts of the hours' sources as an import writes to the
   // station file, so that the exports flag each hour alike.
   import::HourSources sources("");
@@ -153,8 +156,11 @@ JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& co
       const ArchiveSources& more = imported->sources;
       all.inputs.insert(all.inputs.end(), more.inputs.begin(), more.inputs.end());
       all.spans.insert(all.spans.end(), more.spans.begin(), more.spans.end());
+      all.flagged.insert(all.flagged.end(), more.flagged.begin(), more.flagged.end());
       std::stable_sort(all.spans.begin(), all.spans.end(),
                        [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
+      if (!settings.station_depth_m && imported->depth_m)
+        settings.station_depth_m = static_cast<float>(*imported->depth_m);
     }
     if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;

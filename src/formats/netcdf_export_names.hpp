@@ -76,5 +76,12 @@ inline constexpr NetcdfVariableName kQuality = {"quality", nullptr, "quality_fla
                                                 "quality flags of the hour"};
 inline constexpr NetcdfVariableName kBandQuality = {"band_quality", nullptr, "quality_flag",
                                                     "quality flags of each band of the hour"};
+// The source's own QC flags of the hours it flagged that were kept (CDIP's
+// primary and secondary flag), a fill value for the others; only in files
+// with such hours.
+inline constexpr NetcdfVariableName kSourceFlagPrimary = {
+    "source_flag_primary", nullptr, "status_flag", "the source's primary QC flag of the hour"};
+inline constexpr NetcdfVariableName kSourceFlagSecondary = {
+    "source_flag_secondary", nullptr, nullptr, "the source's secondary QC flag of the hour"};
 
 }  // namespace buoyspec::netcdf_export

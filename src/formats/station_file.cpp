@@ -53,7 +53,8 @@ constexpr struct {
   std::string_view name;
 } kSourceNames[] = {{HourSource::Historical, "historical"},
                     {HourSource::Realtime, "realtime"},
-                    {HourSource::Netcdf, "netcdf"}};
+                    {HourSource::Netcdf, "netcdf"},
+                    {HourSource::Cdip, "cdip"}};
 
 }  // namespace
 
@@ -73,6 +74,12 @@ std::optional<HourSource> ArchiveSources::source_of(std::int64_t epoch_hour) con
   for (const SourceSpan& s : spans)
     if (epoch_hour >= s.first_hour && epoch_hour <= s.last_hour) return s.source;
   return std::nullopt;
+}
+
+const FlaggedHour* ArchiveSources::flags_of(std::int64_t epoch_hour) const {
+  for (const FlaggedHour& f : flagged)
+    if (f.hour == epoch_hour) return &f;
+  return nullptr;
 }
 
 const ArchiveSources* StationInfo::archive_named(std::string_view name) const {
@@ -102,6 +109,10 @@ std::string station_file_text(const StationInfo& info) {
     text += buf;
   }
   if (!info.source.empty()) text += "source " + info.source + "\n";
+  if (info.depth_m) {
+    std::snprintf(buf, sizeof buf, "depth %.6g\n", *info.depth_m);
+    text += buf;
+  }
   for (const ArchiveSources& a : info.archives) {
     text += "archive " + a.archive + "\n";
     for (const SourceFile& f : a.inputs)
@@ -109,6 +120,9 @@ std::string station_file_text(const StationInfo& info) {
     for (const SourceSpan& s : a.spans)
       text += "hours " + std::string(hour_source_name(s.source)) + " " + hour_text(s.first_hour) +
               " " + hour_text(s.last_hour) + "\n";
+    for (const FlaggedHour& f : a.flagged)
+      text += "flagged " + hour_text(f.hour) + " " + std::to_string(f.primary) + " " +
+              (f.secondary < 0 ? std::string("-") : std::to_string(f.secondary)) + "\n";
   }
   return text;
 }
@@ -152,17 +166,34 @@ std::optional<StationInfo> parse_station_file(const std::string& text, std::stri
       if (!read_number(value, v) || v < -180 || v > 360)
         return bad("the longitude is not -180 to 360");
       info.longitude_deg = v;
+    } else if (key == "depth") {
+      double v = 0;
+      if (!read_number(value, v) || v < 0 || v > 12000) return bad("the depth is not 0 to 12000 m");
+      info.depth_m = v;
+    } else if (key == "flagged") {
+      if (info.archives.empty()) return bad("flagged before any archive line");
+      std::string_view rest, secondary;
+      const std::optional<std::int64_t> hour = read_hour(first_word(value, rest));
+      const std::string_view primary = first_word(rest, secondary);
+      int p = -1, q = -1;
+      const auto small = [](std::string_view t, int& v) {
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size() && v >= 0 && v <= 255;
+      };
+      if (!hour || !small(primary, p) || (secondary != "-" && !small(secondary, q)))
+        return bad("a flagged hour is not yyyy-mm-ddThh with two flags of 0 to 255 (or -)");
+      info.archives.back().flagged.push_back({*hour, p, q});
     } else if (key == "source") {
       info.source = value;
     } else if (key == "archive") {
       if (value.empty()) return bad("an archive line without the archive file's name");
-      info.archives.push_back({value, {}, {}});
+      info.archives.push_back({value, {}, {}, {}});
     } else if (key == "input" || key == "hours") {
       if (info.archives.empty()) return bad(key + " before any archive line");
       std::string_view rest;
       const std::string_view kind = first_word(value, rest);
       const std::optional<HourSource> source = hour_source_named(kind);
-      if (!source) return bad("the kind \"" + std::string(kind) + "\" is not historical, realtime or netcdf");
+      if (!source) return bad("the kind \"" + std::string(kind) + "\" is not historical, realtime, netcdf or cdip");
       ArchiveSources& a = info.archives.back();
       if (key == "input") {
         if (rest.empty()) return bad("an input line without the file's name");

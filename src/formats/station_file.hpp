@@ -14,6 +14,10 @@
 //     input netcdf 42098w9999.nc
 //     hours netcdf 2015-06-09T11 2015-06-13T14
 //
+// A file from CDIP's NetCDF files also has the water depth ("depth 890",
+// metres) and, for hours CDIP flagged that the importer kept, one line each
+// with CDIP's primary and secondary flag ("flagged 2019-02-08T05 3 0").
+//
 // One "key value" per line; blank lines and lines starting with "#" are
 // passed over, as are keys this version does not know. "input" and "hours"
 // lines belong to the "archive" line before them: the input files of that
@@ -42,8 +46,9 @@ enum class HourSource : std::uint8_t {
   Historical,  // NDBC's historical text files
   Realtime,    // NDBC's realtime text files (densities and directions rounded)
   Netcdf,      // NDBC's spectral NetCDF files
+  Cdip,        // CDIP's wave NetCDF files
 };
-// "historical", "realtime", "netcdf": the station file's words.
+// "historical", "realtime", "netcdf", "cdip": the station file's words.
 std::string_view hour_source_name(HourSource source);
 std::optional<HourSource> hour_source_named(std::string_view name);
 
@@ -60,14 +65,25 @@ struct SourceSpan {
   std::int64_t first_hour = 0, last_hour = 0;
 };
 
+// An hour whose source flagged it (CDIP's primary flag 3 questionable, 4
+// bad, 9 missing) and that was kept: the flags as the source gave them.
+struct FlaggedHour {
+  std::int64_t hour = 0;  // since 1970-01-01 00 h UTC
+  int primary = 0;        // 0..255
+  int secondary = 0;      // 0..255; -1 where the source gave none
+};
+
 // What the station file holds of one archive file.
 struct ArchiveSources {
   std::string archive;             // the archive file's name, without folders
   std::vector<SourceFile> inputs;  // in the order written
   std::vector<SourceSpan> spans;   // in time order
+  std::vector<FlaggedHour> flagged;  // in time order
 
   // The kind of the hour (hours since 1970), when a span holds it.
   std::optional<HourSource> source_of(std::int64_t epoch_hour) const;
+  // The source's flags of the hour, when it was kept flagged.
+  const FlaggedHour* flags_of(std::int64_t epoch_hour) const;
 };
 
 struct StationInfo {
@@ -75,6 +91,7 @@ struct StationInfo {
   std::optional<double> latitude_deg;   // degrees north, -90..90
   std::optional<double> longitude_deg;  // degrees east, -180..360
   std::string source;                   // where the position came from
+  std::optional<double> depth_m;        // the water depth, metres, when a file gave it
   std::vector<ArchiveSources> archives;
 
   // The facts of the archive file `name` (without folders); null when the

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ingest/clock.hpp"
@@ -69,6 +70,9 @@ struct ArchiveHour {
   // The kind of file the bands came from, for the station file; a reader of
   // whole hours sets it where it knows it.
   std::optional<HourSource> source;
+  // The source's own quality flags, for an hour it flagged that was kept
+  // (CDIP's primary and secondary flag; the secondary -1 where not given).
+  std::optional<std::pair<int, int>> source_flags;
 
   const std::optional<MetValue>& operator[](MetField f) const {
     return met[static_cast<std::size_t>(f)];

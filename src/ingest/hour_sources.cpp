@@ -13,6 +13,9 @@ void HourSources::add(const Hour& hour, const ArchiveHour& written, const Statio
         inputs_.emplace(row->file->path, *s);
   if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
     inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
+  if (hour.whole != nullptr && hour.whole->source_flags)
+    facts_.flagged.push_back(
+        {written.start / 60, hour.whole->source_flags->first, hour.whole->source_flags->second});
   for (const std::optional<MetValue>& v : written.met) {
     if (!v || v->path == nullptr) continue;
     const auto layout = data.met_layouts.find(v->path);

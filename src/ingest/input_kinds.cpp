@@ -22,6 +22,9 @@ constexpr InputKind kInputKinds[] = {
      ndbc_realtime_contents, ndbc_realtime_name, read_ndbc_text},
     {"NDBC spectral NetCDF", InputForm::NetCdf, "its spectral NetCDF files (e.g. 42098w9999.nc)",
      kNdbcNetCdfNotOne, ndbc_netcdf_contents, ndbc_netcdf_name, read_ndbc_netcdf},
+    {"CDIP wave NetCDF", InputForm::NetCdf,
+     "CDIP's wave NetCDF files {station}p1_historic.nc, {station}p1_dNN.nc and {station}p1_rt.nc",
+     kCdipNetCdfNotOne, cdip_netcdf_contents, cdip_netcdf_name, read_cdip_netcdf},
 };
 
 bool blank(std::string_view line) {
@@ -86,6 +89,15 @@ void Intake::take_position(const Position& position) {
                               " and " + position_text(position) +
                               "; the station file gets the second");
   position_ = position;
+}
+
+void Intake::take_depth(double metres, const std::string& from) {
+  if (depth_ && *depth_ != metres) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "the files give two depths: %.6g m and %.6g m (", *depth_, metres);
+    position_notes_.push_back(buf + printable(from) + "); the station file gets the second");
+  }
+  depth_ = metres;
 }
 
 std::span<const InputKind> input_kinds() { return kInputKinds; }

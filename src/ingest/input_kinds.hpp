@@ -38,6 +38,14 @@ class Intake {
   StationBuilder& builder() { return builder_; }
   // Whether --anemometer-height was given, which met files need.
   bool anemometer_given() const { return anemometer_given_; }
+  // Whether hours their source flagged as questionable, bad or missing are
+  // kept (--keep-flagged) rather than left out.
+  bool keep_flagged() const { return keep_flagged_; }
+  void set_keep_flagged(bool keep) { keep_flagged_ = keep; }
+  // The water depth a file gives (metres), for the station file; of
+  // several, the last counts, with a note when they differ.
+  const std::optional<double>& depth() const { return depth_; }
+  void take_depth(double metres, const std::string& from);
 
   // The station a name, a file or --station tells (`from` says which).
   // Throws UsageError for a station that is not a number, and for a second
@@ -53,6 +61,8 @@ class Intake {
 
  private:
   bool anemometer_given_;
+  bool keep_flagged_ = false;
+  std::optional<double> depth_;
   StationBuilder builder_;
   std::optional<std::string> station_;
   std::string station_from_;
@@ -155,5 +165,12 @@ extern const char kNdbcNetCdfNotOne[];
 bool ndbc_netcdf_contents(const Probe& probe);
 NameHint ndbc_netcdf_name(std::string_view path);
 void read_ndbc_netcdf(const InputFile& file, Intake& intake);
+
+// cdip_netcdf.cpp: CDIP's wave NetCDF files (historic, per deployment,
+// realtime).
+extern const char kCdipNetCdfNotOne[];
+bool cdip_netcdf_contents(const Probe& probe);
+NameHint cdip_netcdf_name(std::string_view path);
+void read_cdip_netcdf(const InputFile& file, Intake& intake);
 
 }  // namespace buoyspec::import

@@ -26,6 +26,7 @@ Loaded load() {
   library.take("nc_get_att_text", n.get_att_text);
   library.take("nc_get_var_double", n.get_var_double);
   library.take("nc_get_var1_double", n.get_var1_double);
+  library.take("nc_get_var_text", n.get_var_text);
   library.take("nc_get_vara_double", n.get_vara_double);
   library.take("nc_get_vara_longlong", n.get_vara_longlong);
   library.take("nc_inq_att", n.inq_att);
@@ -38,6 +39,8 @@ Loaded load() {
   library.take("nc_inq_varname", n.inq_varname);
   library.take("nc_inq_varndims", n.inq_varndims);
   library.take("nc_inq_vartype", n.inq_vartype);
+  library.take("nc_inq_var_chunking", n.inq_var_chunking);
+  library.take("nc_set_var_chunk_cache", n.set_var_chunk_cache);
   library.take("nc_open", n.open);
   library.take("nc_strerror", n.strerror);
   l.error = library.error();

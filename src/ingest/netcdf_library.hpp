@@ -6,7 +6,7 @@
 //
 // The functions are declared here under the library's own names, in the
 // readers' namespace, so that the readers (netcdf_file.cpp,
-// ndbc_netcdf.cpp) call them as they would call the library: a name of this
+// ndbc_netcdf.cpp, cdip_netcdf.cpp) call them as they would call the library: a name of this
 // namespace hides the library's. Each goes through the table taken from the
 // library by name; when the library cannot be loaded they throw RunError.
 #pragma once
@@ -21,6 +21,7 @@ struct NetcdfReading {
   decltype(&::nc_get_att_text) get_att_text;
   decltype(&::nc_get_var_double) get_var_double;
   decltype(&::nc_get_var1_double) get_var1_double;
+  decltype(&::nc_get_var_text) get_var_text;
   decltype(&::nc_get_vara_double) get_vara_double;
   decltype(&::nc_get_vara_longlong) get_vara_longlong;
   decltype(&::nc_inq_att) inq_att;
@@ -33,6 +34,8 @@ struct NetcdfReading {
   decltype(&::nc_inq_varname) inq_varname;
   decltype(&::nc_inq_varndims) inq_varndims;
   decltype(&::nc_inq_vartype) inq_vartype;
+  decltype(&::nc_inq_var_chunking) inq_var_chunking;
+  decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_open) open;
   decltype(&::nc_strerror) strerror;
 };
@@ -53,6 +56,9 @@ inline int nc_get_var_double(int ncid, int varid, double* v) {
 }
 inline int nc_get_var1_double(int ncid, int varid, const size_t* index, double* v) {
   return netcdf_reading().get_var1_double(ncid, varid, index, v);
+}
+inline int nc_get_var_text(int ncid, int varid, char* v) {
+  return netcdf_reading().get_var_text(ncid, varid, v);
 }
 inline int nc_get_vara_double(int ncid, int varid, const size_t* start, const size_t* count,
                               double* v) {
@@ -89,6 +95,13 @@ inline int nc_inq_varndims(int ncid, int varid, int* n) {
 }
 inline int nc_inq_vartype(int ncid, int varid, nc_type* type) {
   return netcdf_reading().inq_vartype(ncid, varid, type);
+}
+inline int nc_inq_var_chunking(int ncid, int varid, int* storage, size_t* chunks) {
+  return netcdf_reading().inq_var_chunking(ncid, varid, storage, chunks);
+}
+inline int nc_set_var_chunk_cache(int ncid, int varid, size_t size, size_t nelems,
+                                  float preemption) {
+  return netcdf_reading().set_var_chunk_cache(ncid, varid, size, nelems, preemption);
 }
 inline int nc_open(const char* path, int mode, int* ncid) {
   return netcdf_reading().open(path, mode, ncid);

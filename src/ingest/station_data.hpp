@@ -148,6 +148,9 @@ class StationBuilder {
   // frequencies that do not increase or do not fit the archive.
   void add_hour(const std::string& path, ArchiveHour&& hour);
 
+  // A note a reader has on its file, told with the others.
+  void note(std::string text) { data_.notes.push_back(std::move(text)); }
+
   // The rows gathered, with the notes on repeated rows.
   StationData finish();
 

@@ -86,6 +86,7 @@ QualityFlags source_flag(HourSource source) {
     case HourSource::Historical: return kFlagSourceHistorical;
     case HourSource::Realtime: return kFlagSourceRealtime;
     case HourSource::Netcdf: return kFlagSourceNetcdf;
+    case HourSource::Cdip: return kFlagSourceCdip;
   }
   return 0;
 }
@@ -226,6 +227,8 @@ class ExportingOutput : public OutputSet {
     const std::int64_t hour = stamp_epoch_hours(h.stamp);
     if (run_.sources) h.source = run_.sources->source_of(hour);
     if (h.source) h.flags |= source_flag(*h.source);
+    if (run_.sources) h.source_flags = run_.sources->flags_of(hour);
+    if (h.source_flags) h.flags |= source_primary_flag(h.source_flags->primary);
     if (std::isnan(h.wind_speed_ms) || std::isnan(h.wind_from_deg)) h.flags |= kFlagWindUnknown;
     if (delivered_any_ && hour > next_expected(last_hour_)) h.flags |= kFlagGapBefore;
     delivered_any_ = true;

@@ -127,6 +127,9 @@ struct ExportHour {
   int bands_without_direction = 0;
   // Where the hour's spectrum came from, when the importer recorded it.
   std::optional<HourSource> source;
+  // The source's own QC flags of an hour it flagged that was kept; null
+  // for the others.
+  const FlaggedHour* source_flags = nullptr;
   // The layout whose files take the hour; null only in a run without any
   // spectral set.
   const BandLayout* layout = nullptr;

@@ -31,15 +31,16 @@ constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
 constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
 // The flags of `band_only` rows or all, as CF's flag_masks, flag_meanings
-// and a comment of "word: meaning" sentences.
+// and a comment of "word: meaning" sentences; CDIP's rows only `with_cdip`.
 struct FlagTexts {
   std::vector<QualityFlags> masks;
   std::string meanings, comment;
 };
-FlagTexts flag_texts(bool band_only) {
+FlagTexts flag_texts(bool band_only, bool with_cdip) {
   FlagTexts t;
   for (const QualityFlag& f : kQualityFlags) {
     if (band_only && !f.band) continue;
+    if (!with_cdip && f.mask >= kFirstCdipFlag) continue;
     t.masks.push_back(f.mask);
     t.meanings += (t.meanings.empty() ? "" : " ") + std::string(f.name);
     t.comment += (t.comment.empty() ? "" : "; ") + std::string(f.name) + ": " + std::string(f.meaning);
@@ -75,6 +76,11 @@ class NetcdfFile {
     series_[Dp][slot] = or_fill(h.params.peak_from_deg);
     series_[Dspr][slot] = or_fill(h.params.spread_deg);
     quality_[slot] = static_cast<std::int32_t>(h.flags);
+    source_flags_[0][slot] = h.source_flags ? static_cast<std::int16_t>(h.source_flags->primary)
+                                            : kNetcdfShortFill;
+    source_flags_[1][slot] = h.source_flags && h.source_flags->secondary >= 0
+                                 ? static_cast<std::int16_t>(h.source_flags->secondary)
+                                 : kNetcdfShortFill;
     // A height is known only where it carried a wind: a 'B' line without
     // wind holds the default height the importer writes.
     if (h.has_row && !std::isnan(h.wind_speed_ms)) note_anemometer(h.anemometer_height_m);
@@ -155,7 +161,8 @@ class NetcdfFile {
                                  .texts = kOnTheBuoy,
                                  .chunks = series_chunk});
 
-    const FlagTexts hour_flags = flag_texts(false), band_flags = flag_texts(true);
+    const bool cdip = from_cdip();
+    const FlagTexts hour_flags = flag_texts(false, cdip), band_flags = flag_texts(true, cdip);
     quality_var_ = data_.define_variable({.names = names::kQuality,
                                           .type = NetcdfType::Int,
                                           .dims = over_time,
@@ -178,6 +185,21 @@ class NetcdfFile {
     data_.short_attribute(band_quality_, "flag_masks", band_masks);
     data_.text_attribute(band_quality_, "flag_meanings", band_flags.meanings);
     data_.text_attribute(band_quality_, "comment", band_flags.comment);
+    if (settings_.sources && !settings_.sources->flagged.empty()) {
+      for (int k = 0; k < 2; ++k)
+        source_flag_vars_[static_cast<std::size_t>(k)] = data_.define_variable(
+            {.names = k == 0 ? names::kSourceFlagPrimary : names::kSourceFlagSecondary,
+             .type = NetcdfType::Short,
+             .dims = over_time,
+             .filled = true,
+             .texts = kOnTheBuoy,
+             .chunks = series_chunk});
+      data_.text_attribute(source_flag_vars_[0], "comment",
+                           "CDIP's primary flag (3 questionable, 4 bad, 9 missing) of the hours "
+                           "the importer kept with --keep-flagged");
+      data_.text_attribute(source_flag_vars_[1], "comment",
+                           "CDIP's secondary flag, the reason for the primary one");
+    }
 
     const int global = NetcdfDataset::kGlobal;
     data_.text_attribute(global, "Conventions", "CF-1.8");
@@ -231,7 +253,19 @@ class NetcdfFile {
       data_.put(series_vars_[static_cast<std::size_t>(s)], start, count,
                 series_[static_cast<std::size_t>(s)].data());
     data_.put(quality_var_, start, count, quality_.data());
+    for (std::size_t k = 0; k < 2; ++k)
+      if (source_flag_vars_[k] >= 0) data_.put(source_flag_vars_[k], start, count, source_flags_[k].data());
     block_start_ = hours_;
+  }
+
+  // Whether the archive's hours came from CDIP's files, by the station file.
+  bool from_cdip() const {
+    if (!settings_.sources) return false;
+    for (const SourceFile& f : settings_.sources->inputs)
+      if (f.source == HourSource::Cdip) return true;
+    for (const SourceSpan& s : settings_.sources->spans)
+      if (s.source == HourSource::Cdip) return true;
+    return !settings_.sources->flagged.empty();
   }
 
   void note_anemometer(float height) {
@@ -245,11 +279,13 @@ class NetcdfFile {
   int time_ = -1, freq_ = -1, dir_ = -1, efth_ = -1, lat_ = -1, lon_ = -1, dpt_ = -1;
   std::array<int, kSeriesCount> series_vars_{};
   int quality_var_ = -1, band_quality_ = -1;
+  std::array<int, 2> source_flag_vars_{-1, -1};  // primary, secondary; -1: not in the file
   std::size_t hours_ = 0;        // written to the time dimension
   std::size_t block_start_ = 0;  // the first hour of the block not yet written
   std::array<double, kBlockHours> times_{};
   std::array<std::array<float, kBlockHours>, kSeriesCount> series_{};
   std::array<std::int32_t, kBlockHours> quality_{};
+  std::array<std::array<std::int16_t, kBlockHours>, 2> source_flags_{};
   std::array<std::int16_t, kMaxBands> band_flags_{};
   std::vector<float> anemometer_heights_;  // the distinct heights with a wind, in the order seen
   long realtime_hours_ = 0;

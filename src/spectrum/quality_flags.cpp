@@ -19,6 +19,15 @@ QualityFlags band_flag_masks() {
   return masks;
 }
 
+QualityFlags source_primary_flag(int primary) {
+  switch (primary) {
+    case 3: return kFlagSourceQuestionable;
+    case 4: return kFlagSourceBad;
+    case 9: return kFlagSourceMissing;
+    default: return 0;
+  }
+}
+
 QualityFlags fallback_flag(Fallback why) {
   // No default: a new reason has to be given its flag here.
   switch (why) {

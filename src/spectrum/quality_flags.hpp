@@ -40,6 +40,15 @@ inline constexpr QualityFlags kFlagSourceNetcdf = 1u << 9;
 inline constexpr QualityFlags kFlagGapBefore = 1u << 10;
 inline constexpr QualityFlags kFlagWindUnknown = 1u << 11;
 inline constexpr QualityFlags kFlagWindHeightAdjusted = 1u << 12;
+// Spectra from CDIP's files, and the hours CDIP flagged that the importer
+// kept (--keep-flagged): its primary flag 3, 4 or 9, one bit each. The
+// files whose hours have none of them leave these rows out of their
+// flag_masks, so that they read as they did before these flags existed.
+inline constexpr QualityFlags kFlagSourceCdip = 1u << 13;
+inline constexpr QualityFlags kFlagSourceQuestionable = 1u << 14;
+inline constexpr QualityFlags kFlagSourceBad = 1u << 15;
+inline constexpr QualityFlags kFlagSourceMissing = 1u << 16;
+inline constexpr QualityFlags kFirstCdipFlag = kFlagSourceCdip;
 
 struct QualityFlag {
   QualityFlags mask;
@@ -77,11 +86,23 @@ inline constexpr QualityFlag kQualityFlags[] = {
     {kFlagWindUnknown, "wind_unknown", "no wind speed or direction for the hour", false},
     {kFlagWindHeightAdjusted, "wind_from_adjusted_height",
      "the wind was reduced to 10 m from another anemometer height than its 'B' line gives", false},
+    {kFlagSourceCdip, "source_cdip", "spectrum from CDIP's wave NetCDF files", false},
+    {kFlagSourceQuestionable, "source_flagged_questionable",
+     "CDIP flagged the hour questionable (primary flag 3); kept by the importer's --keep-flagged",
+     false},
+    {kFlagSourceBad, "source_flagged_bad",
+     "CDIP flagged the hour bad (primary flag 4); kept by the importer's --keep-flagged", false},
+    {kFlagSourceMissing, "source_flagged_missing",
+     "CDIP flagged the hour missing (primary flag 9); kept by the importer's --keep-flagged",
+     false},
 };
 inline constexpr std::size_t kQualityFlagCount = std::size(kQualityFlags);
 
 // The flags of the bands only, or-ed.
 QualityFlags band_flag_masks();
+
+// The flag of a source's primary QC flag (CDIP's 3, 4, 9); 0 for others.
+QualityFlags source_primary_flag(int primary);
 
 // The band flag of a fallback; 0 for Fallback::None.
 QualityFlags fallback_flag(Fallback why);

@@ -39,7 +39,7 @@ TEST(StationFile, BadLinesAreNamed) {
       {"input historical a.txt\n", "line 1: input before any archive line"},
       {"archive\n", "line 1: an archive line without the archive file's name"},
       {"archive a\ninput tape a.txt\n",
-       "line 2: the kind \"tape\" is not historical, realtime or netcdf"},
+       "line 2: the kind \"tape\" is not historical, realtime, netcdf or cdip"},
       {"archive a\ninput netcdf\n", "line 2: an input line without the file's name"},
       {"archive a\nhours realtime 2020-06-01T01\n",
        "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
@@ -61,6 +61,48 @@ TEST(StationFile, BadLinesAreNamed) {
   EXPECT_FALSE(info->latitude_deg);
 }
 
+// CDIP's files: the water depth, the kind "cdip" and the hours CDIP
+// flagged that were kept, with both flags (the secondary one may be
+// unknown), written and read back; malformed flagged lines refused.
+TEST(StationFile, DepthAndFlaggedHours) {
+  StationInfo info;
+  info.station = 41010;
+  info.depth_m = 890;
+  const std::int64_t h = epoch_hours_of({2019, 2, 8, 6});
+  info.archives.push_back({"41010_19.02",
+                           {{HourSource::Cdip, "41010_cdip_layout.nc"}},
+                           {{HourSource::Cdip, h - 5, h + 10}},
+                           {{h, 3, 0}, {h + 1, 4, -1}}});
+  const std::string text = station_file_text(info);
+  EXPECT_EQ(text,
+            "# buoyspec station file\nstation 41010\ndepth 890\n"
+            "archive 41010_19.02\n"
+            "input cdip 41010_cdip_layout.nc\n"
+            "hours cdip 2019-02-08T01 2019-02-08T16\n"
+            "flagged 2019-02-08T06 3 0\n"
+            "flagged 2019-02-08T07 4 -\n");
+  std::string error;
+  const auto back = parse_station_file(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->depth_m, 890);
+  const ArchiveSources* feb = back->archive_named("41010_19.02");
+  ASSERT_NE(feb, nullptr);
+  EXPECT_EQ(feb->source_of(h), HourSource::Cdip);
+  ASSERT_NE(feb->flags_of(h), nullptr);
+  EXPECT_EQ(feb->flags_of(h)->primary, 3);
+  EXPECT_EQ(feb->flags_of(h)->secondary, 0);
+  ASSERT_NE(feb->flags_of(h + 1), nullptr);
+  EXPECT_EQ(feb->flags_of(h + 1)->secondary, -1);
+  EXPECT_EQ(feb->flags_of(h + 2), nullptr);
+  for (const char* bad : {"flagged 2019-02-08T06 3\n", "flagged 2019-02-08T06 300 0\n",
+                          "flagged 2019-02-08 3 0\n", "flagged 2019-02-08T06 x 0\n"}) {
+    const std::string t = std::string("station 41010\narchive 41010_19.02\n") + bad;
+    EXPECT_FALSE(parse_station_file(t, error)) << bad;
+  }
+  EXPECT_FALSE(parse_station_file("station 41010\nflagged 2019-02-08T06 3 0\n", error));
+  EXPECT_FALSE(parse_station_file("station 41010\ndepth -3\n", error));
+}
+
 // The facts the importer keeps of each archive file: its input files and
 // runs of hours by kind, written and read back, looked up by the hour.
 TEST(StationFile, SourcesOfTheArchiveFiles) {
@@ -71,8 +113,9 @@ TEST(StationFile, SourcesOfTheArchiveFiles) {
                            {{HourSource::Historical, "41010w2019.txt.gz"},
                             {HourSource::Realtime, "41010 copy.data_spec"}},
                            {{HourSource::Historical, first, first + 1},
-                            {HourSource::Realtime, first + 3, first + 3}}});
-  info.archives.push_back({"41010_20.01", {{HourSource::Netcdf, "41010w2020.nc"}}, {}});
+                            {HourSource::Realtime, first + 3, first + 3}},
+                           {}});
+  info.archives.push_back({"41010_20.01", {{HourSource::Netcdf, "41010w2020.nc"}}, {}, {}});
   const std::string text = station_file_text(info);
   EXPECT_EQ(text,
             "# buoyspec station file\nstation 41010\n"

@@ -77,7 +77,9 @@ class Importer {
         out_(out),
         err_(err),
         progress_fd_(progress_fd),
-        intake_(options.anemometer_tenths.has_value()) {}
+        intake_(options.anemometer_tenths.has_value()) {
+    intake_.set_keep_flagged(options.keep_flagged);
+  }
 
   int run() {
     // What the names alone tell, before any file is opened: a station the
@@ -230,6 +232,7 @@ class Importer {
         info.longitude_deg = position->longitude;
         info.source = position->source;
       }
+      if (intake_.depth()) info.depth_m = *intake_.depth();
       // The months written now replace what an earlier import said of them.
       std::erase_if(info.archives, [&](const ArchiveSources& a) {
         for (const ArchiveSources& now : sources)

@@ -61,6 +61,8 @@ const cli::Program& program() {
         "  realtime    {station}.txt (meteorology), .data_spec, .swdir, .swdir2, .swr1,\n"
         "              .swr2\n"
         "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
+        "  CDIP        CDIP's wave NetCDF files, {stn}p1_historic.nc, {stn}p1_dNN.nc,\n"
+        "              {stn}p1_rt.nc\n"
         "The contents tell the kind where they can, so renamed files import too.\n";
     g.help_column = 30;
     g.groups.push_back(
@@ -81,6 +83,13 @@ const cli::Program& program() {
               "Either form wins over a NetCDF file's position, with a note when they differ."},
              {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
               "Five digits, as for renamed files."},
+             {"--keep-flagged", 0, "",
+              "keep the samples CDIP flagged questionable, bad or\n"
+              "missing (primary flag 3, 4, 9)",
+              "",
+              "By default they are left out, with a note of how many and their secondary flags. "
+              "Kept, each such hour's flags go into the station file, and the exports' quality "
+              "flag marks the hour."},
              {"--output", 'o', "DIR", "write the archive files into DIR, made if needed\n(default: .)", "", ""},
          }});
     g.epilogue =
@@ -127,6 +136,7 @@ Options parse_options(const std::vector<std::string>& args) {
     options.position_flag = "--lat/--lon";
   }
   if (const std::string* station = a.value("--station")) options.station = parse_station(*station);
+  options.keep_flagged = a.has("--keep-flagged");
   options.files = a.operands();
   if (options.files.empty()) throw UsageError("no NDBC files given");
   return options;

@@ -17,6 +17,7 @@ struct Options {
   std::optional<double> latitude, longitude;  // --lat and --lon, or --position
   std::string position_flag;                  // which of them gave it, for notes
   std::optional<std::string> station;        // --station
+  bool keep_flagged = false;                 // --keep-flagged
   std::vector<std::string> files;
 };
 

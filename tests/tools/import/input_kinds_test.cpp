@@ -17,8 +17,9 @@ namespace {
 
 const std::vector<std::string> kNdbcVariables = {"time", "frequency", "latitude", "longitude",
                                                  "spectral_wave_density", "wave_spectrum_r1"};
-const std::vector<std::string> kOtherVariables = {"waveTime", "waveFrequency",
-                                                  "waveEnergyDensity", "waveA1Value"};
+const std::vector<std::string> kCdipVariables = {"waveTime", "waveFrequency",
+                                                 "waveEnergyDensity", "waveA1Value"};
+const std::vector<std::string> kOtherVariables = {"time", "sea_surface_temperature"};
 
 struct KindCase {
   const char* path;
@@ -48,6 +49,9 @@ TEST(ImportInputKinds, ContentsFirstThenTheName) {
       // NetCDF: the variables tell, whatever the name.
       {"data.dat", InputForm::NetCdf, "", &kNdbcVariables, "NDBC spectral NetCDF"},
       {"41010w2019.txt", InputForm::NetCdf, "", &kNdbcVariables, "NDBC spectral NetCDF"},
+      {"cdip.dat", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
+      {"42098w2015.nc", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
+      {"067p1_rt.nc", InputForm::NetCdf, "", &kCdipVariables, "CDIP wave NetCDF"},
       // Other variables: the name.
       {"42098w2015.nc", InputForm::NetCdf, "", &kOtherVariables, "NDBC spectral NetCDF"},
       {"42098h2015.txt", InputForm::NetCdf, "", &kOtherVariables, "NDBC spectral NetCDF"},
@@ -67,6 +71,28 @@ TEST(ImportInputKinds, ContentsFirstThenTheName) {
     ASSERT_NE(kind, nullptr);
     EXPECT_STREQ(kind->name, c.kind);
     EXPECT_EQ(kind->form, c.form);
+  }
+}
+
+// CDIP's names: its three-digit station, a stream, then the whole record,
+// a deployment or the realtime file. The name tells no station: CDIP's
+// numbers are not the archive's.
+TEST(ImportInputKinds, CdipNames) {
+  const struct {
+    const char* path;
+    bool fits;
+  } cases[] = {{"067p1_historic.nc", true}, {"/data/cdip/067p1_d05.nc", true},
+               {"100p1_rt.nc", true},       {"067p2_rt.nc", true},
+               {"067p1.nc", false},         {"067p1_dx.nc", false},
+               {"067p1_d.nc", false},       {"67p1_rt.nc", false},
+               {"067x1_rt.nc", false},      {"067p1_rt.nc.gz", false},
+               {"42098w9999.nc", false},    {"067p1_historic.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const NameHint hint = cdip_netcdf_name(c.path);
+    EXPECT_EQ(hint.fits, c.fits);
+    EXPECT_FALSE(hint.station);
+    EXPECT_FALSE(hint.refusal);
   }
 }
 

@@ -197,7 +197,8 @@ const MessageCase kCases[] = {
      "notes.csv: neither its name nor its contents tell what it holds; the importer reads "
      "NDBC's historical text files {station}{h|w|d|i|j|k}{year}[...].txt[.gz] (e.g. "
      "41010w2019.txt.gz), its realtime files {station}.txt, .data_spec, .swdir, .swdir2, .swr1 "
-     "and .swr2, and its spectral NetCDF files (e.g. 42098w9999.nc)"},
+     "and .swr2, its spectral NetCDF files (e.g. 42098w9999.nc), and CDIP's wave NetCDF files "
+     "{station}p1_historic.nc, {station}p1_dNN.nc and {station}p1_rt.nc"},
     {"a name that says another kind than the contents",
      [](const Scratch& dir) {
        edited(dir, "41010.data_spec", "#YY", "#YY", "41010d2020.txt");

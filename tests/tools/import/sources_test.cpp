@@ -370,13 +370,14 @@ TEST(ImportSources, TheStationFileTellsWhereEachMonthsHoursCameFrom) {
       {HourSource::Historical, "41010j2019part.txt.gz"}, {HourSource::Historical, "41010k2019part.txt.gz"},
       {HourSource::Historical, "41010w2019part.txt.gz"}};
   const ArchiveSources february{"41010_19.02", historical_inputs,
-                                {{HourSource::Historical, hour(2019, 2, 6, 1), hour(2019, 2, 10, 11)}}};
+                                {{HourSource::Historical, hour(2019, 2, 6, 1), hour(2019, 2, 10, 11)}}, {}};
   const ArchiveSources june{
       "41010_20.06",
       {{HourSource::Realtime, "41010.data_spec"}, {HourSource::Realtime, "41010.swdir"},
        {HourSource::Realtime, "41010.swdir2"}, {HourSource::Realtime, "41010.swr1"},
        {HourSource::Realtime, "41010.swr2"}},
-      {{HourSource::Realtime, hour(2020, 6, 1, 1), hour(2020, 6, 8, 4)}}};
+      {{HourSource::Realtime, hour(2020, 6, 1, 1), hour(2020, 6, 8, 4)}},
+      {}};
   const std::string old_style = "# buoyspec station file\nstation 41010\nlatitude 28.878\nlongitude -78.485\n";
   const Case cases[] = {
       {"historical files", "", historical, {february}, std::nullopt},
@@ -384,7 +385,7 @@ TEST(ImportSources, TheStationFileTellsWhereEachMonthsHoursCameFrom) {
       {"an old station file keeps its position", old_style, historical, {february}, 28.878},
       {"another month is kept", old_style + "archive 41010_20.06\ninput realtime 41010.swr1\n",
        historical,
-       {{"41010_20.06", {{HourSource::Realtime, "41010.swr1"}}, {}}, february},
+       {{"41010_20.06", {{HourSource::Realtime, "41010.swr1"}}, {}, {}}, february},
        28.878},
       {"the same month is replaced",
        "station 41010\narchive 41010_19.02\ninput realtime x\nhours realtime 2019-02-06T01 "
