@@ -69,6 +69,9 @@ struct ArchiveHour {
   // The kind of file the bands came from, for the station file; a reader of
   // whole hours sets it where it knows it.
   std::optional<HourSource> source;
+  // NDBC's separation frequency of the hour (Hz), where its input gave one;
+  // it goes to the archive's separation file, not onto its lines.
+  std::optional<Decimal> separation;
 
   const std::optional<MetValue>& operator[](MetField f) const {
     return met[static_cast<std::size_t>(f)];

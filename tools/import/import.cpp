@@ -1,5 +1,6 @@
 #include "import.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
+#include "formats/separation_file.hpp"
 #include "formats/station_file.hpp"
 #include "ingest/archive_writer.hpp"
 #include "ingest/hours.hpp"
@@ -88,8 +90,13 @@ class SourcesOfMonth {
       if (const std::optional<HourSource> s = source_of_layout(layout->second))
         inputs_.emplace(*v->path, *s);
     }
-    // Runs of hours of one kind; an hour without spectral lines ends one.
     const std::int64_t at = written.start / 60;
+    if (written.separation) {
+      HourSeparation s{at, text_of(*written.separation), 0.0f};
+      std::from_chars(s.text.data(), s.text.data() + s.text.size(), s.freq_hz);
+      separation_.hours.push_back(std::move(s));
+    }
+    // Runs of hours of one kind; an hour without spectral lines ends one.
     if (!written.source) {
       open_ = false;
       return;
@@ -102,7 +109,12 @@ class SourcesOfMonth {
     open_ = true;
   }
 
+  // NDBC's separation frequencies of the month's hours: none where no input
+  // gave one.
+  const SeparationFrequencies& separation() const { return separation_; }
+
   ArchiveSources finish() {
+    if (!separation_.hours.empty()) facts_.separation = separation_file_name(facts_.archive);
     // The files by their names: the folders they were read from mean nothing
     // beside the archive.
     for (const auto& [path, source] : inputs_)
@@ -113,6 +125,7 @@ class SourcesOfMonth {
  private:
   ArchiveSources facts_;
   std::map<std::string, HourSource> inputs_;  // by path, in name order
+  SeparationFrequencies separation_;
   bool open_ = false;
 };
 
@@ -155,7 +168,10 @@ class Importer {
   void claim(const std::vector<Hour>& hours, RunLock& lock) const {
     const std::string& station = *intake_.station();
     std::set<std::string> names;
-    for (const Hour& h : hours) names.insert(output_name(station, clock_of(h.start)));
+    for (const Hour& h : hours) {
+      names.insert(output_name(station, clock_of(h.start)));
+      names.insert(separation_file_name(output_name(station, clock_of(h.start))));
+    }
     const std::string first = path_in_output_dir(output_name(station, clock_of(hours.front().start)));
     lock.take(first, "archive file " + printable(first));
     names.insert(file_name_of(station_file_path("", std::stoi(station))));
@@ -214,6 +230,17 @@ class Importer {
       }
       sink.close();
       staged.add(std::move(file));
+      if (!month_sources.separation().hours.empty()) {
+        // Beside the archive file, so that its lines stay as they are.
+        const std::string fsep = path_in_output_dir(separation_file_name(name));
+        auto side = std::make_unique<StagedFile>();
+        side->create(fsep, "separation file " + printable(fsep));
+        TextSink side_sink;
+        side_sink.attach(side->release_fd(), fsep);
+        side_sink.append(separation_file_text(month_sources.separation()));
+        side_sink.close();
+        staged.add(std::move(side));
+      }
       sources.push_back(month_sources.finish());
       if (report.directionless_bands > 0) {
         std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
