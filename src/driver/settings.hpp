@@ -53,6 +53,10 @@ struct Settings {
   // Where the archive's hours came from: the station file's facts of the
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
+  // The wave systems the exports carry (--partitions), with NDBC's
+  // separation frequencies where the station file names their file.
+  PartitionRequest partitions;
+  std::string partitions_note;  // why a named separation file gave nothing
   std::string command_text;  // the command line, for the exports' descriptions
 
   BoundarySettings boundary() const;
