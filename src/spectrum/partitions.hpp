@@ -104,6 +104,10 @@ class Partitioner {
   void partition(const float* density, int band_count, int direction_count,
                  std::span<const SpectrumBand> bands, std::span<const double> widths,
                  const PartitionWind& wind, HourPartitions& out);
+  // After partition(): the kept partition (0 .. count - 1) bin `bin`
+  // (band * direction_count + direction) belongs to, or -1 for one of the
+  // rest. A picture outlines the partitions by it.
+  int partition_of_bin(std::size_t bin) const { return slot_[static_cast<std::size_t>(label_[bin])]; }
 
  private:
   void fill_phase_speeds(std::span<const SpectrumBand> bands);

@@ -7,6 +7,7 @@
 #include "fields/field_reader.hpp"
 #include "layouts.hpp"
 #include "formats/stamps.hpp"
+#include "spectrum/partitions.hpp"
 
 namespace buoyspec::plot {
 
@@ -97,6 +98,13 @@ const cli::Program& program() {
              {"--fmax", 0, "HZ",
               "outer radius in Hz, up to 10 (default: the highest\nfrequency)", "",
               "The highest frequency is rounded up to the next ring."},
+             {"--partitions", 0, "N",
+              "outline the N largest watershed partitions of the set\n"
+              "(1-20) and label each with its height, period and peak\n"
+              "direction",
+              "",
+              "The partitions are the tool's own (`buoyspec --partitions watershed`), worked "
+              "out from the picture's densities; a half plane (`*.eng`) has none."},
          }});
     g.groups.push_back(
         {"Time series:\n",
@@ -162,6 +170,8 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   o.log = a.has("--log");
   if (const std::string* v = a.value("--decades")) o.decades = int_value("--decades", *v, 1, 12);
+  if (const std::string* v = a.value("--partitions"))
+    o.partitions = int_value("--partitions", *v, 1, kMostPartitions);
   if (const std::string* v = a.value("--max")) {
     o.top = real_value("--max", *v);
     if (!(*o.top > 0)) throw UsageError("--max needs a value above 0");
