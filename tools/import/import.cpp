@@ -230,6 +230,7 @@ class Importer {
       }
       sink.close();
       staged.add(std::move(file));
+      std::string separation_report;
       if (!month_sources.separation().hours.empty()) {
         // Beside the archive file, so that its lines stay as they are.
         const std::string fsep = path_in_output_dir(separation_file_name(name));
@@ -240,6 +241,9 @@ class Importer {
         side_sink.append(separation_file_text(month_sources.separation()));
         side_sink.close();
         staged.add(std::move(side));
+        const std::size_t n = month_sources.separation().hours.size();
+        separation_report = printable(fsep) + ": NDBC's separation frequencies of " +
+                            std::to_string(n) + (n == 1 ? " hour" : " hours");
       }
       sources.push_back(month_sources.finish());
       if (report.directionless_bands > 0) {
@@ -252,6 +256,7 @@ class Importer {
         notes.push_back(note);
       }
       reports_.push_back(summary_of(report));
+      if (!separation_report.empty()) reports_.push_back(std::move(separation_report));
     }
 
     {
