@@ -130,6 +130,24 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     label_.resize(n);
     queue_.resize(n);
   }
+  if (grid_bands_ != nb || grid_dirs_ != nd) {
+    // Each bin's band and direction, and each direction's neighbours
+    // around the circle, so that no step divides.
+    grid_bands_ = nb;
+    grid_dirs_ = nd;
+    band_of_.resize(n);
+    dir_of_.resize(n);
+    for (std::size_t b = 0; b < n; ++b) {
+      band_of_[b] = static_cast<std::int16_t>(b / static_cast<std::size_t>(nd));
+      dir_of_[b] = static_cast<std::int16_t>(b % static_cast<std::size_t>(nd));
+    }
+    left_.resize(static_cast<std::size_t>(nd));
+    right_.resize(static_cast<std::size_t>(nd));
+    for (int k = 0; k < nd; ++k) {
+      left_[static_cast<std::size_t>(k)] = k == 0 ? nd - 1 : k - 1;
+      right_[static_cast<std::size_t>(k)] = k == nd - 1 ? 0 : k + 1;
+    }
+  }
   if (cos_.size() != static_cast<std::size_t>(nd)) {
     cos_.resize(static_cast<std::size_t>(nd));
     sin_.resize(static_cast<std::size_t>(nd));
@@ -155,15 +173,17 @@ void Partitioner::partition(const float* density, int band_count, int direction_
 
   // Calls `visit(neighbour)` for the 8 bins around bin (j, k).
   const auto around = [&](int j, int k, auto&& visit) {
-    for (int dj = -1; dj <= 1; ++dj) {
-      const int jj = j + dj;
+    const int kl = left_[static_cast<std::size_t>(k)], kr = right_[static_cast<std::size_t>(k)];
+    for (int jj = j - 1; jj <= j + 1; ++jj) {
       if (jj < 0 || jj >= nb) continue;
-      for (int dk = -1; dk <= 1; ++dk) {
-        if (dj == 0 && dk == 0) continue;
-        const int kk = (k + dk + nd) % nd;
-        visit(static_cast<std::int32_t>(jj * nd + kk));
-      }
+      const std::int32_t row = jj * nd;
+      visit(row + kl);
+      if (jj != j) visit(row + k);
+      visit(row + kr);
     }
+  };
+  const auto around_bin = [&](std::int32_t b, auto&& visit) {
+    around(band_of_[static_cast<std::size_t>(b)], dir_of_[static_cast<std::size_t>(b)], visit);
   };
 
   // Each bin's steepest ascent: the neighbour of the highest level above
@@ -201,7 +221,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   }
   for (std::size_t head = 0; head < tail; ++head) {
     const std::int32_t b = queue_[head];
-    around(b / nd, b % nd, [&](std::int32_t c) {
+    around_bin(b, [&](std::int32_t c) {
       if (next_[c] < 0 && level_[c] == level_[b]) {
         next_[c] = b;
         queue_[tail++] = c;
@@ -220,7 +240,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     queue_[tail++] = static_cast<std::int32_t>(i);
     while (head < tail) {
       const std::int32_t b = queue_[head++];
-      around(b / nd, b % nd, [&](std::int32_t c) {
+      around_bin(b, [&](std::int32_t c) {
         if (next_[c] < 0 && label_[c] < 0 && level_[c] == level_[b]) {
           label_[c] = p;
           queue_[tail++] = c;
@@ -286,7 +306,14 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   std::fill_n(band_c_.begin(), cells, 0.0);
   std::fill_n(band_s_.begin(), cells, 0.0);
   const bool windy = std::isfinite(wind.speed_ms) && std::isfinite(wind.from_deg) && wind.speed_ms > 0.0f;
-  if (windy) fill_phase_speeds(bands);
+  if (windy) {
+    fill_phase_speeds(bands);
+    // The wind's push along each direction: 1.7 U10 cos(theta - theta wind).
+    along_.resize(static_cast<std::size_t>(nd));
+    for (int k = 0; k < nd; ++k)
+      along_[static_cast<std::size_t>(k)] =
+          kWaveAgeFactor * wind.speed_ms * std::cos((step_deg * k - wind.from_deg) * kDegToRad);
+  }
   for (int j = 0; j < nb; ++j) {
     const double width = widths[static_cast<std::size_t>(j)];
     for (int k = 0; k < nd; ++k) {
@@ -300,8 +327,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
       band_c_[at] += v * cos_[static_cast<std::size_t>(k)];
       band_s_[at] += v * sin_[static_cast<std::size_t>(k)];
       if (windy) {
-        const double along = std::cos((step_deg * k - wind.from_deg) * kDegToRad);
-        if (kWaveAgeFactor * wind.speed_ms * along > phase_speed_[static_cast<std::size_t>(j)])
+        if (along_[static_cast<std::size_t>(k)] > phase_speed_[static_cast<std::size_t>(j)])
           out.parts[static_cast<std::size_t>(s)].forced_m0 += v * width * step_deg;
       }
     }

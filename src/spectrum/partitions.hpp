@@ -126,6 +126,10 @@ class Partitioner {
   std::vector<double> cos_, sin_;       // of the directions
   std::vector<double> phase_speed_;     // of each band
   std::vector<double> phase_freq_;      // the frequencies the phase speeds belong to
+  std::vector<double> along_;           // the wind's push along each direction, m/s
+  int grid_bands_ = 0, grid_dirs_ = 0;  // the grid the tables below are of
+  std::vector<std::int16_t> band_of_, dir_of_;  // of each bin
+  std::vector<int> left_, right_;       // each direction's neighbours on the circle
 };
 
 // The phase speed (m/s) of waves of `freq_hz` in water `depth_m` deep (NaN
