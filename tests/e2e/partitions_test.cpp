@@ -41,7 +41,7 @@ TEST(Partitions, RealtimeHoursAgainstNdbcsSummary) {
   // NDBC's Sep_Freq travels beside the archive, which keeps its lines.
   ASSERT_TRUE(dir.exists("41010_20.06.fsep"));
   EXPECT_NE(dir.read("41010.station").find("\nseparation 41010_20.06.fsep\n"), std::string::npos);
-  EXPECT_EQ(dir.read("41010_20.06.fsep").find("2020-06-08T04 0.225\n") != std::string::npos, true);
+  EXPECT_NE(dir.read("41010_20.06.fsep").find("\n2020-06-08T04 0.225\n"), std::string::npos);
 
   const ToolResult r = run_tool(
       dir, {"--option", "0", "-o", "run.out", "--csv", "run.csv", "--partitions", "split", "41010_20.06"});
