@@ -52,6 +52,17 @@ TEST(Partitions, RealtimeHoursAgainstNdbcsSummary) {
   EXPECT_EQ(ndbc.status, 0) << ndbc.out << ndbc.err;
   std::cout << ndbc.out;
 
+  // NDBC's files given straight to the tool carry their Sep_Freq as well.
+  std::vector<std::string> direct = {"--option", "0", "-o", "direct.out", "--csv", "direct.csv",
+                                     "--partitions", "split"};
+  direct.insert(direct.end(), args.begin() + 2, args.end());
+  const ToolResult d = run_tool(dir, direct);
+  ASSERT_EQ(d.status, 0) << d.err;
+  const ToolResult straight = run_program(
+      BUOYSPEC_PYTHON, {kCheck, "summary", "direct.csv", (sample / "41010.spec").string(), "ndbc", "0.85"},
+      dir, "");
+  EXPECT_EQ(straight.status, 0) << straight.out << straight.err;
+
   // Without the separation file every hour's frequency is computed.
   std::filesystem::remove(dir / "41010_20.06.fsep");
   const ToolResult c = run_tool(
