@@ -77,6 +77,10 @@ SeaSwell split_sea_swell(std::span<const SpectrumBand> bands, std::span<const do
   while (first_sea < bands.size() && bands[first_sea].freq_hz < fs) ++first_sea;
   out.swell = buoy_parameters(bands.first(first_sea), widths.first(first_sea));
   out.sea = buoy_parameters(bands.subspan(first_sea), widths.subspan(first_sea));
+  // A part without bands holds no energy: a height of 0, as an hour
+  // without energy has.
+  if (first_sea == 0) out.swell.hs_m = 0.0f;
+  if (first_sea == bands.size()) out.sea.hs_m = 0.0f;
   return out;
 }
 

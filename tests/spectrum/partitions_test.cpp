@@ -235,6 +235,14 @@ TEST(Separation, SplitsBetweenTheSwellAndTheSea) {
   // A band at the separation frequency is wind sea.
   const SeaSwell at_band = split_sea_swell(s.bands, s.widths, {0.22f, SeparationSource::Input});
   EXPECT_NEAR(at_band.sea.peak_period_s, 1 / 0.22, 1e-3);
+  // A separation below every band: all wind sea, a swell of no height.
+  const SeaSwell low = split_sea_swell(s.bands, s.widths, {0.01f, SeparationSource::Steepness});
+  EXPECT_EQ(low.swell.hs_m, 0.0f);
+  EXPECT_TRUE(std::isnan(low.swell.peak_period_s));
+  EXPECT_EQ(low.sea.hs_m, whole.hs_m);
+  const SeaSwell high = split_sea_swell(s.bands, s.widths, {0.9f, SeparationSource::Input});
+  EXPECT_EQ(high.sea.hs_m, 0.0f);
+  EXPECT_EQ(high.swell.hs_m, whole.hs_m);
   const SeaSwell none = split_sea_swell(s.bands, s.widths, {});
   EXPECT_TRUE(std::isnan(none.sea.hs_m));
   EXPECT_TRUE(std::isnan(none.swell.hs_m));
