@@ -167,12 +167,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> flags;
     const char* file;
     double budget_s, budget_mb;  // 0: none
+    // The run's wave systems (--partitions) against the same run without
+    // them: they may cost at most as much again.
+    bool systems = false;
   };
   const Export exports[] = {
       {"option 0", {}, nullptr, 0, 0},
       {"+ NetCDF", {"--netcdf", "run.nc"}, "run.nc", 0.5, 50},
       {"+ SWAN", {"--swan", "run.sp2", "--lat", "28.9", "--lon", "-78.5"}, "run.sp2", 0.5, 50},
       {"+ CSV", {"--csv", "run.csv"}, "run.csv", 0, 0},
+      {"+ NetCDF, systems", {"--netcdf", "run.nc", "--partitions", "both"}, "run.nc", 0, 0, true},
   };
   const Archive& year = archives[2];
   std::printf("\nexports of %s (option 0, every hour; the tool's whole run)\n", year.label);
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
               "peak MB", "budget");
   const fs::path empty = work / "empty";
   std::ofstream(empty).close();
-  double baseline = 0;
+  double baseline = 0, netcdf = 0;
   for (const Export& e : exports) {
     std::vector<std::string> args = {tool.string(), "-q", "--option", "0", "-o", "run.out"};
     args.insert(args.end(), e.flags.begin(), e.flags.end());
@@ -200,7 +204,17 @@ int main(int argc, char** argv) {
     for (const Sample& s : samples) peak = std::max(peak, s.max_rss_kb);
     const double peak_mb = static_cast<double>(peak) / 1024.0;
     if (e.file == nullptr) baseline = median.seconds;
+    if (e.budget_s > 0 && std::string(e.file) == "run.nc") netcdf = median.seconds;
     std::string verdict;
+    if (e.systems) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "%s: the split and the partitions add %.3f s to the NetCDF run (%.2f us an "
+                    "hour; at most as much again)",
+                    median.seconds <= 2 * netcdf ? "within" : "OVER", median.seconds - netcdf,
+                    (median.seconds - netcdf) / year.hours * 1e6);
+      verdict = text;
+    }
     if (e.budget_s > 0) {
       char text[160];
       std::snprintf(text, sizeof text, "%s (%.1f s, %.0f MB); the export adds %.3f s to option 0",

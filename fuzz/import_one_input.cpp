@@ -47,6 +47,7 @@
 
 #include "archive/line_decoder.hpp"
 #include "fields/run_error.hpp"
+#include "formats/separation_file.hpp"
 #include "import.hpp"
 
 namespace {
@@ -270,7 +271,14 @@ void check_outcome(const Outcome& o) {
     if (it == o.files.end()) broken("the report names a file that is not there", detail);
     if (it->second.empty() || it->second.back() != '\n')
       broken("a written file ends inside a line", detail + "\n" + name);
-    if (name.find('_') != std::string::npos) check_archive(name, it->second, detail);
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".fsep") {
+      // NDBC's separation frequencies beside an archive file: they read back.
+      std::string why;
+      if (!buoyspec::parse_separation_file(it->second, why))
+        broken("a separation file that does not read back", detail + "\n" + name + ": " + why);
+    } else if (name.find('_') != std::string::npos) {
+      check_archive(name, it->second, detail);
+    }
     ++named;
   }
   if (named != o.files.size()) broken("the run wrote files its report does not name", detail);

@@ -66,6 +66,21 @@ cli::OptionGroup export_options() {
       ", FILE-3" + layout_extension + ", ..."));
   group.options.push_back(cli::lon_option());
   add_model_export_options(group);
+  group.options.push_back(
+      {"--partitions", 0, "split|watershed|both",
+       "the wave systems of every hour in the NetCDF and CSV\n"
+       "exports: wind sea and swell split at the separation\n"
+       "frequency (NDBC's where the input gave it), the\n"
+       "watershed partitions of the 2-D spectrum, or both",
+       "",
+       "The separation frequency is NDBC's where `buoyspec-import` found it in the input "
+       "(the realtime files' Sep_Freq, kept in ARCHIVE.fsep beside the archive), otherwise "
+       "computed from the spectrum's steepness with the 10-m wind's floor; `fsep_source` says "
+       "which, hour by hour."});
+  group.options.push_back({"--max-partitions", 0, "N",
+                           "the watershed partitions kept per hour, 1 to 20\n"
+                           "(default 6); the rest are given as one height",
+                           "", ""});
   return group;
 }
 
@@ -344,6 +359,29 @@ void take_position(const Arguments& args, CommandLine& line) {
   s.position = cli::position_value(args);
 }
 
+void take_partitions(const Arguments& args, CommandLine& line) {
+  Settings& s = line.answers;
+  const std::string* mode = args.value("--partitions");
+  const std::string* most = args.value("--max-partitions");
+  if ((mode || most) && s.requested_exports.empty() && line.export_formats.empty())
+    throw UsageError(std::string(mode ? "--partitions" : "--max-partitions") +
+                     " adds the wave systems to the exports: add " + export_flags_text());
+  if (mode) {
+    static constexpr std::string_view kModes[] = {"split", "watershed", "both"};
+    const std::size_t m = cli::choice_value("--partitions", *mode, kModes,
+                                            "accepted: split, watershed or both");
+    s.partitions.split = m != 1;
+    s.partitions.watershed = m != 0;
+  }
+  if (most) {
+    if (!s.partitions.watershed)
+      throw UsageError("--max-partitions limits the watershed partitions: add --partitions "
+                       "watershed or both");
+    s.partitions.max_partitions =
+        cli::int_value("--max-partitions", *most, 1, kMostPartitions, "accepted: 1 to 20");
+  }
+}
+
 }  // namespace
 
 std::int32_t parse_stamp(const std::string& text, const std::string& flag) {
@@ -376,6 +414,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   take_exports(parsed, line);
   take_position(parsed, line);
   take_model_export_options(parsed, line);
+  take_partitions(parsed, line);
   s.command_text = command_text(args);
   s.from_command_line = true;
   if (const std::string* v = parsed.value("--anemometer-height"))

@@ -44,6 +44,7 @@ ExportSettings Settings::exports() const {
   e.boundary_columns = option == OutputOption::Boundary;
   e.interval_hours = window.interval_hours;
   e.sources = sources;
+  e.partitions = partitions;
   e.archive_path = archive_path;
   e.estimator = std::string(estimator_name(estimator));
   e.command_line = command_text;

@@ -56,6 +56,10 @@ struct Settings {
   // The water depth the station file gives (CDIP's files), for the exports
   // where the option gives none.
   std::optional<float> station_depth_m;
+  // The wave systems the exports carry (--partitions), with NDBC's
+  // separation frequencies where the station file names their file.
+  PartitionRequest partitions;
+  std::string partitions_note;  // why a named separation file gave nothing
   std::string command_text;  // the command line, for the exports' descriptions
   // The flag that named the files on the command line ("-o" or
   // "--output-dir"; empty in the dialogue and for names made without

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "archive/line_decoder.hpp"
+#include "formats/separation_file.hpp"
 #include "driver/run_files.hpp"
 #include "fields/line_source.hpp"
 #include "fields/run_error.hpp"
@@ -45,10 +46,10 @@ std::int32_t station_of_archive(const std::string& path) {
 
 namespace {
 
-// The station file's text, or why there is none: it must be a regular file
-// of at most kLongestStationFile bytes (a pipe is not waited for, a device
+// A small file's text (the station file, a separation file), or why there
+// is none: it must be a regular file of at most `longest` bytes (a pipe is not waited for, a device
 // and a huge or sparse file are not read). A missing file gives neither.
-std::optional<std::string> read_station_file(const std::string& path, std::string& why) {
+std::optional<std::string> read_small_file(const std::string& path, long longest, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) why = std::strerror(errno);
@@ -60,14 +61,14 @@ std::optional<std::string> read_station_file(const std::string& path, std::strin
     why = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     why = "it is not a regular file";
-  } else if (st.st_size > kLongestStationFile) {
-    why = "it is larger than " + std::to_string(kLongestStationFile / 1024) + " kB";
+  } else if (st.st_size > longest) {
+    why = "it is larger than " + std::to_string(longest / 1024) + " kB";
   } else {
     // At most one byte more than the limit: a file that grew meanwhile.
-    char buf[kLongestStationFile + 1];
+    std::string buf(static_cast<std::size_t>(longest) + 1, '\0');
     std::size_t used = 0;
-    while (used < sizeof buf) {
-      const ssize_t n = ::read(fd, buf + used, sizeof buf - used);
+    while (used < buf.size()) {
+      const ssize_t n = ::read(fd, buf.data() + used, buf.size() - used);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         why = std::strerror(errno);
@@ -76,9 +77,9 @@ std::optional<std::string> read_station_file(const std::string& path, std::strin
       if (n == 0) break;
       used += static_cast<std::size_t>(n);
     }
-    if (why.empty() && used > static_cast<std::size_t>(kLongestStationFile))
-      why = "it is larger than " + std::to_string(kLongestStationFile / 1024) + " kB";
-    if (why.empty()) text.assign(buf, used);
+    if (why.empty() && used > static_cast<std::size_t>(longest))
+      why = "it is larger than " + std::to_string(longest / 1024) + " kB";
+    if (why.empty()) text.assign(buf.data(), used);
   }
   ::close(fd);
   if (!why.empty()) return std::nullopt;
@@ -98,7 +99,7 @@ void find_station_facts(Settings& s, const std::vector<std::string>& inputs, std
   const std::string dir = std::filesystem::path(inputs.front()).parent_path().string();
   const std::string path = station_file_path(dir, station);
   std::string unreadable;
-  const std::optional<std::string> text = read_station_file(path, unreadable);
+  const std::optional<std::string> text = read_small_file(path, kLongestStationFile, unreadable);
   if (!text) {
     if (!unreadable.empty())
       s.position_note = "the station file " + printable(path) + " cannot be read (" + unreadable +
@@ -126,6 +127,20 @@ void find_station_facts(Settings& s, const std::vector<std::string>& inputs, std
       std::stable_sort(s.sources->spans.begin(), s.sources->spans.end(),
                        [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
     if (info->depth_m) s.station_depth_m = static_cast<float>(*info->depth_m);
+  }
+  if (s.partitions.split && s.sources && !s.sources->separation.empty()) {
+    // Named by the station file, beside the archive.
+    const std::string fsep = (std::filesystem::path(dir) / s.sources->separation).string();
+    std::string why;
+    const std::optional<std::string> fsep_text = read_small_file(fsep, kLongestSeparationFile, why);
+    std::optional<SeparationFrequencies> read;
+    if (fsep_text) read = parse_separation_file(*fsep_text, why);
+    if (read)
+      s.partitions.ndbc = std::move(*read);
+    else
+      s.partitions_note = "the separation file " + printable(fsep) + " cannot be read (" +
+                          (why.empty() ? std::string("it is missing") : why) +
+                          "): every hour's separation frequency is computed";
   }
   if (s.position) return;
   if (!info) {

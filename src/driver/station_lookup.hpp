@@ -14,6 +14,8 @@ namespace buoyspec {
 
 // The longest station file read (a few lines are all it holds).
 inline constexpr long kLongestStationFile = 8 * 1024;
+// The longest separation file read: a month's hours take some 14 kB.
+inline constexpr long kLongestSeparationFile = 64 * 1024;
 
 // The station of an archive for its station file: that of its first line
 // when the archive is a regular file (a pipe or a device is left to the
@@ -25,7 +27,9 @@ std::int32_t station_of_archive(const std::string& path);
 // run has no position yet, or `s.position_note` saying why the file gave
 // none; and `s.sources` from the file's facts of the archive file. A station
 // file that is not a regular file of at most kLongestStationFile bytes is
-// not read.
+// not read. With --partitions split or both, `s.partitions.ndbc` from the
+// separation file the station file names for the archive, or
+// `s.partitions_note` saying why it gave none.
 void find_station_facts(Settings& s);
 // The same for a run over several files of `station`: the station file in
 // the folder of the first input, and the sources of every input it names,

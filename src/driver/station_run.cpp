@@ -31,6 +31,7 @@ struct Imported {
   std::optional<import::Position> position;
   std::optional<double> depth_m;  // the water depth the files give (CDIP's)
   ArchiveSources sources;  // the files and kinds each hour came from
+  SeparationFrequencies separation;  // NDBC's, of the hours whose files gave it
 };
 
 // "41010w2019.txt.gz", "41010w2019.txt.gz and 41010d2019.txt.gz",
@@ -92,6 +93,7 @@ std::unique_ptr<Imported> import_files(const CommandLine& line, const Job& job,
     import::fill_archive_hour(h, written);
     sources.add(h, written, imported->data);
   }
+  imported->separation = sources.separation();
   imported->sources = sources.finish();
   return imported;
 }
@@ -161,6 +163,21 @@ JobOutcome run_station_job(const CommandLine& line, const Job& job, TextSink& co
                        [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
       if (!settings.station_depth_m && imported->depth_m)
         settings.station_depth_m = static_cast<float>(*imported->depth_m);
+    }
+    if (imported && settings.partitions.split && !imported->separation.hours.empty()) {
+      // NDBC's separation frequencies of the NDBC files' hours, beside any
+      // an archive's separation file gave.
+      if (!settings.partitions.ndbc) settings.partitions.ndbc = SeparationFrequencies{};
+      std::vector<HourSeparation>& all = settings.partitions.ndbc->hours;
+      all.insert(all.end(), imported->separation.hours.begin(), imported->separation.hours.end());
+      std::stable_sort(all.begin(), all.end(), [](const HourSeparation& a, const HourSeparation& b) {
+        return a.epoch_hour < b.epoch_hour;
+      });
+      all.erase(std::unique(all.begin(), all.end(),
+                            [](const HourSeparation& a, const HourSeparation& b) {
+                              return a.epoch_hour == b.epoch_hour;
+                            }),
+                all.end());
     }
     if (progress != nullptr) progress->set_span(kept);  // unless counted before
     run->progress = progress;

@@ -70,6 +70,7 @@ std::vector<std::string> run_warnings(const Settings& s, const RunDiagnostics& s
                   "\"): turn NDBC's files into an archive station file with buoyspec-import "
                   "first");
   if (!s.position_note.empty()) out.push_back(s.position_note);
+  if (!s.partitions_note.empty()) out.push_back(s.partitions_note);
   if (!completed) return out;
 
   const bool outside = !empty_window && seen.met_lines > 0 &&

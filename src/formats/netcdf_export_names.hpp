@@ -11,6 +11,12 @@
 //   wspd, wdir                             the 10-m wind of each hour
 //   hs, tp, tm01, tm02, dm, dp, dspr       each hour's parameters at the buoy
 //   quality(time), band_quality(time, freq)  flags of each hour and band
+// With --partitions split or both:
+//   fsep, fsep_source                      the separation frequency, how found
+//   hs_sea, tp_sea, tm01_sea, dm_sea, dspr_sea, and the same of _swell
+// With --partitions watershed or both, a dimension part (--max-partitions):
+//   part_hs, part_tp, part_dp, part_dm, part_dspr, part_class (time, part)
+//   part_rest_hs(time)                     the height of the partitions left out
 #pragma once
 
 #include "formats/netcdf_names.hpp"
@@ -83,5 +89,61 @@ inline constexpr NetcdfVariableName kSourceFlagPrimary = {
     "source_flag_primary", nullptr, "status_flag", "the source's primary QC flag of the hour"};
 inline constexpr NetcdfVariableName kSourceFlagSecondary = {
     "source_flag_secondary", nullptr, nullptr, "the source's secondary QC flag of the hour"};
+
+// The wind sea and the swell at the separation frequency.
+inline constexpr const char* kPartDimension = "part";
+inline constexpr NetcdfVariableName kFsep = {
+    "fsep", "Hz", nullptr,
+    "separation frequency of wind sea (at and above) and swell (below); fsep_source says how it "
+    "was found"};
+inline constexpr NetcdfVariableName kFsepSource = {"fsep_source", nullptr, nullptr,
+                                                   "how the hour's separation frequency was found"};
+inline constexpr NetcdfVariableName kHsSea = {"hs_sea", "m", "sea_surface_wind_wave_significant_height",
+                                              "significant height of the wind sea, 4 sqrt(m0) of the bands at and above fsep"};
+inline constexpr NetcdfVariableName kTpSea = {
+    "tp_sea", "s", "sea_surface_wind_wave_period_at_variance_spectral_density_maximum",
+    "peak period of the wind sea"};
+inline constexpr NetcdfVariableName kTm01Sea = {
+    "tm01_sea", "s",
+    "sea_surface_wind_wave_mean_period_from_variance_spectral_density_first_frequency_moment",
+    "mean period m0 / m1 of the wind sea"};
+inline constexpr NetcdfVariableName kDmSea = {"dm_sea", "degree", "sea_surface_wind_wave_from_direction",
+                                              "mean direction the wind sea comes from, clockwise from north"};
+inline constexpr NetcdfVariableName kDsprSea = {"dspr_sea", "degree",
+                                                "sea_surface_wind_wave_directional_spread",
+                                                "directional spread of the wind sea"};
+inline constexpr NetcdfVariableName kHsSwell = {"hs_swell", "m", "sea_surface_swell_wave_significant_height",
+                                                "significant height of the swell, 4 sqrt(m0) of the bands below fsep"};
+inline constexpr NetcdfVariableName kTpSwell = {
+    "tp_swell", "s", "sea_surface_swell_wave_period_at_variance_spectral_density_maximum",
+    "peak period of the swell"};
+inline constexpr NetcdfVariableName kTm01Swell = {
+    "tm01_swell", "s",
+    "sea_surface_swell_wave_mean_period_from_variance_spectral_density_first_frequency_moment",
+    "mean period m0 / m1 of the swell"};
+inline constexpr NetcdfVariableName kDmSwell = {"dm_swell", "degree", "sea_surface_swell_wave_from_direction",
+                                                "mean direction the swell comes from, clockwise from north"};
+inline constexpr NetcdfVariableName kDsprSwell = {"dspr_swell", "degree",
+                                                  "sea_surface_swell_wave_directional_spread",
+                                                  "directional spread of the swell"};
+
+// The watershed partitions of efth, by descending height.
+inline constexpr NetcdfVariableName kPartHs = {"part_hs", "m", nullptr,
+                                               "significant height 4 sqrt(m0) of the partition"};
+inline constexpr NetcdfVariableName kPartTp = {"part_tp", "s", nullptr, "peak period of the partition"};
+inline constexpr NetcdfVariableName kPartDp = {
+    "part_dp", "degree", nullptr,
+    "peak direction of the partition: the mean direction of its peak band, where the waves come from"};
+inline constexpr NetcdfVariableName kPartDm = {"part_dm", "degree", nullptr,
+                                               "mean direction the partition comes from, clockwise from north"};
+inline constexpr NetcdfVariableName kPartDspr = {"part_dspr", "degree", nullptr,
+                                                 "directional spread of the partition"};
+inline constexpr NetcdfVariableName kPartClass = {
+    "part_class", nullptr, nullptr,
+    "wind sea where more than a third of the partition's energy is forced by the wind "
+    "(1.7 U10 cos(dir - wdir) beyond the phase speed), else swell; a fill value without wind"};
+inline constexpr NetcdfVariableName kPartRestHs = {
+    "part_rest_hs", "m", nullptr,
+    "significant height of the partitions beyond the part dimension, together"};
 
 }  // namespace buoyspec::netcdf_export

@@ -17,27 +17,6 @@ bool read_number(const std::string& text, double& value) {
   return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
-// "2019-02-06T00": an hour of a span.
-std::string hour_text(std::int64_t epoch_hour) {
-  const CivilHour h = hour_of_epoch_hours(epoch_hour);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d", h.year, h.month, h.day, h.hour);
-  return buf;
-}
-
-std::optional<std::int64_t> read_hour(std::string_view text) {
-  int year = 0, month = 0, day = 0, hour = 0;
-  auto digits = [&](std::size_t at, std::size_t n, int& v) {
-    const auto r = std::from_chars(text.data() + at, text.data() + at + n, v);
-    return r.ec == std::errc() && r.ptr == text.data() + at + n;
-  };
-  if (text.size() != 13 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      !digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
-      !is_valid_date(year, month, day) || hour > 23)
-    return std::nullopt;
-  return epoch_hours_of({year, month, day, hour});
-}
-
 // The first word of `text` and the rest after the blanks that follow it.
 std::string_view first_word(std::string_view text, std::string_view& rest) {
   const std::size_t space = text.find_first_of(" \t");
@@ -57,6 +36,27 @@ constexpr struct {
                     {HourSource::Cdip, "cdip"}};
 
 }  // namespace
+
+// "2019-02-06T00": an hour of a span.
+std::string epoch_hour_text(std::int64_t epoch_hour) {
+  const CivilHour h = hour_of_epoch_hours(epoch_hour);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d", h.year, h.month, h.day, h.hour);
+  return buf;
+}
+
+std::optional<std::int64_t> read_epoch_hour(std::string_view text) {
+  int year = 0, month = 0, day = 0, hour = 0;
+  auto digits = [&](std::size_t at, std::size_t n, int& v) {
+    const auto r = std::from_chars(text.data() + at, text.data() + at + n, v);
+    return r.ec == std::errc() && r.ptr == text.data() + at + n;
+  };
+  if (text.size() != 13 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+      !digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+      !is_valid_date(year, month, day) || hour > 23)
+    return std::nullopt;
+  return epoch_hours_of({year, month, day, hour});
+}
 
 std::string_view hour_source_name(HourSource source) {
   for (const auto& n : kSourceNames)
@@ -118,11 +118,12 @@ std::string station_file_text(const StationInfo& info) {
     for (const SourceFile& f : a.inputs)
       text += "input " + std::string(hour_source_name(f.source)) + " " + f.name + "\n";
     for (const SourceSpan& s : a.spans)
-      text += "hours " + std::string(hour_source_name(s.source)) + " " + hour_text(s.first_hour) +
-              " " + hour_text(s.last_hour) + "\n";
+      text += "hours " + std::string(hour_source_name(s.source)) + " " + epoch_hour_text(s.first_hour) +
+              " " + epoch_hour_text(s.last_hour) + "\n";
     for (const FlaggedHour& f : a.flagged)
-      text += "flagged " + hour_text(f.hour) + " " + std::to_string(f.primary) + " " +
+      text += "flagged " + epoch_hour_text(f.hour) + " " + std::to_string(f.primary) + " " +
               (f.secondary < 0 ? std::string("-") : std::to_string(f.secondary)) + "\n";
+    if (!a.separation.empty()) text += "separation " + a.separation + "\n";
   }
   return text;
 }
@@ -173,7 +174,7 @@ std::optional<StationInfo> parse_station_file(const std::string& text, std::stri
     } else if (key == "flagged") {
       if (info.archives.empty()) return bad("flagged before any archive line");
       std::string_view rest, secondary;
-      const std::optional<std::int64_t> hour = read_hour(first_word(value, rest));
+      const std::optional<std::int64_t> hour = read_epoch_hour(first_word(value, rest));
       const std::string_view primary = first_word(rest, secondary);
       int p = -1, q = -1;
       const auto small = [](std::string_view t, int& v) {
@@ -187,7 +188,12 @@ std::optional<StationInfo> parse_station_file(const std::string& text, std::stri
       info.source = value;
     } else if (key == "archive") {
       if (value.empty()) return bad("an archive line without the archive file's name");
-      info.archives.push_back({value, {}, {}, {}});
+      info.archives.push_back({value, {}, {}, {}, {}});
+    } else if (key == "separation") {
+      if (info.archives.empty()) return bad("separation before any archive line");
+      if (value.empty() || value.find('/') != std::string::npos)
+        return bad("the separation line names no file beside the archive");
+      info.archives.back().separation = value;
     } else if (key == "input" || key == "hours") {
       if (info.archives.empty()) return bad(key + " before any archive line");
       std::string_view rest;
@@ -200,8 +206,8 @@ std::optional<StationInfo> parse_station_file(const std::string& text, std::stri
         a.inputs.push_back({*source, std::string(rest)});
       } else {
         std::string_view last;
-        const std::optional<std::int64_t> first = read_hour(first_word(rest, last));
-        const std::optional<std::int64_t> end = read_hour(last);
+        const std::optional<std::int64_t> first = read_epoch_hour(first_word(rest, last));
+        const std::optional<std::int64_t> end = read_epoch_hour(last);
         if (!first || !end || *end < *first)
           return bad("the hours are not two hours yyyy-mm-ddThh, the first not after the last");
         a.spans.push_back({*source, *first, *end});

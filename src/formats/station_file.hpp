@@ -13,6 +13,7 @@
 //     archive 42098_15.06
 //     input netcdf 42098w9999.nc
 //     hours netcdf 2015-06-09T11 2015-06-13T14
+//     separation 42098_15.06.fsep
 //
 // A file from CDIP's NetCDF files also has the water depth ("depth 890",
 // metres) and, for hours CDIP flagged that the importer kept, one line each
@@ -23,7 +24,8 @@
 // lines belong to the "archive" line before them: the input files of that
 // archive file with their kind, and runs of its hours (the hours the tool
 // counts, UTC, both ends included) whose spectra came from files of one
-// kind. A file without them (written before they were) reads as one whose
+// kind; "separation" names the file of NDBC's separation frequencies of
+// its hours beside it (formats/separation_file.hpp). A file without them (written before they were) reads as one whose
 // sources are not known.
 #pragma once
 
@@ -79,6 +81,9 @@ struct ArchiveSources {
   std::vector<SourceFile> inputs;  // in the order written
   std::vector<SourceSpan> spans;   // in time order
   std::vector<FlaggedHour> flagged;  // in time order
+  // The file beside the archive with NDBC's separation frequencies of its
+  // hours (formats/separation_file.hpp); empty where the input gave none.
+  std::string separation{};
 
   // The kind of the hour (hours since 1970), when a span holds it.
   std::optional<HourSource> source_of(std::int64_t epoch_hour) const;
@@ -98,6 +103,11 @@ struct StationInfo {
   // file has none.
   const ArchiveSources* archive_named(std::string_view name) const;
 };
+
+// An hour since 1970 as the station file writes it ("2019-02-06T00", UTC),
+// and read back (nothing for another text or an impossible date).
+std::string epoch_hour_text(std::int64_t epoch_hour);
+std::optional<std::int64_t> read_epoch_hour(std::string_view text);
 
 // The station file's name for a station, in `dir` ("" for the current one).
 std::string station_file_path(const std::string& dir, std::int32_t station);

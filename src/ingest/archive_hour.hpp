@@ -73,6 +73,9 @@ struct ArchiveHour {
   // The source's own quality flags, for an hour it flagged that was kept
   // (CDIP's primary and secondary flag; the secondary -1 where not given).
   std::optional<std::pair<int, int>> source_flags;
+  // NDBC's separation frequency of the hour (Hz), where its input gave one;
+  // it goes to the archive's separation file, not onto its lines.
+  std::optional<Decimal> separation;
 
   const std::optional<MetValue>& operator[](MetField f) const {
     return met[static_cast<std::size_t>(f)];

@@ -1,8 +1,10 @@
 #include "ingest/hour_sources.hpp"
 
+#include <charconv>
 #include <filesystem>
 
 #include "fields/run_error.hpp"
+#include "ingest/ndbc_table.hpp"
 
 namespace buoyspec::import {
 
@@ -23,8 +25,13 @@ void HourSources::add(const Hour& hour, const ArchiveHour& written, const Statio
     if (const std::optional<HourSource> s = source_of_layout(layout->second))
       inputs_.emplace(*v->path, *s);
   }
-  // Runs of hours of one kind; an hour without spectral lines ends one.
   const std::int64_t at = written.start / 60;
+  if (written.separation) {
+    HourSeparation s{at, text_of(*written.separation), 0.0f};
+    std::from_chars(s.text.data(), s.text.data() + s.text.size(), s.freq_hz);
+    separation_.hours.push_back(std::move(s));
+  }
+  // Runs of hours of one kind; an hour without spectral lines ends one.
   if (!written.source) {
     open_ = false;
     return;
@@ -38,6 +45,8 @@ void HourSources::add(const Hour& hour, const ArchiveHour& written, const Statio
 }
 
 ArchiveSources HourSources::finish() {
+  if (!separation_.hours.empty() && !facts_.archive.empty())
+    facts_.separation = separation_file_name(facts_.archive);
   // The files by their names: the folders they were read from mean nothing
   // beside the archive.
   for (const auto& [path, source] : inputs_)

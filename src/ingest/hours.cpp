@@ -248,6 +248,8 @@ void fill_archive_hour(const Hour& hour, ArchiveHour& out) {
     out.met.fill(std::nullopt);
     fill_bands(hour, out);
     out.source = spectrum_source(hour);
+    const SpectralRow* density = hour.row(Kind::Density);
+    out.separation = density != nullptr && out.lines ? density->separation : std::nullopt;
   }
   out.time = hour.time;
   out.minutes = hour.minutes;

@@ -175,9 +175,13 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
     row.time.minute = ndate == 5 ? date_number(words[4], path, number, "minute") : 0;
     if (!is_valid(row.time))
       throw RunError(where(path, number) + "no such date and time: " + import::text_of(row.time));
-    if (layout.separation_column && words[ndate] != "MM" && !parse_decimal(words[ndate]))
-      throw RunError(where(path, number) + "separation frequency \"" + printable(words[ndate]) +
-                      "\" is not a number");
+    row.separation.reset();
+    if (layout.separation_column && words[ndate] != "MM") {
+      row.separation = parse_decimal(words[ndate]);
+      if (!row.separation)
+        throw RunError(where(path, number) + "separation frequency \"" + printable(words[ndate]) +
+                        "\" is not a number");
+    }
     row.cells.clear();
     row.freqs.clear();
     const std::size_t step = realtime ? 2 : 1;

@@ -47,6 +47,7 @@ struct TableRow {
   long line = 0;
   std::vector<std::optional<Decimal>> cells;  // one per value; "MM" reads as nothing
   std::vector<Decimal> freqs;                 // realtime spectral rows: each value's band (Hz)
+  std::optional<Decimal> separation;          // realtime density rows: Sep_Freq (Hz), unless "MM"
 };
 
 // The bands of a row for messages: the header's column, or the frequency

@@ -339,6 +339,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
       SpectralRow row;
       row.time = t.time;
       row.line = t.line;
+      row.separation = t.separation;
       row.bands = header_bands != nullptr ? header_bands
                                           : layout_of(t.freqs, no_labels, at(path, t.line));
       cells.clear();

@@ -84,6 +84,9 @@ struct SpectralRow {
   long line = 0;  // 0 where the file has no lines (NetCDF)
   const BandLayout* bands = nullptr;
   Cells values;  // one per band
+  // NDBC's separation frequency of the hour (Hz), where the row gave one
+  // (realtime density rows).
+  std::optional<Decimal> separation;
 
   // Every band holds a value.
   bool complete() const;

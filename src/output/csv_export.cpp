@@ -41,6 +41,15 @@ char* put_flags(char* p, char* end, QualityFlags flags) {
   return p;
 }
 
+// ",word" (the words hold no comma).
+char* put_word(char* p, char* end, const char* word) {
+  const std::size_t n = std::strlen(word);
+  if (p + n + 1 >= end) return p;
+  *p++ = ',';
+  std::memcpy(p, word, n);
+  return p + n;
+}
+
 double wind_speed_or_none(float v) { return v > kMissingWindAbove ? NAN : v; }
 double direction_or_none(float v) { return v >= 0.0f && v <= 360.0f ? v : NAN; }
 
@@ -54,6 +63,16 @@ void CsvWriter::write_head(TextSink& file) const {
     file.append(
         ",boundary hs [m],boundary tp [s],boundary tm [s],boundary dir [degree],"
         "boundary wspd [m/s],boundary wdir [degree]");
+  if (split_)
+    file.append(
+        ",fsep [Hz],fsep source,hs sea [m],tp sea [s],tm01 sea [s],dm sea [degree],"
+        "dspr sea [degree],hs swell [m],tp swell [s],tm01 swell [s],dm swell [degree],"
+        "dspr swell [degree]");
+  for (int i = 1; partitions_ && i <= kCsvPartitions; ++i) {
+    const std::string n = "part" + std::to_string(i);
+    file.append("," + n + " hs [m]," + n + " tp [s]," + n + " dp [degree]," + n + " dm [degree]," +
+                n + " dspr [degree]," + n + " class");
+  }
   file.end_line();
 }
 
@@ -83,6 +102,36 @@ void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
     p = put_value(p, end, b ? wind_speed_or_none(b->wind_speed_ms) : NAN, 2);
     p = put_value(p, end, b ? direction_or_none(b->wind_from_deg) : NAN, 1);
   }
+  if (split_) {
+    const SeaSwell none;
+    const SeaSwell& s = h.sea_swell != nullptr ? *h.sea_swell : none;
+    p = put_value(p, end, s.separation.freq_hz, 4);
+    p = put_word(p, end, s.separation.source == SeparationSource::None
+                             ? ""
+                             : separation_source_name(s.separation.source));
+    for (const BuoyParameters* q : {&s.sea, &s.swell}) {
+      p = put_value(p, end, q->hs_m, 4);
+      p = put_value(p, end, q->peak_period_s, 3);
+      p = put_value(p, end, q->tm01_s, 3);
+      p = put_value(p, end, q->mean_from_deg, 2);
+      p = put_value(p, end, q->spread_deg, 2);
+    }
+  }
+  for (int i = 0; partitions_ && i < kCsvPartitions; ++i) {
+    const bool kept = h.partitions != nullptr && i < h.partitions->count;
+    const BuoyParameters none;
+    const Partition* part = kept ? &h.partitions->parts[static_cast<std::size_t>(i)] : nullptr;
+    const BuoyParameters& q = kept ? part->params : none;
+    p = put_value(p, end, q.hs_m, 4);
+    p = put_value(p, end, q.peak_period_s, 3);
+    p = put_value(p, end, q.peak_from_deg, 2);
+    p = put_value(p, end, q.mean_from_deg, 2);
+    p = put_value(p, end, q.spread_deg, 2);
+    p = put_word(p, end, !kept ? ""
+                         : part->kind == PartitionClass::WindSea ? "wind_sea"
+                         : part->kind == PartitionClass::Swell   ? "swell"
+                                                                 : "");
+  }
   file.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
   file.end_line();
 }
@@ -92,7 +141,8 @@ namespace {
 class CsvExporter : public HourExporter {
  public:
   CsvExporter(const ExportRequest& request, const ExportSettings& settings)
-      : HourExporter(request), writer_(settings.boundary_columns) {}
+      : HourExporter(request),
+        writer_(settings.boundary_columns, settings.partitions.split, settings.partitions.watershed) {}
 
   void start() override {
     const std::string& path = request().path;

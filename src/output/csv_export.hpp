@@ -21,13 +21,20 @@ namespace buoyspec {
 
 class CsvWriter {
  public:
-  explicit CsvWriter(bool boundary_columns) : boundary_columns_(boundary_columns) {}
+  // `split`, `partitions`: the columns of the wind sea and swell, and of
+  // the first kCsvPartitions watershed partitions (--partitions).
+  explicit CsvWriter(bool boundary_columns, bool split = false, bool partitions = false)
+      : boundary_columns_(boundary_columns), split_(split), partitions_(partitions) {}
   void write_head(TextSink& file) const;
   void write_hour(TextSink& file, const ExportHour& hour) const;
 
  private:
   bool boundary_columns_;
+  bool split_, partitions_;
 };
+
+// The watershed partitions the CSV export gives columns to.
+inline constexpr int kCsvPartitions = 3;
 
 // The factory of the table's row (output/export_formats.cpp).
 std::unique_ptr<HourExporter> make_csv_exporter(const ExportRequest& request,

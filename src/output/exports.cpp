@@ -96,7 +96,8 @@ class ExportingOutput : public OutputSet {
   ExportingOutput(std::unique_ptr<OutputSet> inner,
                   std::vector<std::unique_ptr<HourExporter>> exporters, ExportRun run)
       : inner_(std::move(inner)), exporters_(std::move(exporters)), run_(std::move(run)),
-        directions_(export_directions()) {
+        directions_(export_directions()),
+        partitioner_(run_.partitions.max_partitions, run_.depth_m.value_or(kUndefined)) {
     efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
   }
 
@@ -277,8 +278,29 @@ class ExportingOutput : public OutputSet {
         directions_.first_moments(h.efth + i * kDirections, band.a1, band.b1);
     }
     h.band_flags = band_flags_.data();
-    h.params = buoy_parameters(std::span(spectrum_.data(), static_cast<std::size_t>(set.band_count)),
-                               h.layout->widths);
+    const std::span<const SpectrumBand> spectrum(spectrum_.data(), static_cast<std::size_t>(set.band_count));
+    h.params = buoy_parameters(spectrum, h.layout->widths);
+    describe_systems(h, spectrum);
+  }
+
+  // The hour's wind sea and swell, and its partitions, as the run asks.
+  void describe_systems(ExportHour& h, std::span<const SpectrumBand> spectrum) {
+    const PartitionRequest& want = run_.partitions;
+    if (want.split) {
+      Separation s;
+      if (want.ndbc)
+        if (const std::optional<float> f = want.ndbc->of(stamp_epoch_hours(h.stamp)))
+          s = {*f, SeparationSource::Input};
+      if (s.source == SeparationSource::None)
+        s = computed_separation(spectrum, h.layout->widths, h.wind_speed_ms);
+      sea_swell_ = split_sea_swell(spectrum, h.layout->widths, s);
+      h.sea_swell = &sea_swell_;
+    }
+    if (want.watershed && h.efth != nullptr) {
+      partitioner_.partition(h.efth, h.band_count, kDirections, spectrum, h.layout->widths,
+                             {h.wind_speed_ms, h.wind_from_deg}, partitions_);
+      h.partitions = &partitions_;
+    }
   }
 
   void hand_on_set(const RowPart* part, const SpectralSetView& set) {
@@ -356,6 +378,9 @@ class ExportingOutput : public OutputSet {
   std::vector<float> efth_;
   std::array<QualityFlags, kMaxBands> band_flags_{};
   std::array<SpectrumBand, kMaxBands> spectrum_{};
+  Partitioner partitioner_;
+  SeaSwell sea_swell_;
+  HourPartitions partitions_;
 
   bool delivered_any_ = false;
   std::int64_t last_hour_ = 0;  // of the hour delivered last, since 1970
@@ -387,7 +412,8 @@ std::unique_ptr<OutputSet> make_export_output(std::unique_ptr<OutputSet> inner,
   for (const ExportRequest& r : settings.requests) exporters.push_back(r.format->make(r, settings));
   return make_export_output(std::move(inner), std::move(exporters),
                             {settings.boundary_columns, settings.position.has_value(),
-                             settings.interval_hours, settings.sources});
+                             settings.interval_hours, settings.sources, settings.partitions,
+                             settings.depth_m});
 }
 
 }  // namespace buoyspec

@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "formats/angles.hpp"
+#include "formats/separation_file.hpp"
 #include "formats/station_file.hpp"
 #include "output/export_formats.hpp"
 #include "output/output_set.hpp"
 #include "spectrum/buoy_parameters.hpp"
+#include "spectrum/partitions.hpp"
 #include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
@@ -47,6 +49,18 @@ struct ModelExportSettings {
   bool keep_undirected = false;
 };
 
+// The wave systems the exports carry (--partitions, --max-partitions).
+struct PartitionRequest {
+  bool split = false;      // wind sea and swell at the separation frequency
+  bool watershed = false;  // the watershed partitions
+  int max_partitions = kDefaultMaxPartitions;
+  // NDBC's separation frequencies of the archive's hours, from the file the
+  // station file names; the other hours' are computed.
+  std::optional<SeparationFrequencies> ndbc;
+
+  bool any() const { return split || watershed; }
+};
+
 struct ExportSettings {
   std::vector<ExportRequest> requests;  // in the table's order
   std::optional<GeoPosition> position;
@@ -58,6 +72,7 @@ struct ExportSettings {
   // Where the archive's hours came from, as the importer recorded it in the
   // station file; none where nothing is known.
   std::optional<ArchiveSources> sources;
+  PartitionRequest partitions;
   // For the files' descriptions.
   std::string archive_path;
   std::string estimator;
@@ -142,6 +157,11 @@ struct ExportHour {
   // Of the set: the archive's band energies and the first moments of the
   // exported densities (efth), by the definitions of buoy_parameters.hpp.
   BuoyParameters params{};
+  // The hour's wave systems, where the run asks for them and the hour has
+  // a set (null otherwise): the split at the separation frequency, and the
+  // watershed partitions of efth.
+  const SeaSwell* sea_swell = nullptr;
+  const HourPartitions* partitions = nullptr;
   const WaveRow* boundary_row = nullptr;  // option 2: the *.dat row of the set
 };
 
@@ -185,6 +205,8 @@ struct ExportRun {
   bool has_position = false;   // the findings name the files that need one
   std::int32_t interval_hours = 1;
   std::optional<ArchiveSources> sources;
+  PartitionRequest partitions;
+  std::optional<float> depth_m;  // for the phase speeds of the partitions' classes
 };
 
 // Wraps `inner`: it is fed unchanged, and the hours go to the exporters.

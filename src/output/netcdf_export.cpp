@@ -27,6 +27,20 @@ constexpr std::array<const NetcdfVariableName*, kSeriesCount> kSeries = {
     &names::kWspd, &names::kWdir, &names::kHs, &names::kTp,  &names::kTm01,
     &names::kTm02, &names::kDm,   &names::kDp, &names::kDspr};
 
+// The split's series, with --partitions split or both.
+enum SplitSeries {
+  Fsep, HsSea, TpSea, Tm01Sea, DmSea, DsprSea, HsSwell, TpSwell, Tm01Swell, DmSwell, DsprSwell,
+  kSplitCount
+};
+constexpr std::array<const NetcdfVariableName*, kSplitCount> kSplitSeries = {
+    &names::kFsep,   &names::kHsSea,    &names::kTpSea,   &names::kTm01Sea,
+    &names::kDmSea,  &names::kDsprSea,  &names::kHsSwell, &names::kTpSwell,
+    &names::kTm01Swell, &names::kDmSwell, &names::kDsprSwell};
+// The partitions' values on (time, part), with --partitions watershed or both.
+enum PartSeries { PartHs, PartTp, PartDp, PartDm, PartDspr, kPartCount };
+constexpr std::array<const NetcdfVariableName*, kPartCount> kPartSeries = {
+    &names::kPartHs, &names::kPartTp, &names::kPartDp, &names::kPartDm, &names::kPartDspr};
+
 constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
 constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
@@ -81,6 +95,8 @@ class NetcdfFile {
     source_flags_[1][slot] = h.source_flags && h.source_flags->secondary >= 0
                                  ? static_cast<std::int16_t>(h.source_flags->secondary)
                                  : kNetcdfShortFill;
+    if (settings_.partitions.split) split_hour(slot, h.sea_swell);
+    if (settings_.partitions.watershed) partition_hour(slot, h.partitions);
     // A height is known only where it carried a wind: a 'B' line without
     // wind holds the default height the importer writes.
     if (h.has_row && !std::isnan(h.wind_speed_ms)) note_anemometer(h.anemometer_height_m);
@@ -108,6 +124,17 @@ class NetcdfFile {
     data_.redefine();
     if (!anemometer_heights_.empty())
       data_.float_attribute(NetcdfDataset::kGlobal, "anemometer_height_m", anemometer_heights_);
+    if (settings_.partitions.split) {
+      std::string how;
+      for (std::size_t s = 1; s < found_by_.size(); ++s)
+        how += (how.empty() ? "" : ", ") +
+               std::string(separation_source_name(static_cast<SeparationSource>(s))) + ": " +
+               std::to_string(found_by_[s]) + " hours";
+      data_.text_attribute(split_vars_[Fsep], "how_found",
+                           how + " (ndbc: NDBC's own, from the input; steepness: 0.75 of the "
+                                 "frequency of the steepest part of the spectrum; wind_floor: "
+                                 "0.9 * 1.25 / wspd above that)");
+    }
     if (realtime_hours_ > 0)
       data_.text_attribute(NetcdfDataset::kGlobal, "history",
                            std::to_string(realtime_hours_) +
@@ -201,6 +228,9 @@ class NetcdfFile {
                            "CDIP's secondary flag, the reason for the primary one");
     }
 
+    if (settings_.partitions.split) define_split(over_time, series_chunk);
+    if (settings_.partitions.watershed) define_partitions(time_dim, over_time, series_chunk);
+
     const int global = NetcdfDataset::kGlobal;
     data_.text_attribute(global, "Conventions", "CF-1.8");
     if (station != nullptr) {
@@ -244,10 +274,113 @@ class NetcdfFile {
     if (settings_.depth_m) data_.put(dpt_, &*settings_.depth_m);
   }
 
+  void define_split(std::span<const int> over_time, std::span<const std::size_t> chunk) {
+    for (int s = 0; s < kSplitCount; ++s)
+      split_vars_[static_cast<std::size_t>(s)] =
+          data_.define_variable({.names = *kSplitSeries[static_cast<std::size_t>(s)],
+                                 .dims = over_time,
+                                 .filled = true,
+                                 .texts = kOnTheBuoy,
+                                 .chunks = chunk});
+    data_.text_attribute(split_vars_[Fsep], "ancillary_variables", names::kFsepSource.name);
+    fsep_source_var_ = data_.define_variable({.names = names::kFsepSource,
+                                              .type = NetcdfType::Short,
+                                              .dims = over_time,
+                                              .filled = true,
+                                              .texts = kOnTheBuoy,
+                                              .chunks = chunk});
+    const std::int16_t values[] = {static_cast<std::int16_t>(SeparationSource::Input),
+                                   static_cast<std::int16_t>(SeparationSource::Steepness),
+                                   static_cast<std::int16_t>(SeparationSource::WindFloor)};
+    data_.short_attribute(fsep_source_var_, "flag_values", values);
+    data_.text_attribute(fsep_source_var_, "flag_meanings", "ndbc steepness wind_floor");
+  }
+
+  void define_partitions(int time_dim, std::span<const int> over_time,
+                         std::span<const std::size_t> chunk) {
+    parts_ = static_cast<std::size_t>(settings_.partitions.max_partitions);
+    const int part_dim = data_.define_dimension(names::kPartDimension, parts_);
+    const int dims[2] = {time_dim, part_dim};
+    const std::size_t chunks[2] = {kBlockHours, parts_};
+    for (int s = 0; s < kPartCount; ++s) {
+      part_vars_[static_cast<std::size_t>(s)] =
+          data_.define_variable({.names = *kPartSeries[static_cast<std::size_t>(s)],
+                                 .dims = dims,
+                                 .filled = true,
+                                 .texts = kOnTheBuoy,
+                                 .chunks = chunks});
+      part_values_[static_cast<std::size_t>(s)].assign(kBlockHours * parts_, kNetcdfFloatFill);
+    }
+    part_class_var_ = data_.define_variable({.names = names::kPartClass,
+                                             .type = NetcdfType::Short,
+                                             .dims = dims,
+                                             .filled = true,
+                                             .texts = kOnTheBuoy,
+                                             .chunks = chunks});
+    const std::int16_t values[] = {static_cast<std::int16_t>(PartitionClass::Swell),
+                                   static_cast<std::int16_t>(PartitionClass::WindSea)};
+    data_.short_attribute(part_class_var_, "flag_values", values);
+    data_.text_attribute(part_class_var_, "flag_meanings", "swell wind_sea");
+    part_class_.assign(kBlockHours * parts_, kNetcdfShortFill);
+    rest_var_ = data_.define_variable({.names = names::kPartRestHs,
+                                       .dims = over_time,
+                                       .filled = true,
+                                       .texts = kOnTheBuoy,
+                                       .chunks = chunk});
+  }
+
+  void split_hour(std::size_t slot, const SeaSwell* s) {
+    const SeaSwell none;
+    const SeaSwell& v = s != nullptr ? *s : none;
+    const std::array<float, kSplitCount> values = {
+        v.separation.freq_hz, v.sea.hs_m,        v.sea.peak_period_s, v.sea.tm01_s,
+        v.sea.mean_from_deg,  v.sea.spread_deg,  v.swell.hs_m,        v.swell.peak_period_s,
+        v.swell.tm01_s,       v.swell.mean_from_deg, v.swell.spread_deg};
+    for (int i = 0; i < kSplitCount; ++i)
+      split_[static_cast<std::size_t>(i)][slot] = or_fill(values[static_cast<std::size_t>(i)]);
+    fsep_source_[slot] = v.separation.source == SeparationSource::None
+                             ? kNetcdfShortFill
+                             : static_cast<std::int16_t>(v.separation.source);
+    ++found_by_[static_cast<std::size_t>(v.separation.source)];
+  }
+
+  void partition_hour(std::size_t slot, const HourPartitions* p) {
+    const int count = p != nullptr ? std::min(p->count, static_cast<int>(parts_)) : 0;
+    for (std::size_t i = 0; i < parts_; ++i) {
+      const std::size_t at = slot * parts_ + i;
+      const bool kept = static_cast<int>(i) < count;
+      const BuoyParameters none;
+      const BuoyParameters& q = kept ? p->parts[i].params : none;
+      part_values_[PartHs][at] = or_fill(q.hs_m);
+      part_values_[PartTp][at] = or_fill(q.peak_period_s);
+      part_values_[PartDp][at] = or_fill(q.peak_from_deg);
+      part_values_[PartDm][at] = or_fill(q.mean_from_deg);
+      part_values_[PartDspr][at] = or_fill(q.spread_deg);
+      part_class_[at] = kept && p->parts[i].kind != PartitionClass::Unknown
+                            ? static_cast<std::int16_t>(p->parts[i].kind)
+                            : kNetcdfShortFill;
+    }
+    rest_[slot] = or_fill(p != nullptr ? p->rest_hs_m : NAN);
+  }
+
   void write_block() {
     const std::size_t n = hours_ - block_start_;
     if (n == 0) return;
     const std::span<const std::size_t> start(&block_start_, 1), count(&n, 1);
+    if (settings_.partitions.split) {
+      for (int s = 0; s < kSplitCount; ++s)
+        data_.put(split_vars_[static_cast<std::size_t>(s)], start, count,
+                  split_[static_cast<std::size_t>(s)].data());
+      data_.put(fsep_source_var_, start, count, fsep_source_.data());
+    }
+    if (settings_.partitions.watershed) {
+      const std::size_t start2[2] = {block_start_, 0}, count2[2] = {n, parts_};
+      for (int s = 0; s < kPartCount; ++s)
+        data_.put(part_vars_[static_cast<std::size_t>(s)], start2, count2,
+                  part_values_[static_cast<std::size_t>(s)].data());
+      data_.put(part_class_var_, start2, count2, part_class_.data());
+      data_.put(rest_var_, start, count, rest_.data());
+    }
     data_.put(time_, start, count, times_.data());
     for (int s = 0; s < kSeriesCount; ++s)
       data_.put(series_vars_[static_cast<std::size_t>(s)], start, count,
@@ -288,6 +421,18 @@ class NetcdfFile {
   std::array<std::array<std::int16_t, kBlockHours>, 2> source_flags_{};
   std::array<std::int16_t, kMaxBands> band_flags_{};
   std::vector<float> anemometer_heights_;  // the distinct heights with a wind, in the order seen
+  // The wave systems' variables and a block of their values.
+  std::array<int, kSplitCount> split_vars_{};
+  int fsep_source_var_ = -1;
+  std::array<std::array<float, kBlockHours>, kSplitCount> split_{};
+  std::array<std::int16_t, kBlockHours> fsep_source_{};
+  std::array<long, 4> found_by_{};  // hours by SeparationSource
+  std::size_t parts_ = 0;           // the part dimension's length
+  std::array<int, kPartCount> part_vars_{};
+  int part_class_var_ = -1, rest_var_ = -1;
+  std::array<std::vector<float>, kPartCount> part_values_;  // hour by hour, part fastest
+  std::vector<std::int16_t> part_class_;
+  std::array<float, kBlockHours> rest_{};
   long realtime_hours_ = 0;
 };
 

@@ -109,6 +109,26 @@ TEST(ExportFlags, WhatTheExportsAreTold) {
   EXPECT_FALSE(plain.boundary_columns);
   // Words a shell would split or expand are quoted.
   EXPECT_EQ(plain.command_line, "buoyspec 'a b' --option 1 -o 'it'\\''s.eng' --csv c.csv");
+  EXPECT_FALSE(plain.partitions.any());
+
+  // The wave systems: which, and how many partitions.
+  struct Systems {
+    std::string flags;
+    bool split, watershed;
+    int max_partitions;
+  } systems[] = {{" --partitions split", true, false, 6},
+                 {" --partitions watershed", false, true, 6},
+                 {" --partitions both --max-partitions 20", true, true, 20},
+                 {" --partitions=watershed --max-partitions=1", false, true, 1}};
+  for (const Systems& s : systems) {
+    SCOPED_TRACE(s.flags);
+    const ExportSettings x =
+        settings_for(parse_command_line(words("a.11 --option 0 -o x.out --netcdf x.nc" + s.flags)), "a.11")
+            .exports();
+    EXPECT_EQ(x.partitions.split, s.split);
+    EXPECT_EQ(x.partitions.watershed, s.watershed);
+    EXPECT_EQ(x.partitions.max_partitions, s.max_partitions);
+  }
 }
 
 // The help's export lines come from the table: every format's flag with the
@@ -158,6 +178,20 @@ TEST(ExportFlags, UsageErrors) {
        "--lon 12E: accepted: -180 to 360 degrees east"},
       {"a.11 --option 0 -o x.out --csv c.csv --lat nan --lon 0",
        "--lat nan: accepted: -90 to 90 degrees north"},
+      {"a.11 --option 0 -o x.out --partitions both",
+       "--partitions adds the wave systems to the exports: add --netcdf, --swan, --csv, --ww3, "
+       "--tpar, --xbeach or --export"},
+      {"a.11 --option 0 -o x.out --max-partitions 3",
+       "--max-partitions adds the wave systems to the exports: add --netcdf, --swan, --csv, --ww3, "
+       "--tpar, --xbeach or --export"},
+      {"a.11 --option 0 -o x.out --csv c.csv --partitions all",
+       "--partitions all: accepted: split, watershed or both"},
+      {"a.11 --option 0 -o x.out --csv c.csv --partitions split --max-partitions 3",
+       "--max-partitions limits the watershed partitions: add --partitions watershed or both"},
+      {"a.11 --option 0 -o x.out --csv c.csv --partitions both --max-partitions 0",
+       "--max-partitions 0: accepted: 1 to 20"},
+      {"a.11 --option 0 -o x.out --csv c.csv --partitions both --max-partitions 21",
+       "--max-partitions 21: accepted: 1 to 20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

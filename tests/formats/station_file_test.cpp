@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/separation_file.hpp"
 #include "formats/stamps.hpp"
 
 namespace buoyspec {
@@ -47,6 +48,10 @@ TEST(StationFile, BadLinesAreNamed) {
        "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
       {"archive a\nhours realtime 2019-02-29T01 2019-03-01T01\n",
        "line 2: the hours are not two hours yyyy-mm-ddThh, the first not after the last"},
+      {"separation a.fsep\n", "line 1: separation before any archive line"},
+      {"archive a\nseparation\n", "line 2: the separation line names no file beside the archive"},
+      {"archive a\nseparation ../b/a.fsep\n",
+       "line 2: the separation line names no file beside the archive"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -116,6 +121,7 @@ TEST(StationFile, SourcesOfTheArchiveFiles) {
                             {HourSource::Realtime, first + 3, first + 3}},
                            {}});
   info.archives.push_back({"41010_20.01", {{HourSource::Netcdf, "41010w2020.nc"}}, {}, {}});
+  info.archives.front().separation = "41010_19.12.fsep";
   const std::string text = station_file_text(info);
   EXPECT_EQ(text,
             "# buoyspec station file\nstation 41010\n"
@@ -124,6 +130,7 @@ TEST(StationFile, SourcesOfTheArchiveFiles) {
             "input realtime 41010 copy.data_spec\n"
             "hours historical 2019-12-31T22 2019-12-31T23\n"
             "hours realtime 2020-01-01T01 2020-01-01T01\n"
+            "separation 41010_19.12.fsep\n"
             "archive 41010_20.01\n"
             "input netcdf 41010w2020.nc\n");
   std::string error;
@@ -136,6 +143,8 @@ TEST(StationFile, SourcesOfTheArchiveFiles) {
   ASSERT_EQ(dec->inputs.size(), 2u);
   EXPECT_EQ(dec->inputs[1].name, "41010 copy.data_spec");
   EXPECT_EQ(dec->inputs[1].source, HourSource::Realtime);
+  EXPECT_EQ(dec->separation, "41010_19.12.fsep");
+  EXPECT_EQ(back->archive_named("41010_20.01")->separation, "");
   struct Hour {
     std::int64_t hour;
     std::optional<HourSource> source;
@@ -149,6 +158,47 @@ TEST(StationFile, SourcesOfTheArchiveFiles) {
   EXPECT_EQ(back->archive_named("41010_20.02"), nullptr);
   for (HourSource s : {HourSource::Historical, HourSource::Realtime, HourSource::Netcdf})
     EXPECT_EQ(hour_source_named(hour_source_name(s)), s);
+}
+
+}  // namespace
+}  // namespace buoyspec
+
+namespace buoyspec {
+namespace {
+
+// NDBC's separation frequencies beside an archive file: written as NDBC
+// wrote them, read back into floats, looked up by the hour.
+TEST(SeparationFile, WrittenReadBackAndLookedUp) {
+  const std::int64_t first = epoch_hours_of({2020, 6, 1, 1});
+  SeparationFrequencies f;
+  f.hours = {{first, "0.250", 0.25f}, {first + 2, "0.161", 0.161f}};
+  const std::string text = separation_file_text(f);
+  EXPECT_EQ(text,
+            "# buoyspec separation frequencies: hour (UTC, as the tool counts it), Hz\n"
+            "2020-06-01T01 0.250\n2020-06-01T03 0.161\n");
+  std::string error;
+  const auto back = parse_separation_file(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->of(first), 0.25f);
+  EXPECT_EQ(back->of(first + 1), std::nullopt);
+  EXPECT_EQ(back->of(first + 2), 0.161f);
+  EXPECT_EQ(back->of(first + 3), std::nullopt);
+  EXPECT_EQ(separation_file_name("41010_20.06"), "41010_20.06.fsep");
+
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"2020-06-01T01\n", "line 1: not an hour yyyy-mm-ddThh and a frequency in Hz"},
+      {"# c\n2020-06-01T01 0.2x\n", "line 2: not an hour yyyy-mm-ddThh and a frequency in Hz"},
+      {"2020-06-01T01 -0.2\n", "line 1: not an hour yyyy-mm-ddThh and a frequency in Hz"},
+      {"2020-02-30T01 0.2\n", "line 1: not an hour yyyy-mm-ddThh and a frequency in Hz"},
+      {"2020-06-01T02 0.2\n2020-06-01T02 0.2\n", "line 2: the hours are not in time order"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(parse_separation_file(c.text, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

@@ -75,5 +75,53 @@ TEST(CsvFile, BoundaryColumnsOfOption2) {
             ",,,,,\n");
 }
 
+// The wave systems' columns: the split's, then three partitions', empty
+// where the hour has fewer partitions or none, and the class in words.
+TEST(CsvFile, SystemsColumns) {
+  testing::SinkCapture capture;
+  const CsvWriter w(/*boundary_columns=*/false, /*split=*/true, /*partitions=*/true);
+  w.write_head(capture.sink());
+  ExportHour h = hour_of(19020601);
+  SeaSwell split;
+  split.separation = {0.188f, SeparationSource::Input};
+  // hs, tp, tm01, tm02, dm, dp, dspr: the sea without a mean direction.
+  split.sea = {0.5f, 3.8462f, 3.5f, 250.6f, NAN, 55.3f, 40.0f, false, false};
+  split.swell = {1.25f, 8.3333f, 7.2f, 91.06f, 92.0f, 54.54f, 30.0f, false, false};
+  HourPartitions parts;
+  parts.count = 2;
+  parts.parts[0].params = {1.1f, 8.3333f, 7.0f, 7.0f, 85.1f, 91.98f, 36.34f, false, false};
+  parts.parts[0].kind = PartitionClass::Swell;
+  parts.parts[1].params = {0.45f, 4.0f, 3.6f, 3.5f, 262.46f, 247.32f, 34.32f, false, false};
+  parts.parts[1].kind = PartitionClass::WindSea;
+  h.sea_swell = &split;
+  h.partitions = &parts;
+  w.write_hour(capture.sink(), h);
+  parts.parts[1].kind = PartitionClass::Unknown;  // no wind
+  split.separation.source = SeparationSource::WindFloor;
+  w.write_hour(capture.sink(), h);
+  h.sea_swell = nullptr;  // an hour without a set
+  h.partitions = nullptr;
+  w.write_hour(capture.sink(), h);
+  const std::string head =
+      "time [UTC],station,hs [m],tp [s],tm01 [s],tm02 [s],dm [degree],dp [degree],"
+      "dspr [degree],wspd [m/s],wdir [degree],quality,quality flags,fsep [Hz],fsep source,"
+      "hs sea [m],tp sea [s],tm01 sea [s],dm sea [degree],dspr sea [degree],hs swell [m],"
+      "tp swell [s],tm01 swell [s],dm swell [degree],dspr swell [degree],"
+      "part1 hs [m],part1 tp [s],part1 dp [degree],part1 dm [degree],part1 dspr [degree],part1 class,"
+      "part2 hs [m],part2 tp [s],part2 dp [degree],part2 dm [degree],part2 dspr [degree],part2 class,"
+      "part3 hs [m],part3 tp [s],part3 dp [degree],part3 dm [degree],part3 dspr [degree],part3 class\n";
+  const std::string row = "2019-02-06T01:00:00Z,41010,1.9052,9.091,7.511,7.143,27.24,29.00,33.22,7.25,292.0,0,";
+  EXPECT_EQ(capture.text(),
+            head + row +
+                ",0.1880,ndbc,0.5000,3.846,3.500,,40.00,1.2500,8.333,7.200,92.00,30.00,"
+                "1.1000,8.333,91.98,85.10,36.34,swell,0.4500,4.000,247.32,262.46,34.32,wind_sea,"
+                ",,,,,\n" +
+                row +
+                ",0.1880,wind_floor,0.5000,3.846,3.500,,40.00,1.2500,8.333,7.200,92.00,30.00,"
+                "1.1000,8.333,91.98,85.10,36.34,swell,0.4500,4.000,247.32,262.46,34.32,,"
+                ",,,,,\n" +
+                row + ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n");
+}
+
 }  // namespace
 }  // namespace buoyspec

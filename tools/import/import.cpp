@@ -1,5 +1,6 @@
 #include "import.hpp"
 
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/archive_lines.hpp"
+#include "formats/separation_file.hpp"
 #include "formats/station_file.hpp"
 #include "ingest/archive_writer.hpp"
 #include "ingest/hour_sources.hpp"
@@ -156,7 +158,10 @@ class Importer {
   void claim(const std::vector<Hour>& hours, RunLock& lock) const {
     const std::string& station = *intake_.station();
     std::set<std::string> names;
-    for (const Hour& h : hours) names.insert(output_name(station, clock_of(h.start)));
+    for (const Hour& h : hours) {
+      names.insert(output_name(station, clock_of(h.start)));
+      names.insert(separation_file_name(output_name(station, clock_of(h.start))));
+    }
     const std::string first = path_in_output_dir(output_name(station, clock_of(hours.front().start)));
     lock.take(first, "archive file " + printable(first));
     names.insert(file_name_of(station_file_path("", std::stoi(station))));
@@ -214,10 +219,26 @@ class Importer {
       }
       sink.close();
       staged.add(std::move(file));
+      std::string separation_report;
+      if (!month_sources.separation().hours.empty()) {
+        // Beside the archive file, so that its lines stay as they are.
+        const std::string fsep = path_in_output_dir(separation_file_name(name));
+        auto side = std::make_unique<StagedFile>();
+        side->create(fsep, "separation file " + printable(fsep));
+        TextSink side_sink;
+        side_sink.attach(side->release_fd(), fsep);
+        side_sink.append(separation_file_text(month_sources.separation()));
+        side_sink.close();
+        staged.add(std::move(side));
+        const std::size_t n = month_sources.separation().hours.size();
+        separation_report = printable(fsep) + ": NDBC's separation frequencies of " +
+                            std::to_string(n) + (n == 1 ? " hour" : " hours");
+      }
       sources.push_back(month_sources.finish());
       if (std::string note = report.directionless.note(report.shown); !note.empty())
         notes.push_back(std::move(note));
       reports_.push_back(summary_of(report));
+      if (!separation_report.empty()) reports_.push_back(std::move(separation_report));
     }
     progress.finish();
 

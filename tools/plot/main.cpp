@@ -255,6 +255,7 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
   style.width = o.width > 0 ? o.width : 1000;
   style.log = o.log;
   style.decades = o.decades;
+  style.partitions = o.partitions;
   style.top = o.top;
   style.fmax = o.fmax;
   if (o.shoreline_orientation_deg) style.grid_frame.emplace(*o.shoreline_orientation_deg);

@@ -8,6 +8,7 @@
 #include "fields/field_reader.hpp"
 #include "layouts.hpp"
 #include "formats/stamps.hpp"
+#include "spectrum/partitions.hpp"
 
 namespace buoyspec::plot {
 
@@ -110,6 +111,13 @@ const cli::Program& program() {
               "outer radius in Hz, up to 10 (default: the highest\n"
               "frequency); the top of the frequency axis",
               "", "The highest frequency is rounded up to the next ring."},
+             {"--partitions", 0, "N",
+              "outline the N largest watershed partitions of the set\n"
+              "(1-20) and label each with its height, period and peak\n"
+              "direction",
+              "",
+              "The partitions are the tool's own (`buoyspec --partitions watershed`), worked "
+              "out from the picture's densities; a half plane (`*.eng`) has none."},
          }});
     g.groups.push_back(
         {"Spectrogram and 1-D spectrum, of any of the spectrum files (its directions\n"
@@ -210,6 +218,8 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   o.log = a.has("--log");
   if (const std::string* v = a.value("--decades")) o.decades = int_value("--decades", *v, 1, 12);
+  if (const std::string* v = a.value("--partitions"))
+    o.partitions = int_value("--partitions", *v, 1, kMostPartitions);
   if (const std::string* v = a.value("--max")) {
     o.top = real_value("--max", *v);
     if (!(*o.top > 0)) throw UsageError("--max needs a value above 0");

@@ -40,6 +40,7 @@ struct Options {
   std::optional<double> shoreline_orientation_deg;
   bool log = false;                  // --log
   int decades = 3;                   // --decades N
+  int partitions = 0;                // --partitions N: outline the N largest; 0: none
   std::optional<double> top;         // --max V
   std::optional<double> fmax;        // --fmax HZ
   std::string all_dir;               // --all DIR

@@ -76,6 +76,61 @@ void PolarDrawing::undirected_bands() {
   cairo_restore(cr_);
 }
 
+void PolarDrawing::partitions(const PolarPartitions& p) {
+  if (!p.any()) return;
+  const FrequencyRows rows = frequency_rows(s_.freq);
+  const std::size_t nd = s_.from_compass.size();
+  const double half = s_.bin_width / 2;
+  cairo_save(cr_);
+  disc_path(cr_, l_);
+  cairo_clip(cr_);
+  set_colour(cr_, palette::kInk, 0.85);
+  cairo_set_line_width(cr_, std::max(1.2, 1.6 * l_.k));
+  cairo_new_path(cr_);
+  for (std::size_t i = 0; i < s_.freq.size(); ++i) {
+    if (rows.lo[i] >= l_.fmax) continue;
+    const double r0 = l_.radius_of(rows.lo[i]), r1 = std::min(l_.r, l_.radius_of(rows.hi[i]));
+    for (std::size_t k = 0; k < nd; ++k) {
+      const int here = p.part_of(i, k);
+      const std::size_t next = p.clockwise[k];
+      // Between this column and the next clockwise: a radial edge.
+      if (p.part_of(i, next) != here) radial(s_.from_compass[k] + half, r0, r1);
+      // Between this row and the next outward: an arc.
+      if (i + 1 < s_.freq.size() && rows.hi[i] < l_.fmax && p.part_of(i + 1, k) != here) {
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, l_.cx, l_.cy, r1, screen_angle(s_.from_compass[k] - half),
+                  screen_angle(s_.from_compass[k] + half));
+      }
+    }
+  }
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+  // The labels at the peaks, nearest the peak where they hide no other text.
+  for (int n = 0; n < p.parts.count; ++n) {
+    const Partition& part = p.parts.parts[static_cast<std::size_t>(n)];
+    const std::size_t cell = p.peak_cell[static_cast<std::size_t>(n)];
+    const std::size_t i = cell / nd, k = cell % nd;
+    std::string text = std::to_string(n + 1) + ": " + height_text(part.params.hs_m) + ", " +
+                       period_text(part.params.peak_period_s);
+    if (!std::isnan(part.params.peak_from_deg)) text += ", " + degrees_text(part.params.peak_from_deg);
+    const double r = l_.radius_of(s_.freq[i]);
+    Label label{.role = "partition", .text = text, .px = l_.legend_px, .bold = true,
+                .colour = palette::kInk, .align = Align::Centre, .middle = true, .halo = true};
+    bool placed = false;
+    for (double out : {0.0, 1.5, -1.5, 3.0, -3.0}) {
+      l_.point(s_.from_compass[k], std::max(0.0, r + out * l_.legend_px), label.x, label.y);
+      if (board_.put_if_clear(label, 2, nullptr)) {
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) {
+      l_.point(s_.from_compass[k], r, label.x, label.y);
+      board_.put(label);
+    }
+  }
+}
+
 void PolarDrawing::radial(double from_compass, double r0, double r1) {
   double x0, y0, x1, y1;
   l_.point(from_compass, r0, x0, y0);

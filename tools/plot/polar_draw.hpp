@@ -6,6 +6,7 @@
 
 #include "labeller.hpp"
 #include "polar_layout.hpp"
+#include "polar_partitions.hpp"
 #include "spectra.hpp"
 
 namespace buoyspec::plot {
@@ -29,6 +30,10 @@ class PolarDrawing {
   void directions();
   // The note in the middle of a disc without cells.
   void empty_note();
+  // The outline of each partition (the edges between cells of different
+  // partitions) and, at its peak, its number, height, period and peak
+  // direction.
+  void partitions(const PolarPartitions& p);
 
  private:
   void grid();

@@ -29,6 +29,7 @@ struct PolarStyle {
                                   // rounded up to a ring
   std::optional<GridFrame> grid_frame;  // from --shore: shade the land side
   bool wind_frame_assumed = false;  // *.eng wind read as grid angles without proof
+  int partitions = 0;  // --partitions: outline and label at most this many; 0: none
 };
 
 // The radius the picture gives a set: `fmax` when asked for, else the

@@ -26,6 +26,7 @@ PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
   drawing.colour_bar();
   drawing.legend();
   drawing.directions();
+  if (style.partitions > 0) drawing.partitions(polar_partitions(set, style.partitions));
   labels.compass_labels();
   if (layout.land) labels.land_label();
   if (!layout.has_cells()) drawing.empty_note();

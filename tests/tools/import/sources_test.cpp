@@ -3,6 +3,7 @@
 // the importer; the same month in the historical and the realtime layout;
 // the realtime meteorology with its "MM" markers; the station file.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -40,7 +41,15 @@ TEST(ImportSources, RealtimeSampleGivesEveryValueOfTheFiles) {
   EXPECT_EQ(r.out,
             "41010_20.06: 149 hours, 46 bands, 149 hours without meteorology, 0 hours without "
             "spectral lines, 1435 bands without direction in 149 hours\n"
+            "41010_20.06.fsep: NDBC's separation frequencies of 149 hours\n"
             "41010.station: the sources of 1 archive file, no position\n");
+  // NDBC's Sep_Freq of every hour beside the archive, oldest first, as the
+  // file wrote it (its newest row, 2020-06-08 03:50, counts as 04 h).
+  const std::string fsep = dir.read("41010_20.06.fsep");
+  EXPECT_EQ(std::count(fsep.begin(), fsep.end(), '\n'), 150);
+  EXPECT_NE(fsep.find("\n2020-06-01T01 0.250\n"), std::string::npos);
+  EXPECT_EQ(fsep.substr(fsep.size() - 20), "2020-06-08T04 0.225\n");
+  EXPECT_NE(dir.read("41010.station").find("\nseparation 41010_20.06.fsep\n"), std::string::npos);
   // The note names the first five hours and counts the rest.
   EXPECT_NE(r.err.find("note: 41010_20.06: 1435 band(s) without direction, 0 of them with "
                        "energy, written with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), "
@@ -251,7 +260,15 @@ TEST(ImportSources, AMonthInTheHistoricalAndTheRealtimeLayoutGivesTheSameArchive
   }
   ToolResult b = run_import(historical, names);
   ASSERT_EQ(b.status, 0) << b.err;
-  EXPECT_EQ(b.out, a.out);
+  // The same report but for the separation file: the historical layout
+  // carries no separation frequency.
+  const std::string separation_line = "41010_20.06.fsep: NDBC's separation frequencies of 149 hours\n";
+  std::string realtime_report = a.out;
+  const std::size_t at = realtime_report.find(separation_line);
+  ASSERT_NE(at, std::string::npos) << a.out;
+  realtime_report.erase(at, separation_line.size());
+  EXPECT_EQ(b.out, realtime_report);
+  EXPECT_FALSE(historical.exists("41010_20.06.fsep"));
   const std::string text = historical.read("41010_20.06");
   EXPECT_EQ(text, realtime.read("41010_20.06"));
   EXPECT_EQ(decode_archive(text).size(), 149u);

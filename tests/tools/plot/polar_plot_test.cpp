@@ -261,3 +261,53 @@ TEST(PolarAll, OnePicturePerSetNamedByItsStamp) {
 
 }  // namespace
 }  // namespace buoyspec::testing::plot
+
+namespace buoyspec::testing::plot {
+namespace {
+
+// The texts of one role in --verbose's lines: "text ROLE ... "TEXT"".
+std::vector<std::string> texts_of(const std::string& out, const std::string& role) {
+  std::vector<std::string> found;
+  for (const std::string& line : split_lines(out)) {
+    if (line.rfind("text " + role + " ", 0) != 0) continue;
+    const std::size_t open = line.find('"');
+    found.push_back(line.substr(open + 1, line.size() - open - 2));
+  }
+  return found;
+}
+
+// --partitions outlines and labels the watershed partitions of the set: two
+// systems, the larger first, each at its direction; a half plane has none,
+// and a picture without the flag no partition at all.
+TEST(PolarPartitions, EachSystemLabelledWithItsHeightPeriodAndDirection) {
+  Scratch dir;
+  Set2dFixture set = empty_2d_set(95110100);
+  add_2d_peak(set, 60, 0.20, 20.0);
+  add_2d_peak(set, 250, 0.10, 10.0);
+  dir.write("spec2d", write_2d({set}));
+  const ToolResult r =
+      run_program(BUOYSPEC_PLOT_EXE, {"spec2d", "-o", "out.png", "--verbose", "--partitions", "6"}, dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> labels = texts_of(r.out, "partition");
+  ASSERT_EQ(labels.size(), 2u) << r.out;
+  EXPECT_EQ(labels[0].rfind("1: ", 0), 0u);
+  EXPECT_NE(labels[0].find(", 5.0 s, 60\\xc2\\xb0"), std::string::npos) << labels[0];
+  EXPECT_NE(labels[1].find(", 10.0 s, 250\\xc2\\xb0"), std::string::npos) << labels[1];
+  const ToolResult one =
+      run_program(BUOYSPEC_PLOT_EXE, {"spec2d", "-o", "one.png", "--verbose", "--partitions", "1"}, dir, "");
+  EXPECT_EQ(texts_of(one.out, "partition").size(), 1u);
+  const ToolResult plain = run_program(BUOYSPEC_PLOT_EXE, {"spec2d", "-o", "plain.png", "--verbose"}, dir, "");
+  EXPECT_TRUE(texts_of(plain.out, "partition").empty());
+
+  const auto freq = model_frequencies(42);
+  EngBlockFixture block = empty_eng_block(95110100, 42);
+  add_eng_peak(block, freq, 10, 0.11, 15.0);
+  dir.write("half", write_eng(freq, {block}));
+  const ToolResult half = run_program(
+      BUOYSPEC_PLOT_EXE, {"half", "-o", "half.png", "--verbose", "--shore", "340", "--partitions", "3"}, dir, "");
+  ASSERT_EQ(half.status, 0) << half.err;
+  EXPECT_TRUE(texts_of(half.out, "partition").empty());
+}
+
+}  // namespace
+}  // namespace buoyspec::testing::plot
