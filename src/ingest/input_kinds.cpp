@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fields/run_error.hpp"
+#include "ingest/netcdf_child.hpp"
 #include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {

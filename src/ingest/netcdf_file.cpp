@@ -203,17 +203,6 @@ std::optional<std::string> NcFile::text(int var, const char* name) const {
   return s;
 }
 
-NetCdfContents netcdf_contents(const std::string& path) {
-  NetCdfContents contents;
-  try {
-    const NcFile nc(path);
-    contents.variables = nc.variable_names();
-  } catch (const RunError& e) {
-    contents.failure = e.what();
-  }
-  return contents;
-}
-
 std::optional<Decimal> decimal_of_binary(double v, bool single) {
   if (!std::isfinite(v) || std::fabs(v) > kMostMagnitude) return std::nullopt;
   // A float stored as a double (0.000373f is 0.00037300001713447273) is
