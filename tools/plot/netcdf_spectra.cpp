@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fields/child_reader.hpp"
 #include "fields/run_error.hpp"
+#include "formats/stamps.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/calendar.hpp"
@@ -32,9 +34,10 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 namespace names = netcdf_export;
 
-class NetcdfReader : public SpectrumReader {
+// The file read through the library: run in the child only.
+class NetcdfFile : public SpectrumReader {
  public:
-  explicit NetcdfReader(const std::filesystem::path& path)
+  explicit NetcdfFile(const std::filesystem::path& path)
       : name_(printable(path.filename().string())) {
     std::error_code error;
     size_ = std::filesystem::file_size(path, error);
@@ -61,11 +64,13 @@ class NetcdfReader : public SpectrumReader {
       throw;
     }
   }
-  ~NetcdfReader() override {
+  ~NetcdfFile() override {
     if (open_) nc_close(id_);
   }
-  NetcdfReader(const NetcdfReader&) = delete;
-  NetcdfReader& operator=(const NetcdfReader&) = delete;
+  NetcdfFile(const NetcdfFile&) = delete;
+  NetcdfFile& operator=(const NetcdfFile&) = delete;
+
+  std::size_t times() const { return ntime_; }
 
   bool next(PolarSpectrum& s) override {
     if (index_ >= ntime_) return false;
@@ -356,10 +361,116 @@ class NetcdfReader : public SpectrumReader {
   std::vector<double> freq_, dir_;
 };
 
+// An hour as a message, and back.
+void put_values(MessageWriter& m, const std::vector<double>& v) {
+  m.u32(static_cast<std::uint32_t>(v.size()));
+  for (double x : v) m.f64(x);
+}
+
+std::vector<double> values(MessageReader& in) {
+  std::vector<double> v(in.count(sizeof(double)));
+  for (double& x : v) x = in.f64();
+  return v;
+}
+
+void put_set(MessageWriter& m, const PolarSpectrum& s) {
+  m.i64(s.stamp).u8(s.has_spectrum ? 1 : 0);
+  put_values(m, s.freq);
+  put_values(m, s.from_compass);
+  m.f64(s.bin_width);
+  put_values(m, s.density);
+  for (double v : {s.hs, s.tp, s.mean_from_compass, s.wind_speed, s.wind_from_compass,
+                   s.reported_from_compass})
+    m.f64(v);
+  m.u32(static_cast<std::uint32_t>(s.undirected.size()));
+  for (bool b : s.undirected) m.u8(b ? 1 : 0);
+  m.u8(s.no_direction_data ? 1 : 0);
+}
+
+void take_set(MessageReader& in, PolarSpectrum& s) {
+  s = PolarSpectrum();
+  s.source = SpectrumSource::NetCdf;
+  const std::int64_t stamp = in.i64();
+  if (!is_valid_stamp(static_cast<std::int32_t>(stamp)) || stamp != static_cast<std::int32_t>(stamp))
+    throw MalformedMessage{"an hour of no date"};
+  s.stamp = static_cast<std::int32_t>(stamp);
+  s.has_spectrum = in.flag();
+  s.freq = values(in);
+  s.from_compass = values(in);
+  s.bin_width = in.f64();
+  s.density = values(in);
+  if (s.freq.empty() || s.from_compass.empty() ||
+      static_cast<double>(s.freq.size()) * static_cast<double>(s.from_compass.size()) >
+          kMostNetcdfCells ||
+      s.density.size() != s.freq.size() * s.from_compass.size())
+    throw MalformedMessage{"an hour of other cells than its frequencies and directions"};
+  for (double* v : {&s.hs, &s.tp, &s.mean_from_compass, &s.wind_speed, &s.wind_from_compass,
+                    &s.reported_from_compass})
+    *v = in.f64();
+  s.undirected.resize(in.count(1));
+  if (s.undirected.size() > s.freq.size()) throw MalformedMessage{"more bands flagged than there are"};
+  for (std::size_t i = 0; i < s.undirected.size(); ++i) s.undirected[i] = in.flag();
+  s.no_direction_data = in.flag();
+  in.end();
+}
+
+// The reader the plotter has: the file read in a child, its hours coming
+// as messages, checked as they arrive.
+class ChildNetcdfReader : public SpectrumReader {
+ public:
+  explicit ChildNetcdfReader(const std::filesystem::path& path)
+      : child_(printable(path.filename().string()), "the NetCDF reader", ChildLimits{},
+               [path](ReplyChannel& channel) {
+                 NetcdfFile file(path);
+                 MessageWriter m;
+                 channel.send(m.i64(static_cast<std::int64_t>(file.times())).bytes());
+                 PolarSpectrum s;
+                 while (file.next(s)) {
+                   m.clear();
+                   put_set(m, s);
+                   channel.send(m.bytes());
+                 }
+               }) {
+    const std::optional<std::string_view> header = child_.next();
+    if (!header) child_.malformed("no count of its hours");
+    MessageReader in(*header);
+    try {
+      const std::int64_t n = in.i64();
+      in.end();
+      if (n < 0) throw MalformedMessage{"a count of hours below 0"};
+      times_ = static_cast<std::size_t>(n);
+    } catch (const MalformedMessage& m) {
+      child_.malformed(m.what);
+    }
+  }
+
+  bool next(PolarSpectrum& s) override {
+    const std::optional<std::string_view> message = child_.next();
+    if (!message) return false;
+    if (read_ >= times_) child_.malformed("more hours than it counted");
+    MessageReader in(*message);
+    try {
+      take_set(in, s);
+    } catch (const MalformedMessage& m) {
+      child_.malformed(m.what);
+    }
+    ++read_;
+    return true;
+  }
+
+  double fraction_read() const override {
+    return times_ == 0 ? 1.0 : static_cast<double>(read_) / static_cast<double>(times_);
+  }
+
+ private:
+  ChildReader child_;
+  std::size_t times_ = 0, read_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path) {
-  return std::make_unique<NetcdfReader>(path);
+  return std::make_unique<ChildNetcdfReader>(path);
 }
 
 }  // namespace buoyspec::plot
