@@ -135,8 +135,6 @@ const char* signal_name(int sig) {
 
 }  // namespace
 
-[[gnu::weak]] void child_reader_fault(ReplyChannel&) noexcept {}
-
 void set_child_readers_in_process(bool in_process) { g_in_process = in_process; }
 
 void ReplyChannel::frame(char tag, std::string_view bytes) {
