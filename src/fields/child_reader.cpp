@@ -45,6 +45,7 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+#ifndef BUOYSPEC_ASAN
 // The address space the process takes now, from /proc/self/statm (pages).
 std::uint64_t address_space_now() {
   const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -57,6 +58,7 @@ std::uint64_t address_space_now() {
   for (const char* p = text; *p >= '0' && *p <= '9'; ++p) pages = pages * 10 + static_cast<unsigned>(*p - '0');
   return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 void set_limit(int resource, rlim_t soft, rlim_t hard) {
   struct rlimit now {};
