@@ -285,6 +285,13 @@ void check_outcome(const Outcome& o) {
 
 }  // namespace
 
+// The netCDF and HDF5 libraries keep state of their own for the process,
+// and leak some of a file they refuse: the program reads each file in a
+// child that ends, so nothing adds up there.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libnetcdf.so\nleak:libhdf5_serial.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::map<std::string, std::string> inputs;

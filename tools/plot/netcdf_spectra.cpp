@@ -32,6 +32,15 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
+std::string first_bytes(const std::filesystem::path& path) {
+  char head[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {};
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return std::string(head, n);
+}
+
 namespace names = netcdf_export;
 
 // The file read through the library: run in the child only.
@@ -42,6 +51,12 @@ class NetcdfFile : public SpectrumReader {
     std::error_code error;
     size_ = std::filesystem::file_size(path, error);
     if (error) throw RunError("cannot read " + name_ + " as NetCDF: " + error.message());
+    // A classic header that cannot be read to its end within the file is
+    // never handed to the library, which allocates what its lengths claim.
+    if (std::string head = first_bytes(path); head.size() >= 4 && head.substr(0, 3) == "CDF" &&
+                                              !netcdf_classic_header_whole_in_file(path.c_str()))
+      throw RunError(name_ + ": its classic header is cut short or declares more than the file's " +
+                     std::to_string(size_) + " bytes hold");
     const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
     if (status != NC_NOERR)
       throw RunError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
@@ -299,6 +314,9 @@ class NetcdfFile : public SpectrumReader {
     return std::isfinite(v) ? v : kMissing;
   }
 
+  static double at_least(double v, double low, bool above) {
+    return (above ? v > low : v >= low) ? v : kMissing;
+  }
   static double direction(double v) { return v >= 0 && v <= 360 ? (v == 360 ? 0 : v) : kMissing; }
 
   // The hour of time t as a stamp yymmddhh: the seconds rounded to the
@@ -335,8 +353,9 @@ class NetcdfFile : public SpectrumReader {
                           (static_cast<QualityFlags>(flags[i]) & kFlagNoDirection) != 0;
     }
     buoy_parameters_of(s);
-    if (hs_.var >= 0) s.hs = per_time(hs_, t);
-    if (tp_.var >= 0) s.tp = per_time(tp_, t);
+    // A height below 0 or a period of 0 or less is none: missing.
+    if (hs_.var >= 0) s.hs = at_least(per_time(hs_, t), 0.0, false);
+    if (tp_.var >= 0) s.tp = at_least(per_time(tp_, t), 0.0, true);
     if (dm_.var >= 0) {
       s.mean_from_compass = direction(per_time(dm_, t));
       // The file's dm is a fill value where the bands without direction hold
