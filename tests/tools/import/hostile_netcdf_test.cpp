@@ -184,6 +184,13 @@ const HostileCase kCases[] = {
     {"a classic file short of its last four bytes",
      [](const Scratch& dir) { change_classic(dir, [](std::string& b) { b.resize(b.size() - 4); }); },
      "bytes: it is cut short or its header is wrong"},
+    {"a classic header whose first name claims 4 GB",
+     [](const Scratch& dir) {
+       // magic, records, the dimension tag and count, then the first name's
+       // length.
+       change_classic(dir, [](std::string& b) { b.replace(16, 4, std::string("\xff\xff\xff\xf0", 4)); });
+     },
+     "42098w2015.nc: its classic header is cut short or declares more than the file's "},
     {"a classic header claiming a million records",
      [](const Scratch& dir) {
        change_classic(dir, [](std::string& b) { b.replace(4, 4, std::string("\x00\x0f\x42\x40", 4)); });
