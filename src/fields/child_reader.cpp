@@ -70,6 +70,27 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   ::setrlimit(resource, &limit);
 }
 
+// The work's outcome as the last frame: the end, or the error it threw. In
+// a child every exception is framed (out of memory, internal errors); in
+// process the others go on as they are.
+void reply(ReplyChannel& channel, const std::function<void(ReplyChannel&)>& work, bool in_child) {
+  try {
+    if (in_child) child_reader_fault(channel);
+    work(channel);
+    channel.frame('Z', {});
+  } catch (const RunError& e) {
+    channel.frame('R', e.what());
+  } catch (const UsageError& e) {
+    channel.frame('U', e.what());
+  } catch (const std::bad_alloc&) {
+    if (!in_child) throw;
+    channel.frame('R', "\x01memory");
+  } catch (const std::exception& e) {
+    if (!in_child) throw;
+    channel.frame('R', std::string("\x01") + e.what());
+  }
+}
+
 // The child's body once forked: its process set up, the work run, the
 // outcome framed. Never returns.
 [[noreturn]] void child_main(int pipe_fd, pid_t parent, const ChildLimits& limits,
@@ -114,19 +135,7 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   ::alarm(static_cast<unsigned>(limits.wait_seconds) + 5);
 
   ReplyChannel channel(3);
-  try {
-    child_reader_fault(channel);
-    work(channel);
-    channel.frame('Z', {});
-  } catch (const RunError& e) {
-    channel.frame('R', e.what());
-  } catch (const UsageError& e) {
-    channel.frame('U', e.what());
-  } catch (const std::bad_alloc&) {
-    channel.frame('R', "\x01memory");
-  } catch (const std::exception& e) {
-    channel.frame('R', std::string("\x01") + e.what());
-  }
+  reply(channel, work, /*in_child=*/true);
   ::_exit(0);
 }
 
@@ -166,14 +175,7 @@ ChildReader::ChildReader(std::string subject, std::string reader, const ChildLim
     : subject_(std::move(subject)), reader_(std::move(reader)), limits_(limits) {
   if (g_in_process) {
     ReplyChannel channel(&buffer_);
-    try {
-      work(channel);
-      channel.frame('Z', {});
-    } catch (const RunError& e) {
-      channel.frame('R', e.what());
-    } catch (const UsageError& e) {
-      channel.frame('U', e.what());
-    }
+    reply(channel, work, /*in_child=*/false);
     return;
   }
   int fds[2];

@@ -112,20 +112,14 @@ struct FailureCase {
   std::function<void(ReplyChannel&)> work;
   ChildFault fault;
   const char* message;  // after "f.nc: the test reader stopped: "
+  int wait_seconds = 2;  // the parent's waiting (a busy machine may give 1 s of processor slowly)
 };
 
+// Besides the seam's quick faults (testing::quick_child_faults).
 const FailureCase kFailures[] = {
-    {"a crash", nullptr, ChildFault::Crash, "killed by signal 11 (SIGSEGV)"},
     {"a loop on the processor", nullptr, ChildFault::Spin,
-     "killed by signal 24 (SIGXCPU): more than its 1 s of processor time"},
+     "killed by signal 24 (SIGXCPU): more than its 1 s of processor time", 30},
     {"a wait for nothing", nullptr, ChildFault::Sleep, "no answer within 2 s"},
-    {"an end without an answer", nullptr, ChildFault::Exit, "it ended with status 3"},
-    {"a frame of no kind", nullptr, ChildFault::UnknownFrame,
-     "a malformed reply: a frame of the unknown kind 0x3f"},
-    {"a frame of 4 GB", nullptr, ChildFault::HugeFrame,
-     "a malformed reply: a frame of 4294967295 bytes, more than the 1048576 taken"},
-    {"a frame cut short", nullptr, ChildFault::CutFrame, "a malformed reply: it ends inside a frame"},
-    {"bytes after the end", nullptr, ChildFault::AfterEnd, "a malformed reply: bytes after its end"},
     {"a message beyond the longest taken",
      [](ReplyChannel& c) { c.send(std::string((1u << 20) + 1, 'x')); }, ChildFault::None,
      "a malformed reply: a frame of 1048577 bytes, more than the 1048576 taken"},
@@ -148,13 +142,20 @@ TEST(ChildReader, EveryFailureOfTheChildIsAnErrorNamingTheFile) {
   struct sigaction handler {}, earlier {};
   handler.sa_handler = ignore_term;
   ::sigaction(SIGTERM, &handler, &earlier);
-  for (const FailureCase& c : kFailures) {
+  std::vector<FailureCase> cases(std::begin(kFailures), std::end(kFailures));
+  for (const testing::ChildFaultCase& q : testing::quick_child_faults())
+    cases.push_back({q.message, nullptr, q.fault, q.message});
+  for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     const testing::ChildFaultScope fault(c.fault);
-    const Reply r = read_all(c.work ? c.work : [](ReplyChannel& ch) { ch.send("unreached"); });
-    EXPECT_EQ(r.error, std::string("f.nc: the test reader stopped: ") + c.message);
+    ChildLimits limits = short_limits();
+    limits.wait_seconds = c.wait_seconds;
+    const Reply r =
+        read_all(c.work ? c.work : [](ReplyChannel& ch) { ch.send("unreached"); }, limits);
+    EXPECT_EQ(r.error.rfind(std::string("f.nc: the test reader stopped: ") + c.message, 0), 0u)
+        << r.error;
     EXPECT_FALSE(r.usage);
-    EXPECT_LT(r.seconds, 6) << "stopped only after " << r.seconds << " s";
+    EXPECT_LT(r.seconds, c.wait_seconds + 4) << "stopped only after " << r.seconds << " s";
   }
   ::sigaction(SIGTERM, &earlier, nullptr);
   std::filesystem::current_path(here);

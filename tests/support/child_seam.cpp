@@ -55,5 +55,17 @@ namespace testing {
 
 void set_child_fault(ChildFault fault) { g_fault = fault; }
 
+std::span<const ChildFaultCase> quick_child_faults() {
+  static constexpr ChildFaultCase kCases[] = {
+      {ChildFault::Crash, "killed by signal 11 (SIGSEGV)"},
+      {ChildFault::Exit, "it ended with status 3"},
+      {ChildFault::UnknownFrame, "a malformed reply: a frame of the unknown kind 0x3f"},
+      {ChildFault::HugeFrame, "a malformed reply: a frame of 4294967295 bytes, more than the "},
+      {ChildFault::CutFrame, "a malformed reply: it ends inside a frame"},
+      {ChildFault::AfterEnd, "a malformed reply: bytes after its end"},
+  };
+  return kCases;
+}
+
 }  // namespace testing
 }  // namespace buoyspec

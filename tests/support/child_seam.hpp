@@ -5,6 +5,8 @@
 // programs' own, which does nothing.
 #pragma once
 
+#include <span>
+
 namespace buoyspec::testing {
 
 enum class ChildFault {
@@ -20,6 +22,15 @@ enum class ChildFault {
 };
 
 void set_child_fault(ChildFault fault);
+
+// The faults that end a child at once, each with what the parent says of
+// it after "FILE: READER stopped: " (the child's limits at the programs'
+// values: 1 MB messages at least).
+struct ChildFaultCase {
+  ChildFault fault;
+  const char* message;
+};
+std::span<const ChildFaultCase> quick_child_faults();
 
 // While alive, a fault; cleared at the end of the scope.
 class ChildFaultScope {

@@ -249,18 +249,7 @@ TEST(ImportHostileNetcdf, AFileCutShortAtAnySizeIsRefused) {
 // answer: the run stops with the file's name and what happened, and writes
 // nothing. (The fault is the test seam's, in the reader's child.)
 TEST(ImportHostileNetcdf, AReaderThatFailsStopsTheRunNamingTheFile) {
-  using testing::ChildFault;
-  const struct {
-    ChildFault fault;
-    const char* message;
-  } kFaults[] = {
-      {ChildFault::Crash, "the NetCDF reader stopped: killed by signal 11 (SIGSEGV)"},
-      {ChildFault::Exit, "the NetCDF reader stopped: it ended with status 3"},
-      {ChildFault::UnknownFrame, "the NetCDF reader stopped: a malformed reply: a frame of the unknown kind"},
-      {ChildFault::CutFrame, "the NetCDF reader stopped: a malformed reply: it ends inside a frame"},
-      {ChildFault::AfterEnd, "the NetCDF reader stopped: a malformed reply: bytes after its end"},
-  };
-  for (const auto& c : kFaults) {
+  for (const testing::ChildFaultCase& c : testing::quick_child_faults()) {
     SCOPED_TRACE(c.message);
     Scratch dir;
     const std::string input = (dir / kName).string();
@@ -273,7 +262,8 @@ TEST(ImportHostileNetcdf, AReaderThatFailsStopsTheRunNamingTheFile) {
       status = buoyspec::import::run_import({input, "-o", out.path().string()}, report, err);
     }
     EXPECT_EQ(status, 1) << err.str();
-    EXPECT_NE(err.str().find(input + ": " + c.message), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(input + ": the NetCDF reader stopped: " + c.message), std::string::npos)
+        << err.str();
     EXPECT_EQ(report.str(), "");
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
   }

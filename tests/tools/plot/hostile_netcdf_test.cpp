@@ -209,19 +209,9 @@ TEST(HostileNetcdfCut, AtAnySizeIsRefused) {
 // answer: an error naming the file and what happened. (The fault is the
 // test seam's, in the reader's child.)
 TEST(HostileNetcdfReader, AReaderThatFailsIsAnErrorNamingTheFile) {
-  using buoyspec::testing::ChildFault;
-  const struct {
-    ChildFault fault;
-    const char* message;
-  } kFaults[] = {
-      {ChildFault::Crash, "bad: the NetCDF reader stopped: killed by signal 11 (SIGSEGV)"},
-      {ChildFault::Exit, "bad: the NetCDF reader stopped: it ended with status 3"},
-      {ChildFault::HugeFrame, "bad: the NetCDF reader stopped: a malformed reply: a frame of 4294967295 bytes"},
-      {ChildFault::CutFrame, "bad: the NetCDF reader stopped: a malformed reply: it ends inside a frame"},
-  };
   Scratch dir;
   write_netcdf(dir / "bad", one_hour(false));
-  for (const auto& c : kFaults) {
+  for (const buoyspec::testing::ChildFaultCase& c : buoyspec::testing::quick_child_faults()) {
     SCOPED_TRACE(c.message);
     const buoyspec::testing::ChildFaultScope fault(c.fault);
     std::string error;
@@ -233,7 +223,7 @@ TEST(HostileNetcdfReader, AReaderThatFailsIsAnErrorNamingTheFile) {
     } catch (const buoyspec::RunError& e) {
       error = e.what();
     }
-    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    EXPECT_EQ(error.rfind(std::string("bad: the NetCDF reader stopped: ") + c.message, 0), 0u) << error;
   }
   // And without a fault, the same file's hour.
   auto reader = buoyspec::plot::open_netcdf(dir / "bad");
