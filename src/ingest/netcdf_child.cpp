@@ -24,9 +24,8 @@ enum Op : std::uint8_t {
 // whose bounds the builder checks with its own messages.
 constexpr std::int64_t kFewestMinutes = -170LL * 366 * 24 * 60;
 constexpr std::int64_t kMostMinutes = 230LL * 366 * 24 * 60;
-// Places a decimal of a stored value may have: kMostPlaces, and the
-// trailing zeros a power of ten gives an integer.
-constexpr std::int64_t kMostScale = 40;
+// Places a decimal of a stored value may have (netcdf_file.hpp).
+constexpr std::int64_t kMostScale = kMostPlaces;
 
 void put_decimal(MessageWriter& m, const Decimal& d) {
   m.i64(d.digits).i64(d.scale);
@@ -77,9 +76,11 @@ class Replay {
       case kLayout: {
         std::vector<Decimal> freqs(in.count(16));
         for (Decimal& f : freqs) f = decimal(in);
+        // Texts for messages, made printable again whatever a broken child
+        // sends.
         std::vector<std::string> labels(in.count(4));
-        for (std::string& l : labels) l = in.text();
-        const std::string where = in.text();
+        for (std::string& l : labels) l = printable(in.text());
+        const std::string where = printable(in.text());
         in.end();
         layouts_.push_back(builder.layout_of(freqs, labels, where));
         return;
