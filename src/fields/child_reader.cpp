@@ -131,8 +131,6 @@ void reply(ReplyChannel& channel, const std::function<void(ReplyChannel&)>& work
   if (const std::uint64_t now = address_space_now(); now > 0)
     set_limit(RLIMIT_AS, now + limits.memory_bytes, now + limits.memory_bytes);
 #endif
-  // A last stop, should the parent stop waiting without killing the child.
-  ::alarm(static_cast<unsigned>(limits.wait_seconds) + 5);
 
   ReplyChannel channel(3);
   reply(channel, work, /*in_child=*/true);
@@ -297,8 +295,6 @@ void ChildReader::finish() {
       why += ": more than its " + std::to_string(limits_.cpu_seconds) + " s of processor time";
     else if (sig == SIGXFSZ)
       why += ": it tried to write a file";
-    else if (sig == SIGALRM)
-      why += ": no answer within " + std::to_string(limits_.wait_seconds) + " s";
     stopped(why);
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0)

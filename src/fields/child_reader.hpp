@@ -40,7 +40,10 @@ namespace buoyspec {
 
 struct ChildLimits {
   int cpu_seconds = 60;    // processor time of the child (RLIMIT_CPU)
-  int wait_seconds = 120;  // the parent's waiting for messages, in all
+  // The parent's waiting for messages, in all: the time the parent spends
+  // on what it was sent (drawing pictures) does not count, and the child
+  // has no clock of its own (it dies with its parent, or is killed by it).
+  int wait_seconds = 120;
   // Address space the child may take beyond what it has at the fork
   // (RLIMIT_AS); not set in builds with the address sanitizer, whose
   // shadow memory takes terabytes of address space.

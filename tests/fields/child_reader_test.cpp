@@ -237,6 +237,23 @@ TEST(ChildReader, WorksWhileOtherThreadsAllocate) {
   for (std::thread& t : threads) t.join();
 }
 
+// Only the parent's waiting counts against the child's time: a parent that
+// takes longer over its messages than the child may take to send them does
+// not lose its child.
+TEST(ChildReader, ASlowParentDoesNotStopItsChild) {
+  ChildLimits limits = short_limits();
+  limits.wait_seconds = 1;
+  ChildReader child("f.nc", "the test reader", limits, [](ReplyChannel& c) {
+    for (int n = 0; n < 15; ++n) c.send(std::to_string(n));
+  });
+  int n = 0;
+  while (std::optional<std::string_view> m = child.next()) {
+    EXPECT_EQ(*m, std::to_string(n++));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(n, 15);
+}
+
 // A reader given up before the end of the reply stops its child.
 TEST(ChildReader, AReaderGivenUpStopsItsChild) {
   const auto start = std::chrono::steady_clock::now();
