@@ -180,7 +180,6 @@ ChildReader::ChildReader(std::string subject, std::string reader, const ChildLim
   if (::pipe2(fds, O_CLOEXEC) != 0)
     throw RunError(subject_ + ": cannot start " + reader_ + ": " + std::strerror(errno));
   const pid_t parent = ::getpid();
-  std::fflush(nullptr);  // nothing of the parent's buffers is copied unwritten
   pid_ = ::fork();
   if (pid_ < 0) {
     const int error = errno;
