@@ -193,8 +193,9 @@ TEST(ChildReader, TheChildHoldsNoDescriptorOfTheParents) {
 
 // The child leaves by _exit: an atexit handler of the parent's (which here
 // writes to a file, as a library's teardown might) runs once, in the
-// parent, and the child's reply is whole. Run in a process of its own, so
-// that the handler is not the test program's.
+// parent, a stdio buffer the parent has not flushed is written once, by
+// the parent, and the child's reply is whole. Run in a process of its own,
+// so that the handler is not the test program's.
 TEST(ChildReader, TheChildRunsNoHandlerOfTheParentsAtItsExit) {
   const testing::Scratch dir;
   static std::string marker;
@@ -206,11 +207,14 @@ TEST(ChildReader, TheChildRunsNoHandlerOfTheParentsAtItsExit) {
       const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (fd >= 0 && ::write(fd, "x", 1) != 1) ::_exit(5);
     });
+    std::FILE* buffered = std::fopen((dir / "buffered").c_str(), "w");
+    if (buffered == nullptr || std::fputs("parent's line\n", buffered) < 0) ::_exit(7);
     const Reply r = read_all(three_messages);
     std::exit(r.error.empty() && r.messages.size() == 3 ? 0 : 6);
   }
   EXPECT_EQ(testing::child_status(pid), 0);
   EXPECT_EQ(dir.read("marker"), "x");
+  EXPECT_EQ(dir.read("buffered"), "parent's line\n");
 }
 
 // Forked from a program whose other threads allocate all the time (and so
