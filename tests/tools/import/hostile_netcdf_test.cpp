@@ -225,9 +225,7 @@ TEST(ImportHostileNetcdf, AFileCutShortAtAnySizeIsRefused) {
     f.classic = classic;
     write_netcdf((whole / kName).string(), f);
     const std::string bytes = whole.read(kName);
-    for (const std::size_t size : {std::size_t{4}, std::size_t{64}, std::size_t{300},
-                                   bytes.size() / 3, bytes.size() / 2, bytes.size() * 3 / 4,
-                                   bytes.size() - 100, bytes.size() - 1}) {
+    for (const std::size_t size : buoyspec::testing::cut_sizes(bytes.size())) {
       SCOPED_TRACE(std::string(classic ? "classic" : "NetCDF-4") + " cut to " +
                    std::to_string(size) + " of " + std::to_string(bytes.size()) + " bytes");
       Scratch dir;
