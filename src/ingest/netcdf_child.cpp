@@ -4,6 +4,7 @@
 
 #include "fields/run_error.hpp"
 #include "ingest/netcdf_file.hpp"
+#include "ingest/netcdf_library.hpp"
 
 namespace buoyspec::import {
 namespace {
@@ -268,6 +269,9 @@ ChildLimits netcdf_child_limits() { return {}; }
 
 void read_in_child(const std::string& path, Intake& intake,
                    const std::function<void(ChildIntake&)>& work) {
+  // Loaded in the parent, once: every child has it from the fork, and a
+  // library that cannot be loaded is said once, as it is.
+  netcdf_reading();
   ChildReader child(printable(path), "the NetCDF reader", netcdf_child_limits(),
                     [&](ReplyChannel& channel) {
                       ChildIntake out(channel);
@@ -287,6 +291,7 @@ void read_in_child(const std::string& path, Intake& intake,
 
 NetCdfContents netcdf_contents(const std::string& path) {
   NetCdfContents contents;
+  netcdf_reading();
   try {
     ChildReader child(printable(path), "the NetCDF reader", netcdf_child_limits(),
                       [&](ReplyChannel& channel) {
