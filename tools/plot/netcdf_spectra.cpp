@@ -385,7 +385,8 @@ class NetcdfFile : public SpectrumReader {
   std::vector<double> freq_, dir_;
 };
 
-// An hour as a message, and back.
+// An hour as a message, and back: every field of PolarSpectrum the reader
+// sets (a field added there must be added here, or the child drops it).
 void put_values(MessageWriter& m, const std::vector<double>& v) {
   m.u32(static_cast<std::uint32_t>(v.size()));
   for (double x : v) m.f64(x);
@@ -403,6 +404,7 @@ void put_set(MessageWriter& m, const PolarSpectrum& s) {
   put_values(m, s.from_compass);
   m.f64(s.bin_width);
   put_values(m, s.density);
+  m.u8(static_cast<std::uint8_t>(s.unit)).f64(s.direction_step);
   for (double v : {s.hs, s.tp, s.mean_from_compass, s.wind_speed, s.wind_from_compass,
                    s.reported_from_compass})
     m.f64(v);
@@ -423,6 +425,12 @@ void take_set(MessageReader& in, PolarSpectrum& s) {
   s.from_compass = values(in);
   s.bin_width = in.f64();
   s.density = values(in);
+  const std::uint8_t unit = in.u8();
+  if (unit != static_cast<std::uint8_t>(DensityUnit::PerRadian) &&
+      unit != static_cast<std::uint8_t>(DensityUnit::PerDegree))
+    throw MalformedMessage{"a density of no unit"};
+  s.unit = static_cast<DensityUnit>(unit);
+  s.direction_step = in.f64();
   if (s.freq.empty() || s.from_compass.empty() ||
       static_cast<double>(s.freq.size()) * static_cast<double>(s.from_compass.size()) >
           kMostNetcdfCells ||
