@@ -342,7 +342,14 @@ TEST(ImportHostileNetcdf, AMillionOneMinuteRowsGiveTheirHours) {
   EXPECT_NE(err.find(std::to_string(kMinutes - hours) + " spectral time(s) left out"),
             std::string::npos)
       << err;
-  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak " << usage.ru_maxrss << " KiB";
+  // The address sanitizer's shadow, quarantine and fake stacks are not the
+  // program's memory.
+#if defined(__SANITIZE_ADDRESS__)
+  const long limit_kib = 1024 * 1024;
+#else
+  const long limit_kib = 200 * 1024;
+#endif
+  EXPECT_LT(usage.ru_maxrss, limit_kib) << "peak " << usage.ru_maxrss << " KiB";
   EXPECT_LT(seconds, 60) << "read in " << seconds << " s";
   std::printf("%zu one-minute rows: %.1f s, peak %ld KiB\n", kMinutes, seconds, usage.ru_maxrss);
 
