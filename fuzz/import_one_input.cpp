@@ -15,10 +15,16 @@
 // files are written into a private scratch directory, which the run works
 // in (with --anemometer-height 4 --position 1,2 --station 41010).
 //
-// NetCDF files are passed over (the input returns -1): their reading is the
-// netCDF library's, fuzzed elsewhere; the importer's own readers are fuzzed
-// here: the gzip and plain text input, the historical and realtime tables,
-// the checks, the hours and the archive writer.
+// A file whose bytes begin with a NetCDF or HDF5 signature is named
+// 41010w2019.nc, whatever its first byte: NDBC's spectral NetCDF files go
+// through the netCDF library and the importer's checks before and after it.
+// The libFuzzer target reads them in its own process, so that the coverage
+// sees the reading and a crash of the library is a finding; the replay of
+// the corpus reads them in a child, as the program does.
+//
+// The importer's own readers are fuzzed too: the gzip and plain text input,
+// the historical and realtime tables, the checks, the hours and the archive
+// writer.
 //
 // Beyond crashes, leaks and undefined behaviour, every run is checked for
 // what the importer promises whatever its input: exit status 0, 1 or 2;
@@ -46,6 +52,7 @@
 #include <vector>
 
 #include "archive/line_decoder.hpp"
+#include "fields/child_reader.hpp"
 #include "fields/run_error.hpp"
 #include "formats/separation_file.hpp"
 #include "import.hpp"
@@ -286,6 +293,13 @@ void check_outcome(const Outcome& o) {
 
 }  // namespace
 
+// The netCDF and HDF5 libraries keep state of their own for the process,
+// and leak some of a file they refuse: the program reads each file in a
+// child that ends, so nothing adds up there.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libnetcdf.so\nleak:libhdf5_serial.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::map<std::string, std::string> inputs;
@@ -299,14 +313,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (section.empty()) continue;
     const auto kind = static_cast<std::size_t>(static_cast<unsigned char>(section[0] - '0')) % kKinds;
     const std::string_view bytes = section.substr(1);
-    if (netcdf_signature(bytes)) return -1;
-    std::string name = kNames[kind];
+    std::string name = netcdf_signature(bytes) ? "41010w2019.nc" : kNames[kind];
     if (inputs.count(name) != 0) name = "copy" + std::to_string(names.size()) + "-" + name;
     inputs[name] = std::string(bytes);
     names.push_back(name);
   }
   if (names.empty()) return -1;
-  if (g_scratch.empty()) enter_scratch();
+  if (g_scratch.empty()) {
+#ifdef BUOYSPEC_READ_IN_PROCESS
+    buoyspec::set_child_readers_in_process(true);
+#endif
+    enter_scratch();
+  }
   const Outcome first = run_once(inputs, names);
   check_outcome(first);
   const Outcome second = run_once(inputs, names);

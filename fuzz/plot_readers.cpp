@@ -10,9 +10,12 @@
 // spectrum, the sets it gives as a spectrogram, and the series of a file of
 // rows.
 //
-// A NetCDF input (its first bytes a NetCDF or HDF5 signature) is passed
-// over: its bytes are parsed by the netCDF and HDF5 libraries, not by this
-// program.
+// A NetCDF input (its first bytes a NetCDF or HDF5 signature) goes to the
+// reader of the tool's NetCDF export alone: the netCDF library and the
+// reader's checks before and after it. The libFuzzer target reads it in its
+// own process, so that the coverage sees the reading and a crash of the
+// library is a finding; the replay of the corpus reads it in a child, as
+// the program does.
 //
 // Beyond crashes, leaks and undefined behaviour, every reader must either
 // give sets and rows that can be drawn or refuse with a RunError, and a
@@ -39,6 +42,7 @@
 #include <string>
 #include <string_view>
 
+#include "fields/child_reader.hpp"
 #include "fields/run_error.hpp"
 #include "file_kind.hpp"
 #include "formats/calendar.hpp"
@@ -67,6 +71,9 @@ fs::path g_scratch;
 
 void set_up() {
   if (!g_scratch.empty()) return;
+#ifdef BUOYSPEC_READ_IN_PROCESS
+  buoyspec::set_child_readers_in_process(true);
+#endif
   const char* base = std::getenv("BUOYSPEC_FUZZ_DIR");
   fs::path root = base ? fs::path(base) : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   g_scratch = root / ("buoyspec-plot-fuzz-" + std::to_string(::getpid()));
@@ -176,13 +183,17 @@ void refusing_only_data_errors(const char* what, Step step) {
 }  // namespace
 
 // Cairo's text goes through fontconfig, which keeps its configuration for
-// the life of the process; that one allocation is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the life of the process; that one allocation is not a leak of ours. The
+// netCDF and HDF5 libraries keep state of their own for the process, and
+// leak some of a file they refuse: the program reads each file in a child
+// that ends, so nothing adds up there.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libnetcdf.so\nleak:libhdf5_serial.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   set_up();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (bp::has_netcdf_signature(bytes.substr(0, 8))) return -1;
   const fs::path in = g_scratch / "in";
   {
     std::ofstream file(in, std::ios::binary | std::ios::trunc);
@@ -191,6 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bp::PolarStyle style;
   style.width = 400;
+  if (bp::has_netcdf_signature(bytes.substr(0, 8))) {
+    refusing_only_data_errors("the NetCDF reader", [&] {
+      auto reader = bp::open_netcdf(in);
+      read_and_draw(*reader, "in", style);
+    });
+    return 0;
+  }
 
   refusing_only_data_errors("the kind of a file", [&] { bp::detect_kind(in); });
   refusing_only_data_errors("the 2-D reader", [&] {

@@ -98,11 +98,14 @@ mkdir -p "$work/corpus" "$work/artifacts"
 make_seeds "$work/seeds"
 
 # All paths absolute: the target works in its own scratch directory. Inputs
-# of up to 16 KB hold a few hours of archive; a run that takes 10 s is a hang.
+# of up to 16 KB hold a few hours of archive, the importer's and plotter's of
+# up to 64 KB a small NetCDF-4 file; a run that takes 10 s is a hang.
+max_len=16384
+[ "$mode" = plot ] || [ "$mode" = import ] && max_len=65536
 echo "fuzzing for $seconds s with $jobs processes; log in $work/fuzz.log"
 set +e
 "$build/$target" -fork="$jobs" -ignore_crashes=1 -max_total_time="$seconds" \
-  -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -max_len=$max_len -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" 2>&1 | tee "$work/fuzz.log" |
   grep -E '^#[0-9]+: |INFO: fuzzed for|==ERROR|deadly signal|Test unit written|timeout'
 set -e
@@ -111,9 +114,9 @@ set -e
 # directory for the next campaign; the corpus kept in the repository is the
 # smallest set found that still reaches every edge (greedy set cover).
 for kind in merged repo; do rm -rf "${work:?}/$kind"; mkdir -p "$work/$kind"; done
-"$build/$target" -merge=1 -max_len=16384 -timeout=10 "$work/merged" "$work/seeds" \
+"$build/$target" -merge=1 -max_len=$max_len -timeout=10 "$work/merged" "$work/seeds" \
   "$work/corpus" >"$work/merge.log" 2>&1 || true
-"$build/$target" -set_cover_merge=1 -use_counters=0 -max_len=16384 -timeout=10 \
+"$build/$target" -set_cover_merge=1 -use_counters=0 -max_len=$max_len -timeout=10 \
   "$work/repo" "$work/merged" >"$work/set_cover.log" 2>&1 || true
 rm -rf "$work/corpus" && mv "$work/merged" "$work/corpus"
 echo "minimised corpus: $(ls "$work/corpus" | wc -l) files; for the repository:" \

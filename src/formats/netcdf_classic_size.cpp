@@ -83,14 +83,18 @@ void skip_attributes(HeaderReader& r) {
 
 }  // namespace
 
-std::optional<std::uint64_t> netcdf_classic_size(std::string_view header) {
+namespace {
+
+// The size, and whether the header was read to its end (`whole`).
+std::optional<std::uint64_t> parse(std::string_view header, bool& whole) {
+  whole = false;
   if (header.size() < 8 || header.substr(0, 3) != "CDF") return std::nullopt;
   const char version = header[3];
   if (version != 1 && version != 2 && version != 5) return std::nullopt;
   HeaderReader r(header.substr(4), version == 5);
   const std::uint64_t records = version == 5 ? r.u64() : r.u32();
-  if ((version == 5 && records == UINT64_MAX) || (version != 5 && records == 0xFFFFFFFFu))
-    return std::nullopt;
+  const bool streaming =
+      (version == 5 && records == UINT64_MAX) || (version != 5 && records == 0xFFFFFFFFu);
 
   std::vector<std::uint64_t> lengths;  // 0: the record dimension
   {
@@ -135,6 +139,8 @@ std::optional<std::uint64_t> netcdf_classic_size(std::string_view header) {
     variables.push_back(v);
   }
   if (r.broken()) return std::nullopt;
+  whole = true;
+  if (streaming) return std::nullopt;
 
   // One record holds every record variable's values, each padded to 4
   // bytes, unless there is only one such variable.
@@ -160,13 +166,35 @@ std::optional<std::uint64_t> netcdf_classic_size(std::string_view header) {
   return end;
 }
 
-std::optional<std::uint64_t> netcdf_classic_size_of_file(const char* path) {
+std::string head_of(const char* path) {
+  std::string head;
   std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string head(1 << 20, '\0');
+  if (f == nullptr) return head;
+  head.resize(kMostClassicHeader);
   head.resize(std::fread(head.data(), 1, head.size(), f));
   std::fclose(f);
-  return netcdf_classic_size(head);
+  return head;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> netcdf_classic_size(std::string_view header) {
+  bool whole = false;
+  return parse(header, whole);
+}
+
+bool netcdf_classic_header_whole(std::string_view header) {
+  bool whole = false;
+  parse(header, whole);
+  return whole;
+}
+
+bool netcdf_classic_header_whole_in_file(const char* path) {
+  return netcdf_classic_header_whole(head_of(path));
+}
+
+std::optional<std::uint64_t> netcdf_classic_size_of_file(const char* path) {
+  return netcdf_classic_size(head_of(path));
 }
 
 }  // namespace buoyspec

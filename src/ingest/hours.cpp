@@ -112,7 +112,7 @@ std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::strin
 
   std::vector<Hour> hours;
   hours.reserve(parts.size());
-  std::size_t left_out = data.whole_hours_left_out;
+  std::size_t left_out = data.whole_hours_left_out + data.times_left_out;
   for (auto& [start, part] : parts) {
     Hour hour;
     hour.start = start;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fields/run_error.hpp"
+#include "ingest/netcdf_child.hpp"
 #include "ingest/netcdf_file.hpp"
 
 namespace buoyspec::import {
@@ -151,8 +152,11 @@ void read_input(const std::string& path, Intake& intake) {
   if (!any) throw RunError(printable(path) + ": the file is empty");
   // The first line of a decompressed NetCDF file is its signature (HDF5's
   // ends in "\r\n", which the line has lost).
-  if (is_netcdf_signature(first) || first.substr(0, 4) == "\x89HDF")
-    throw UsageError(printable(path) + ": a compressed NetCDF file; decompress it first (gunzip)");
+  if (is_netcdf_signature(first) || first.substr(0, 4) == "\x89HDF") {
+    if (in.compressed())
+      throw UsageError(printable(path) + ": a compressed NetCDF file; decompress it first (gunzip)");
+    throw RunError(printable(path) + ": it begins as a NetCDF file but ends inside its signature");
+  }
   if (looks_like_html(first))
     throw UsageError(printable(path) +
                      ": a web page (HTML), not a data file; save the file its link leads to, "

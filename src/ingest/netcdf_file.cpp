@@ -80,6 +80,15 @@ std::optional<std::pair<double, double>> parse_location(const std::string& text)
   return std::make_pair(ns == 'S' ? -lat : lat, ew == 'W' ? -lon : lon);
 }
 
+bool is_classic_file(const std::string& path) {
+  char head[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && is_netcdf_signature(std::string_view(head, n)) && head[0] == 'C';
+}
+
 }  // namespace
 
 bool is_netcdf_signature(std::string_view bytes) {
@@ -94,6 +103,11 @@ NcFile::NcFile(const std::string& path) : path_(path) {
   std::error_code error;
   size_ = std::filesystem::file_size(path, error);
   if (error) fail("cannot read as NetCDF: " + error.message());
+  // A classic header that cannot be read to its end within the file is
+  // never handed to the library, which allocates what its lengths claim.
+  if (is_classic_file(path) && !netcdf_classic_header_whole_in_file(path.c_str()))
+    fail("its classic header is cut short or declares more than the file's " +
+         std::to_string(size_) + " bytes hold");
   const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
   if (status != NC_NOERR) {
     id_ = -1;
@@ -201,17 +215,6 @@ std::optional<std::string> NcFile::text(int var, const char* name) const {
   if (n > 0 && nc_get_att_text(id_, var, name, s.data()) != NC_NOERR) return std::nullopt;
   while (!s.empty() && (s.back() == '\0' || s.back() == ' ')) s.pop_back();
   return s;
-}
-
-NetCdfContents netcdf_contents(const std::string& path) {
-  NetCdfContents contents;
-  try {
-    const NcFile nc(path);
-    contents.variables = nc.variable_names();
-  } catch (const RunError& e) {
-    contents.failure = e.what();
-  }
-  return contents;
 }
 
 std::optional<Decimal> decimal_of_binary(double v, bool single) {

@@ -24,13 +24,6 @@ namespace buoyspec::import {
 // 64-bit offset, CDF-5, or netCDF-4 (HDF5).
 bool is_netcdf_signature(std::string_view bytes);
 
-// What a NetCDF file holds, for the kinds to recognise it by.
-struct NetCdfContents {
-  std::optional<std::string> failure;  // the message when the library cannot read it
-  std::vector<std::string> variables;  // the names of its variables
-};
-NetCdfContents netcdf_contents(const std::string& path);
-
 // An open file. Every failure throws RunError naming the file.
 class NcFile {
  public:

@@ -272,7 +272,8 @@ void StationBuilder::add_spectral(SpectralFile& file, SpectralRow&& row,
   ++repeated_spectral_[static_cast<std::size_t>(spectral_index(kind))];
 }
 
-void StationBuilder::close_spectral(SpectralFile& file) {
+void StationBuilder::close_spectral(SpectralFile& file, bool out_of_order) {
+  if (out_of_order) open_.order.ascending = open_.order.descending = false;
   if ((file.kind == Kind::R1 || file.kind == Kind::R2) && file.layout == Layout::Historical) {
     // The whole file decides: fractions when every value is at most 1 and
     // some are written with a decimal point.

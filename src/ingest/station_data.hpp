@@ -117,6 +117,9 @@ struct StationData {
   std::vector<std::unique_ptr<std::string>> hour_paths;
   std::map<std::int64_t, ArchiveHour> whole_hours;
   std::size_t whole_hours_left_out = 0;  // the others
+  // Spectral times their readers left out (rows reduced to hours as they
+  // were read): another time of the hour in the same file lay nearer.
+  std::size_t times_left_out = 0;
   std::vector<std::string> notes;  // told on standard error
 };
 
@@ -142,7 +145,12 @@ class StationBuilder {
   // Checks and keeps a row (its time, line and layout set) with the values
   // `cells`, one per band.
   void add_spectral(SpectralFile& file, SpectralRow&& row, const std::vector<Cell>& cells);
-  void close_spectral(SpectralFile& file);
+  // `out_of_order`: the file's times were out of order, whichever of its
+  // rows were added (a reader may leave some out).
+  void close_spectral(SpectralFile& file, bool out_of_order = false);
+  // Times a file holds whose rows its reader left out, another time of the
+  // same hour lying nearer the full hour: counted with the others.
+  void times_left_out(std::size_t count) { data_.times_left_out += count; }
 
   // An hour that a file holds whole (its time, met values and bands set;
   // the rest is set here). Of two hours the tool counts in the same hour the

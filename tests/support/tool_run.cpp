@@ -194,6 +194,10 @@ std::string without_warnings(const std::string& err) {
   return rest;
 }
 
+std::vector<std::size_t> cut_sizes(std::size_t whole) {
+  return {4, 64, 300, whole / 3, whole / 2, whole * 3 / 4, whole - 100, whole - 1};
+}
+
 namespace {
 
 // "wrote FILE (SIZE)" after "buoyspec: " and an optional "NAME: ".

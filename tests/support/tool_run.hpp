@@ -93,6 +93,10 @@ bool size_text_fits(const std::string& text, std::uintmax_t bytes);
 std::vector<std::string> words(const std::string& text);
 
 std::string read_file(const std::filesystem::path& path);
+
+// The sizes a test cuts a file of `whole` bytes to: a few bytes, inside a
+// header, at fractions of it, just short of its end.
+std::vector<std::size_t> cut_sizes(std::size_t whole);
 std::vector<std::string> split_lines(const std::string& text);
 
 }  // namespace buoyspec::testing

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fields/child_reader.hpp"
 #include "fields/run_error.hpp"
+#include "formats/stamps.hpp"
 #include "formats/archive_lines.hpp"
 #include "formats/band_widths.hpp"
 #include "formats/calendar.hpp"
@@ -30,15 +32,31 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
+std::string first_bytes(const std::filesystem::path& path) {
+  char head[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return {};
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return std::string(head, n);
+}
+
 namespace names = netcdf_export;
 
-class NetcdfReader : public SpectrumReader {
+// The file read through the library: run in the child only.
+class NetcdfFile : public SpectrumReader {
  public:
-  explicit NetcdfReader(const std::filesystem::path& path)
+  explicit NetcdfFile(const std::filesystem::path& path)
       : name_(printable(path.filename().string())) {
     std::error_code error;
     size_ = std::filesystem::file_size(path, error);
     if (error) throw RunError("cannot read " + name_ + " as NetCDF: " + error.message());
+    // A classic header that cannot be read to its end within the file is
+    // never handed to the library, which allocates what its lengths claim.
+    if (std::string head = first_bytes(path); head.size() >= 4 && head.substr(0, 3) == "CDF" &&
+                                              !netcdf_classic_header_whole_in_file(path.c_str()))
+      throw RunError(name_ + ": its classic header is cut short or declares more than the file's " +
+                     std::to_string(size_) + " bytes hold");
     const int status = nc_open(path.c_str(), NC_NOWRITE, &id_);
     if (status != NC_NOERR)
       throw RunError("cannot read " + name_ + " as NetCDF: " + nc_strerror(status));
@@ -61,11 +79,13 @@ class NetcdfReader : public SpectrumReader {
       throw;
     }
   }
-  ~NetcdfReader() override {
+  ~NetcdfFile() override {
     if (open_) nc_close(id_);
   }
-  NetcdfReader(const NetcdfReader&) = delete;
-  NetcdfReader& operator=(const NetcdfReader&) = delete;
+  NetcdfFile(const NetcdfFile&) = delete;
+  NetcdfFile& operator=(const NetcdfFile&) = delete;
+
+  std::size_t times() const { return ntime_; }
 
   bool next(PolarSpectrum& s) override {
     if (index_ >= ntime_) return false;
@@ -299,6 +319,9 @@ class NetcdfReader : public SpectrumReader {
     return std::isfinite(v) ? v : kMissing;
   }
 
+  static double at_least(double v, double low, bool above) {
+    return (above ? v > low : v >= low) ? v : kMissing;
+  }
   static double direction(double v) { return v >= 0 && v <= 360 ? (v == 360 ? 0 : v) : kMissing; }
 
   // The hour of time t as a stamp yymmddhh: the seconds rounded to the
@@ -335,8 +358,9 @@ class NetcdfReader : public SpectrumReader {
                           (static_cast<QualityFlags>(flags[i]) & kFlagNoDirection) != 0;
     }
     buoy_parameters_of(s);
-    if (hs_.var >= 0) s.hs = per_time(hs_, t);
-    if (tp_.var >= 0) s.tp = per_time(tp_, t);
+    // A height below 0 or a period of 0 or less is none: missing.
+    if (hs_.var >= 0) s.hs = at_least(per_time(hs_, t), 0.0, false);
+    if (tp_.var >= 0) s.tp = at_least(per_time(tp_, t), 0.0, true);
     if (dm_.var >= 0) {
       s.mean_from_compass = direction(per_time(dm_, t));
       // The file's dm is a fill value where the bands without direction hold
@@ -361,10 +385,124 @@ class NetcdfReader : public SpectrumReader {
   std::vector<double> freq_, dir_;
 };
 
+// An hour as a message, and back: every field of PolarSpectrum the reader
+// sets (a field added there must be added here, or the child drops it).
+void put_values(MessageWriter& m, const std::vector<double>& v) {
+  m.u32(static_cast<std::uint32_t>(v.size()));
+  for (double x : v) m.f64(x);
+}
+
+std::vector<double> values(MessageReader& in) {
+  std::vector<double> v(in.count(sizeof(double)));
+  for (double& x : v) x = in.f64();
+  return v;
+}
+
+void put_set(MessageWriter& m, const PolarSpectrum& s) {
+  m.i64(s.stamp).u8(s.has_spectrum ? 1 : 0);
+  put_values(m, s.freq);
+  put_values(m, s.from_compass);
+  m.f64(s.bin_width);
+  put_values(m, s.density);
+  m.u8(static_cast<std::uint8_t>(s.unit)).f64(s.direction_step);
+  for (double v : {s.hs, s.tp, s.mean_from_compass, s.wind_speed, s.wind_from_compass,
+                   s.reported_from_compass})
+    m.f64(v);
+  m.u32(static_cast<std::uint32_t>(s.undirected.size()));
+  for (bool b : s.undirected) m.u8(b ? 1 : 0);
+  m.u8(s.no_direction_data ? 1 : 0);
+}
+
+void take_set(MessageReader& in, PolarSpectrum& s) {
+  s = PolarSpectrum();
+  s.source = SpectrumSource::NetCdf;
+  const std::int64_t stamp = in.i64();
+  if (!is_valid_stamp(static_cast<std::int32_t>(stamp)) || stamp != static_cast<std::int32_t>(stamp))
+    throw MalformedMessage{"an hour of no date"};
+  s.stamp = static_cast<std::int32_t>(stamp);
+  s.has_spectrum = in.flag();
+  s.freq = values(in);
+  s.from_compass = values(in);
+  s.bin_width = in.f64();
+  s.density = values(in);
+  const std::uint8_t unit = in.u8();
+  if (unit != static_cast<std::uint8_t>(DensityUnit::PerRadian) &&
+      unit != static_cast<std::uint8_t>(DensityUnit::PerDegree))
+    throw MalformedMessage{"a density of no unit"};
+  s.unit = static_cast<DensityUnit>(unit);
+  s.direction_step = in.f64();
+  if (s.freq.empty() || s.from_compass.empty() ||
+      static_cast<double>(s.freq.size()) * static_cast<double>(s.from_compass.size()) >
+          kMostNetcdfCells ||
+      s.density.size() != s.freq.size() * s.from_compass.size())
+    throw MalformedMessage{"an hour of other cells than its frequencies and directions"};
+  for (double* v : {&s.hs, &s.tp, &s.mean_from_compass, &s.wind_speed, &s.wind_from_compass,
+                    &s.reported_from_compass})
+    *v = in.f64();
+  s.undirected.resize(in.count(1));
+  if (s.undirected.size() > s.freq.size()) throw MalformedMessage{"more bands flagged than there are"};
+  for (std::size_t i = 0; i < s.undirected.size(); ++i) s.undirected[i] = in.flag();
+  s.no_direction_data = in.flag();
+  in.end();
+}
+
+// The reader the plotter has: the file read in a child, its hours coming
+// as messages, checked as they arrive.
+class ChildNetcdfReader : public SpectrumReader {
+ public:
+  explicit ChildNetcdfReader(const std::filesystem::path& path)
+      : child_(printable(path.filename().string()), "the NetCDF reader", ChildLimits{},
+               [path](ReplyChannel& channel) {
+                 NetcdfFile file(path);
+                 MessageWriter m;
+                 channel.send(m.i64(static_cast<std::int64_t>(file.times())).bytes());
+                 PolarSpectrum s;
+                 while (file.next(s)) {
+                   m.clear();
+                   put_set(m, s);
+                   channel.send(m.bytes());
+                 }
+               }) {
+    const std::optional<std::string_view> header = child_.next();
+    if (!header) child_.malformed("no count of its hours");
+    MessageReader in(*header);
+    try {
+      const std::int64_t n = in.i64();
+      in.end();
+      if (n < 0) throw MalformedMessage{"a count of hours below 0"};
+      times_ = static_cast<std::size_t>(n);
+    } catch (const MalformedMessage& m) {
+      child_.malformed(m.what);
+    }
+  }
+
+  bool next(PolarSpectrum& s) override {
+    const std::optional<std::string_view> message = child_.next();
+    if (!message) return false;
+    if (read_ >= times_) child_.malformed("more hours than it counted");
+    MessageReader in(*message);
+    try {
+      take_set(in, s);
+    } catch (const MalformedMessage& m) {
+      child_.malformed(m.what);
+    }
+    ++read_;
+    return true;
+  }
+
+  double fraction_read() const override {
+    return times_ == 0 ? 1.0 : static_cast<double>(read_) / static_cast<double>(times_);
+  }
+
+ private:
+  ChildReader child_;
+  std::size_t times_ = 0, read_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path) {
-  return std::make_unique<NetcdfReader>(path);
+  return std::make_unique<ChildNetcdfReader>(path);
 }
 
 }  // namespace buoyspec::plot

@@ -25,7 +25,11 @@ namespace buoyspec::plot {
 bool has_netcdf_signature(std::string_view first_bytes);
 
 // Opens the export; throws RunError for a file of another layout, naming
-// what is missing or wrong.
+// what is missing or wrong. The netCDF library reads the file in a child
+// process (fields/child_reader.hpp), which sends the hours one at a time as
+// plain values, checked as they arrive; a child that fails (a crash, a
+// limit, no answer in time, a malformed reply) is a RunError naming the
+// file.
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path);
 
 // The most cells (frequencies times directions) of an hour the reader takes.

@@ -1,8 +1,9 @@
 // NetCDF files built to attack the plotter's reader: variables of a type of
 // the file's own with a fill value (whose size is the file's to choose),
-// headers that declare more than the file holds, classic files cut short.
-// Each is refused at once, naming the file, before the library is asked
-// for the values.
+// headers that declare more than the file holds (10^6 and 2^31-1 steps, a
+// name of 4 GB), files cut short at many sizes, empty attributes, a reader
+// that crashes. Each is refused at once, naming the file, before the
+// library is asked for the values, and nothing is written.
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
@@ -12,7 +13,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "fields/run_error.hpp"
+#include "netcdf_spectra.hpp"
 #include "plot_fixtures.hpp"
+#include "support/child_seam.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::testing::plot {
@@ -114,6 +118,10 @@ TEST_P(HostileNetcdf, IsRefusedAtOnceNamingTheFile) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("out.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              dir.exists("pictures") ? 2 : 1)
+        << "a file written beside the input";
     EXPECT_TRUE(!dir.exists("pictures") || std::filesystem::is_empty(dir / "pictures"));
     EXPECT_LT(seconds, 10) << "refused only after " << seconds << " s";
   }
@@ -132,6 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"a million time steps declared in a few kB",
                     [](const Scratch& d) { write_declaring(d / "bad", 1000000); },
                     "bad: its variable 'efth' declares more values than the file's"},
+        HostileCase{"2^31-1 time steps declared in a few kB",
+                    [](const Scratch& d) { write_declaring(d / "bad", 2147483647); },
+                    "bad: its variable 'efth' declares more values than the file's"},
+        HostileCase{"efth of empty units",
+                    [](const Scratch& d) {
+                      write_netcdf(d / "bad", one_hour(false));
+                      int id = 0, efth = 0;
+                      nc(nc_open((d / "bad").c_str(), NC_WRITE, &id), "open");
+                      nc(nc_inq_varid(id, "efth", &efth), "efth");
+                      nc(nc_redef(id), "redef");
+                      nc(nc_put_att_text(id, efth, "units", 0, ""), "units");
+                      nc(nc_close(id), "close");
+                    },
+                    "bad is a NetCDF file, but not the tool's spectrum export: efth is in '', not in "
+                    "m2 s degree-1"},
+        HostileCase{"a classic header whose first name claims 4 GB",
+                    [](const Scratch& d) {
+                      // magic, records, the dimension tag and count, then
+                      // the first name's length.
+                      write_classic(d, [](std::string& b) { b.replace(16, 4, "\xff\xff\xff\xf0"); });
+                    },
+                    "bad: its classic header is cut short or declares more than the file's"},
         HostileCase{"a classic file cut to half",
                     [](const Scratch& d) {
                       write_classic(d, [](std::string& b) { b.resize(b.size() / 2); });
@@ -148,6 +178,58 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "bytes: it is cut short or its header is wrong"}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return "case" + std::to_string(i.index); });
+
+// A file cut short at any size, NetCDF-4 or classic: refused naming the
+// file, in moments, no picture; never drawn from what is not there.
+TEST(HostileNetcdfCut, AtAnySizeIsRefused) {
+  for (const bool classic : {false, true}) {
+    Scratch whole;
+    write_netcdf(whole / "whole", one_hour(classic));
+    const std::string bytes = whole.read("whole");
+    for (const std::size_t size : buoyspec::testing::cut_sizes(bytes.size())) {
+      SCOPED_TRACE(std::string(classic ? "classic" : "NetCDF-4") + " cut to " +
+                   std::to_string(size) + " of " + std::to_string(bytes.size()) + " bytes");
+      Scratch dir;
+      dir.write("bad", bytes.substr(0, size));
+      const auto start = std::chrono::steady_clock::now();
+      const ToolResult r = run_program(kPlot, {"bad", "-o", "out.png"}, dir, "");
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("bad"), std::string::npos) << r.err;
+      EXPECT_FALSE(dir.exists("out.png"));
+      EXPECT_LT(seconds, 10) << "refused only after " << seconds << " s";
+    }
+  }
+}
+
+// A reader that crashes, ends without its answer or sends what is no
+// answer: an error naming the file and what happened. (The fault is the
+// test seam's, in the reader's child.)
+TEST(HostileNetcdfReader, AReaderThatFailsIsAnErrorNamingTheFile) {
+  Scratch dir;
+  write_netcdf(dir / "bad", one_hour(false));
+  for (const buoyspec::testing::ChildFaultCase& c : buoyspec::testing::quick_child_faults()) {
+    SCOPED_TRACE(c.message);
+    const buoyspec::testing::ChildFaultScope fault(c.fault);
+    std::string error;
+    try {
+      auto reader = buoyspec::plot::open_netcdf(dir / "bad");
+      buoyspec::plot::PolarSpectrum s;
+      while (reader->next(s)) {
+      }
+    } catch (const buoyspec::RunError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind(std::string("bad: the NetCDF reader stopped: ") + c.message, 0), 0u) << error;
+  }
+  // And without a fault, the same file's hour.
+  auto reader = buoyspec::plot::open_netcdf(dir / "bad");
+  buoyspec::plot::PolarSpectrum s;
+  ASSERT_TRUE(reader->next(s));
+  EXPECT_EQ(s.stamp, 19020818);
+  EXPECT_FALSE(reader->next(s));
+}
 
 }  // namespace
 }  // namespace buoyspec::testing::plot
