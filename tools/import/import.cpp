@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +11,8 @@
 #include <set>
 #include <sstream>
 
+#include "fetch/station_fetch.hpp"
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/run_lock.hpp"
 #include "fields/staged_commit.hpp"
@@ -118,21 +122,34 @@ class SourcesOfMonth {
 
 class Importer {
  public:
-  Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
+  Importer(const Options& options, std::ostream& out, std::ostream& err,
+           const fetch::HttpSettings& http)
+      : options_(options),
+        out_(out),
+        err_(err),
+        intake_(options.anemometer_tenths.has_value()),
+        http_(http),
+        files_(options.files) {}
 
   int run() {
     const std::filesystem::path dir(options_.output_dir);
+    std::error_code ec;
+    if (options_.fetching()) {
+      if (!std::filesystem::is_directory(dir, ec))
+        throw RunError(printable(options_.output_dir) + ": no such directory");
+      fetch_files();
+    }
     // What the names alone tell, before any file is opened: a station the
     // archive cannot hold, two stations, a file the importer does not read.
     if (options_.station) intake_.take_station(*options_.station, "--station");
-    check_names(options_.files, intake_);
-    std::error_code ec;
+    check_names(files_, intake_);
     if (!std::filesystem::is_directory(dir, ec))
       throw RunError(printable(options_.output_dir) + ": no such directory");
-    for (const std::string& path : options_.files) read_input(path, intake_);
+    for (const std::string& path : files_) read_input(path, intake_);
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
+    // The station table's position, taken as a NetCDF file's would be.
+    if (fetched_position_) intake_.take_position(*fetched_position_);
 
     StationData data = intake_.builder().finish();
     std::vector<std::string> notes = std::move(data.notes);
@@ -145,6 +162,40 @@ class Importer {
   }
 
  private:
+  // The station's files fetched (or found in the cache): they become the
+  // files of the command line, and their notes come first.
+  void fetch_files() {
+    fetch::FetchSettings settings;
+    const char* env = std::getenv("BUOYSPEC_SOURCE");
+    settings.source = options_.source ? fetch::source_address(*options_.source, "--source")
+                      : env != nullptr && env[0] != '\0'
+                          ? fetch::source_address(env, "BUOYSPEC_SOURCE")
+                          : fetch::kDefaultSource;
+    if (!options_.no_cache) settings.cache = options_.cache ? *options_.cache : fetch::default_cache_dir();
+    settings.http = http_;
+    settings.progress = progress_wanted(2, options_.quiet);
+    fetch::StationRequest request;
+    request.station = *options_.station;
+    if (options_.years) std::tie(request.first_year, request.last_year) = *options_.years;
+    request.realtime = options_.realtime;
+    request.meteorology = options_.anemometer_tenths.has_value();
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    const fetch::StationPlan plan = fetch::plan_station(request, utc.tm_year + 1900, utc.tm_mon + 1);
+    fetch_ = std::make_unique<fetch::StationFetch>(settings);
+    fetch::FetchedStation got = fetch_->run(plan);
+    if (!request.meteorology)
+      got.notes.insert(got.notes.begin(),
+                       "without --anemometer-height the meteorological files (h) are not "
+                       "fetched: the 'B' lines carry no wind");
+    for (const std::string& note : got.notes) err_ << kProgram << ": note: " << note << "\n";
+    files_ = std::move(got.files);
+    if (got.position)
+      fetched_position_ = Position{got.position->latitude, got.position->longitude,
+                                   got.position_source};
+  }
+
   std::string path_in_output_dir(const std::string& name) const {
     return options_.output_dir == "." ? name
                                       : (std::filesystem::path(options_.output_dir) / name).string();
@@ -313,12 +364,21 @@ class Importer {
   std::ostream& out_;
   std::ostream& err_;
   Intake intake_;
+  fetch::HttpSettings http_;
+  std::vector<std::string> files_;  // given, or fetched
+  std::unique_ptr<fetch::StationFetch> fetch_;  // holds the fetched files without a cache
+  std::optional<Position> fetched_position_;
   std::vector<std::string> reports_;
 };
 
 }  // namespace
 
 int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return run_import(args, out, err, fetch::HttpSettings{});
+}
+
+int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const fetch::HttpSettings& http) {
   try {
     Options options = parse_options(args);
     if (options.help) {
@@ -329,7 +389,7 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kProgram << " " << BUOYSPEC_IMPORT_VERSION << "\n";
       return 0;
     }
-    Importer importer(options, out, err);
+    Importer importer(options, out, err, http);
     return importer.run();
   } catch (const UsageError& e) {
     err << cli::usage_error_text(kProgram, e.what());

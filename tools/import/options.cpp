@@ -3,6 +3,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "fetch/station_plan.hpp"
 #include "fields/run_error.hpp"
 #include "ingest/decimal.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 // Heights the tool takes as given: it reads anything else as 5 m.
 constexpr int kLowestHeight = 21;  // tenths of a metre
 constexpr int kHighestHeight = 199;
+constexpr int kFirstYear = 1970;
 
 int parse_height(const std::string& text) {
   std::optional<Decimal> d = parse_decimal(text);
@@ -55,6 +57,26 @@ std::string parse_station(const std::string& text) {
   return text;
 }
 
+// "2019" or "2019-2021".
+std::pair<int, int> parse_years(const std::string& text) {
+  const auto year = [&](std::string_view part) {
+    bool ok = part.size() == 4;
+    for (char c : part) ok = ok && std::isdigit(static_cast<unsigned char>(c));
+    if (!ok)
+      throw UsageError("--years: \"" + printable(text) +
+                       "\" is not a year or a span of years (2019, 2019-2021)");
+    return std::stoi(std::string(part));
+  };
+  const std::size_t dash = text.find('-');
+  const int first = year(std::string_view(text).substr(0, dash));
+  const int last = dash == std::string::npos ? first : year(std::string_view(text).substr(dash + 1));
+  if (first < kFirstYear)
+    throw UsageError("--years: " + printable(text) + " begins before " +
+                     std::to_string(kFirstYear) + ", NDBC's first buoy year");
+  if (last < first) throw UsageError("--years: " + printable(text) + " ends before it begins");
+  return {first, last};
+}
+
 }  // namespace
 
 const cli::Program& program() {
@@ -64,6 +86,7 @@ const cli::Program& program() {
     g.summary = "turn NDBC's station files into archive station files for buoyspec";
     g.synopsis =
         "Usage: buoyspec-import [options] FILE...\n"
+        "       buoyspec-import --station NUMBER --years FIRST[-LAST] [--realtime] [options]\n"
         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
         "per month, named like 41010_19.02 (station, year, month).\n"
         "\n"
@@ -75,7 +98,10 @@ const cli::Program& program() {
         "  realtime    {station}.txt (meteorology), .data_spec, .swdir, .swdir2, .swr1,\n"
         "              .swr2\n"
         "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
-        "The contents tell the kind where they can, so renamed files import too.\n";
+        "The contents tell the kind where they can, so renamed files import too.\n"
+        "\n"
+        "With --years (or --realtime) the station's files are fetched from NDBC's site\n"
+        "(or --source) into the cache first, then imported as if given as FILE...\n";
     g.help_column = 30;
     g.groups.push_back(
         {"Options:\n",
@@ -97,6 +123,32 @@ const cli::Program& program() {
               "Five digits, as for renamed files."},
              {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
          }});
+    g.groups.push_back(
+        {"Fetching a station's files:\n",
+         {
+             {"--years", 0, "FIRST[-LAST]",
+              "fetch the station's yearly files of these years\n"
+              "(2019, 2019-2021) and import them; with --station",
+              "",
+              "The five spectral kinds (w, d, i, j, k) and, with --anemometer-height, the "
+              "meteorological file (h), from data/historical/ of the source; for this year and "
+              "the last, the monthly files where no yearly file is published yet. A kind or "
+              "year not found is a note; nothing found at all is an error."},
+             {"--realtime", 0, "", "fetch the station's realtime files too (the last\n45 days)",
+              "", "From data/realtime2/ of the source; fetched again when older than an hour."},
+             {"--source", 0, "URL",
+              "where to fetch from (default: $BUOYSPEC_SOURCE, else\nhttps://www.ndbc.noaa.gov/)",
+              "", "An http:// or https:// address laid out as NDBC's site."},
+             {"--cache", 0, "DIR",
+              "keep the fetched files in DIR (default:\n$XDG_CACHE_HOME/buoyspec or "
+              "~/.cache/buoyspec)",
+              "",
+              "A file is kept only when complete (the announced length, a gzip stream that "
+              "checks to its end) and is never fetched again, except realtime files and the "
+              "station table older than an hour."},
+             {"--no-cache", 0, "", "fetch everything again and keep nothing", "", ""},
+             {"--quiet", 'q', "", "no progress of the fetching on the terminal", "", ""},
+         }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
         "archive cannot take, 2 a bad command line.\n";
@@ -109,6 +161,9 @@ const cli::Program& program() {
          "anemometer's height"},
         {"buoyspec-import 42098w2015.nc",
          "NDBC's spectral NetCDF file, and the station file 42098.station with its position"},
+        {"buoyspec-import --station 41010 --years 2019 --anemometer-height 4.1",
+         "fetches station 41010's files of 2019 from NDBC (or the cache), and imports them with "
+         "the station's position from NDBC's station table"},
     };
     return g;
   }();
@@ -140,8 +195,36 @@ Options parse_options(const std::vector<std::string>& args) {
     options.longitude = p->longitude_deg;
     options.position_flag = "--lat/--lon";
   }
-  if (const std::string* station = a.value("--station")) options.station = parse_station(*station);
+  if (const std::string* years = a.value("--years")) options.years = parse_years(*years);
+  options.realtime = a.has("--realtime");
+  if (const std::string* source = a.value("--source")) options.source = *source;
+  if (const std::string* cache = a.value("--cache")) {
+    if (cache->empty()) throw UsageError("--cache: the folder name is empty");
+    options.cache = *cache;
+  }
+  options.no_cache = a.has("--no-cache");
+  options.quiet = a.has("--quiet");
+  if (options.cache && options.no_cache)
+    throw UsageError("--cache and --no-cache contradict each other: give one of them");
+  if (!options.fetching())
+    for (const char* flag : {"--source", "--cache", "--no-cache"})
+      if (a.has(flag))
+        throw UsageError(std::string(flag) + " is for fetching: give it with --years or --realtime");
+  if (const std::string* station = a.value("--station")) {
+    // Checked before it becomes part of an address or a file name.
+    if (options.fetching() && !fetch::valid_station_id(*station))
+      throw UsageError("--station: \"" + printable(*station) +
+                       "\" is not a station id: letters and digits only");
+    options.station = parse_station(*station);
+  }
   options.files = a.operands();
+  if (options.fetching()) {
+    if (!options.station)
+      throw UsageError("--years and --realtime fetch a station's files: give it with --station");
+    if (!options.files.empty())
+      throw UsageError("--years and --realtime fetch the station's files: give no FILE with them");
+    return options;
+  }
   if (options.files.empty()) throw UsageError("no NDBC files given");
   return options;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line_kit.hpp"
@@ -18,11 +19,20 @@ struct Options {
   std::string position_flag;                  // which of them gave it, for notes
   std::optional<std::string> station;        // --station
   std::vector<std::string> files;
+  // Fetching the station's files: --years FIRST[-LAST], --realtime.
+  std::optional<std::pair<int, int>> years;
+  bool realtime = false;
+  std::optional<std::string> source;  // --source, as given
+  std::optional<std::string> cache;   // --cache
+  bool no_cache = false;
+  bool quiet = false;
+  bool fetching() const { return years.has_value() || realtime; }
 };
 
 // Parses the arguments after the program name. Throws UsageError for an
-// unknown option, an option without its value, a bad value or no FILE. With
-// --help or --version nothing else is required. (Whether the anemometer
+// unknown option, an option without its value, a bad value, no FILE (and
+// no --years or --realtime) or a FILE beside them. With --help or
+// --version nothing else is required. (Whether the anemometer
 // height is needed depends on the files: see import.cpp.)
 Options parse_options(const std::vector<std::string>& args);
 

@@ -1,0 +1,79 @@
+// A station's plan (station_plan.hpp) fetched into the cache, or into a
+// temporary folder of the run: the files the importer then reads, the notes
+// of what was not there, and the station's position from NDBC's table.
+//
+// The cache holds a file once it is complete: fetched under a hidden
+// temporary name beside it (fields/staged_file.hpp), checked (the announced
+// length, a gzip stream to its end) and renamed into place. A complete file
+// is never fetched again, except a realtime one (and the station table)
+// older than an hour. What was not found is asked for again on the next
+// run. Its layout: CACHE/{source}/{station}/{name} and
+// CACHE/{source}/station_table.txt, {source} being the base address with
+// every character but letters, digits, '.' and '-' as '_'
+// ("https_www.ndbc.noaa.gov").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fetch/http_client.hpp"
+#include "fetch/station_plan.hpp"
+
+namespace buoyspec::fetch {
+
+// NDBC's public site.
+inline constexpr const char* kDefaultSource = "https://www.ndbc.noaa.gov/";
+
+// The base address as given, with a '/' at its end. Throws UsageError for
+// anything but an http:// or https:// address of printable characters
+// without blanks.
+std::string source_address(const std::string& text, const std::string& flag);
+
+// $XDG_CACHE_HOME/buoyspec, or ~/.cache/buoyspec; throws RunError when
+// neither HOME nor an absolute XDG_CACHE_HOME is set.
+std::string default_cache_dir();
+
+// The folder of a base address in the cache ("https_www.ndbc.noaa.gov").
+std::string source_folder(const std::string& source);
+
+struct FetchSettings {
+  std::string source = kDefaultSource;  // as source_address gives it
+  std::optional<std::string> cache;     // nothing: --no-cache
+  HttpSettings http;
+  bool progress = false;  // files and bytes on standard error
+};
+
+struct FetchedStation {
+  std::vector<std::string> files;  // paths, in the plan's order
+  std::vector<std::string> notes;
+  std::optional<TablePosition> position;
+  std::string position_source = "station_table.txt";
+};
+
+class StationFetch {
+ public:
+  explicit StationFetch(FetchSettings settings);
+  // Removes the run's temporary folder (without a cache).
+  ~StationFetch();
+  StationFetch(const StationFetch&) = delete;
+  StationFetch& operator=(const StationFetch&) = delete;
+
+  // Fetches what the plan names. Throws RunError when nothing at all is
+  // found (naming where it looked) and when a fetch fails.
+  FetchedStation run(const StationPlan& plan);
+
+  int requests() const { return client_.requests(); }
+
+ private:
+  // The file's path when it is there (fetched now or cached), else nothing.
+  std::optional<std::string> obtain(const PlannedFile& file, const std::string& dir, int number,
+                                    int count);
+
+  FetchSettings settings_;
+  HttpClient client_;
+  std::string root_;  // the cache's folder of the source, or the temporary folder
+  bool temporary_ = false;
+};
+
+}  // namespace buoyspec::fetch
