@@ -8,6 +8,7 @@ at every request:
   503:N          503 the first N times, then the file
   cut:N          the first time, the announced length but only N bytes,
                  then the connection closed; afterwards the file
+  cutalways:N    the same every time
   redirect:URL   302 to URL
   big:N          N bytes of zeros with their length announced
   bigstream:N    N bytes of zeros, no length announced
@@ -84,11 +85,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(404, b"not here\n")
         with open(local, "rb") as f:
             body = f.read()
-        if rule.startswith("cut:") and seen == 1:
+        if (rule.startswith("cut:") and seen == 1) or rule.startswith("cutalways:"):
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(body[: int(rule[4:])])
+            self.wfile.write(body[: int(rule.split(":")[1])])
             self.wfile.flush()
             self.close_connection = True
             return
