@@ -119,7 +119,8 @@ const cli::Program& program() {
              cli::lon_option(),
              {"--position", 0, "LAT,LON", "the same in one value (27.59,-82.931)", "",
               "Either form wins over a NetCDF file's position, with a note when they differ."},
-             {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
+             {"--station", 0, "NUMBER",
+              "the station, where no file name tells it, or the\none --years fetches", "",
               "Five digits, as for renamed files."},
              {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
          }});
@@ -137,7 +138,7 @@ const cli::Program& program() {
              {"--realtime", 0, "", "fetch the station's realtime files too (the last\n45 days)",
               "", "From data/realtime2/ of the source; fetched again when older than an hour."},
              {"--source", 0, "URL",
-              "where to fetch from (default: $BUOYSPEC_SOURCE, else\nhttps://www.ndbc.noaa.gov/)",
+              "where to fetch from (default: $BUOYSPEC_SOURCE,\nelse https://www.ndbc.noaa.gov/)",
               "", "An http:// or https:// address laid out as NDBC's site."},
              {"--cache", 0, "DIR",
               "keep the fetched files in DIR (default:\n$XDG_CACHE_HOME/buoyspec or "
