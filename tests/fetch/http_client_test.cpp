@@ -26,15 +26,6 @@ using testing::Scratch;
 
 constexpr const char* kPath = "data/historical/swden/41010w2019.txt.gz";
 
-HttpSettings quick() {
-  HttpSettings s;
-  s.attempts = 3;
-  s.first_backoff = std::chrono::milliseconds(1);
-  s.pause = std::chrono::milliseconds(1);
-  s.connect_timeout_s = 5;
-  return s;
-}
-
 struct Got {
   FetchStatus status = FetchStatus::NotFound;
   std::string bytes;
@@ -89,7 +80,7 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, FetchesAWholeFileWithOneRequest) {
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   const Got got = fetch_into(client, url(), dir_, true);
   EXPECT_EQ(got.status, FetchStatus::Complete);
   EXPECT_EQ(got.bytes, sample_);
@@ -98,7 +89,7 @@ TEST_F(HttpClientTest, FetchesAWholeFileWithOneRequest) {
 
 TEST_F(HttpClientTest, NotFoundLeavesTheFileEmpty) {
   server_.rule(kPath, "404");
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   const Got got = fetch_into(client, url(), dir_);
   EXPECT_EQ(got.status, FetchStatus::NotFound);
   EXPECT_EQ(got.bytes, "");
@@ -107,7 +98,7 @@ TEST_F(HttpClientTest, NotFoundLeavesTheFileEmpty) {
 
 TEST_F(HttpClientTest, ServerErrorsAreRetriedThenGivenUpNamingTheAddress) {
   server_.rule(kPath, "503:2");
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   EXPECT_EQ(fetch_into(client, url(), dir_).bytes, sample_);
   EXPECT_EQ(server_.requests().size(), 3u);
 
@@ -123,16 +114,32 @@ TEST_F(HttpClientTest, ServerErrorsAreRetriedThenGivenUpNamingTheAddress) {
 
 TEST_F(HttpClientTest, ATransferCutShortIsResumedFromWhereItStopped) {
   server_.rule(kPath, "cut:1000");
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   const Got got = fetch_into(client, url(), dir_, true);
   EXPECT_EQ(got.bytes, sample_);
   const std::string p = "GET /" + std::string(kPath);
   EXPECT_EQ(server_.requests(), (std::vector<std::string>{p + " -", p + " bytes=1000-"}));
 }
 
+TEST_F(HttpClientTest, AStalledTransferIsCutAndResumed) {
+  server_.rule(kPath, "stall:1500");
+  HttpSettings s = testing::quick_fetching();
+  // libcurl's speed is the mean of the last few seconds: the 1500 bytes
+  // that came at once keep it above a few bytes a second for a while.
+  s.stall_seconds = 1;
+  s.stall_bytes_per_s = 1000;
+  HttpClient client(s);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch_into(client, url(), dir_, true).bytes, sample_);
+  // Cut well before the server would have closed the connection.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(8000));
+  const std::string p = "GET /" + std::string(kPath);
+  EXPECT_EQ(server_.requests(), (std::vector<std::string>{p + " -", p + " bytes=1500-"}));
+}
+
 TEST_F(HttpClientTest, ATransferCutShortEveryTimeIsAnError) {
   server_.rule(kPath, "cutalways:1000");
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   const std::string message = failure_of(client, url(), dir_);
   EXPECT_NE(message.find(url() + ": "), std::string::npos) << message;
   EXPECT_NE(message.find("(3 attempts)"), std::string::npos) << message;
@@ -142,7 +149,7 @@ TEST_F(HttpClientTest, ATransferCutShortEveryTimeIsAnError) {
 TEST_F(HttpClientTest, ABodyThatDoesNotCheckIsFetchedAgainAndNeverComplete) {
   // The announced length, but a gzip stream that stops half way.
   server_.put(kPath, sample_.substr(0, sample_.size() / 2));
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   const std::string path = (dir_ / "got").string();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   try {
@@ -162,7 +169,7 @@ TEST_F(HttpClientTest, ABodyThatDoesNotCheckIsFetchedAgainAndNeverComplete) {
 TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirScheme) {
   const std::string moved = "data/moved/41010w2019.txt.gz";
   server_.rule(moved, "redirect:" + url());
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   EXPECT_EQ(fetch_into(client, url(moved), dir_).bytes, sample_);
   EXPECT_EQ(server_.requests().size(), 2u);
 
@@ -186,7 +193,7 @@ TEST_F(HttpClientTest, AnOversizedBodyIsStoppedAtTheLimit) {
     SCOPED_TRACE(how);
     const std::string path = std::string("data/big/") + how;
     server_.rule(path, how);
-    HttpSettings s = quick();
+    HttpSettings s = testing::quick_fetching();
     s.max_bytes = 100000;
     HttpClient client(s);
     const std::string message = failure_of(client, url(path), dir_);
@@ -199,7 +206,7 @@ TEST_F(HttpClientTest, AnOversizedBodyIsStoppedAtTheLimit) {
 }
 
 TEST_F(HttpClientTest, RequestsWaitTheirPause) {
-  HttpSettings s = quick();
+  HttpSettings s = testing::quick_fetching();
   s.pause = std::chrono::milliseconds(300);
   HttpClient client(s);
   fetch_into(client, url(), dir_);
@@ -219,7 +226,7 @@ TEST(HttpClient, ARefusedConnectionIsRetriedThenNamed) {
   ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x.txt";
   ::close(s);
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   Scratch dir;
   const std::string message = failure_of(client, url, dir);
   EXPECT_TRUE(message.starts_with(url + ": ")) << message;
@@ -227,7 +234,7 @@ TEST(HttpClient, ARefusedConnectionIsRetriedThenNamed) {
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAreFetched) {
-  HttpClient client(quick());
+  HttpClient client(testing::quick_fetching());
   Scratch dir;
   for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "127.0.0.1/x"}) {
     const std::string message = failure_of(client, url, dir);

@@ -163,23 +163,10 @@ TEST(Cache, DefaultFolder) {
   }
 }
 
-std::string gzip_of(const std::string& text) {
-  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 TEST(GzipCheck, WholeStreamsOnly) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "2019 02 06 " + std::to_string(i * 7919 % 10007) + "\n";
+  using testing::gzip_of;
   const std::string whole = gzip_of(text);
   std::string changed = whole;
   changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x55);

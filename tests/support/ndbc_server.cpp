@@ -24,6 +24,8 @@ std::string sample(const std::string& name) {
   return file_bytes(std::string(BUOYSPEC_SOURCE_DIR) + "/tests/tools/import/data/" + name);
 }
 
+}  // namespace
+
 std::string gzip_of(const std::string& text) {
   z_stream z{};
   if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -38,8 +40,6 @@ std::string gzip_of(const std::string& text) {
   deflateEnd(&z);
   return out;
 }
-
-}  // namespace
 
 NdbcServer::NdbcServer() {
   int pipe_fds[2];

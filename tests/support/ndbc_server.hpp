@@ -7,9 +7,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "fetch/http_client.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::testing {
@@ -26,7 +28,8 @@ class NdbcServer {
   // A file served at `path` ("data/historical/swden/41010w2019.txt.gz").
   void put(const std::string& path, const std::string& bytes) const;
   // How `path` is answered: "404", "503:N", "cut:N", "cutalways:N",
-  // "redirect:URL", "big:N", "bigstream:N" (ndbc_server.py).
+  // "stall:N", "redirect:URL", "big:N", "bigstream:N" (ndbc_server.py);
+  // any other word serves the file.
   void rule(const std::string& path, const std::string& how) const;
   // The requests so far, one "GET /path RANGE" each ("-" without a range).
   std::vector<std::string> requests() const;
@@ -37,6 +40,20 @@ class NdbcServer {
   pid_t pid_ = -1;
   std::string base_;
 };
+
+// The client's settings with the waits of a test: three attempts, a
+// millisecond's backoff and pause.
+inline fetch::HttpSettings quick_fetching() {
+  fetch::HttpSettings s;
+  s.attempts = 3;
+  s.first_backoff = std::chrono::milliseconds(1);
+  s.pause = std::chrono::milliseconds(1);
+  s.connect_timeout_s = 5;
+  return s;
+}
+
+// `text` as one gzip stream.
+std::string gzip_of(const std::string& text);
 
 // The site of station 41010 from the samples of tests/tools/import/data:
 // the five spectral files of 2019 (w, d, i, j, k) under NDBC's yearly

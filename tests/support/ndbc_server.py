@@ -9,6 +9,8 @@ at every request:
   cut:N          the first time, the announced length but only N bytes,
                  then the connection closed; afterwards the file
   cutalways:N    the same every time
+  stall:N        the first time, the announced length, N bytes, then
+                 nothing for 10 seconds; afterwards the file
   redirect:URL   302 to URL
   big:N          N bytes of zeros with their length announced
   bigstream:N    N bytes of zeros, no length announced
@@ -21,6 +23,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 
 root, log_path, rules_path = sys.argv[1:4]
 lock = threading.Lock()
@@ -92,6 +95,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body[: int(rule.split(":")[1])])
             self.wfile.flush()
             self.close_connection = True
+            return
+        if rule.startswith("stall:") and seen == 1:
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[: int(rule[6:])])
+            self.wfile.flush()
+            time.sleep(10)
             return
         start = 0
         if rng.startswith("bytes=") and rng.endswith("-"):

@@ -24,15 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using buoyspec::testing::NdbcServer;
 
-fetch::HttpSettings quick() {
-  fetch::HttpSettings s;
-  s.attempts = 3;
-  s.first_backoff = std::chrono::milliseconds(1);
-  s.pause = std::chrono::milliseconds(1);
-  s.connect_timeout_s = 5;
-  return s;
-}
-
 struct Outcome {
   int status = -1;
   std::string out, err;
@@ -41,7 +32,7 @@ struct Outcome {
 Outcome import_in_process(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome r;
-  r.status = import::run_import(args, out, err, quick());
+  r.status = import::run_import(args, out, err, buoyspec::testing::quick_fetching());
   r.out = out.str();
   r.err = err.str();
   return r;
