@@ -117,6 +117,25 @@ std::string source_folder(const std::string& source) {
   return folder;
 }
 
+FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http) {
+  FetchSettings settings;
+  const char* env = std::getenv("BUOYSPEC_SOURCE");
+  settings.source = flags.source ? source_address(*flags.source, "--source")
+                    : env != nullptr && env[0] != '\0' ? source_address(env, "BUOYSPEC_SOURCE")
+                                                       : kDefaultSource;
+  if (!flags.no_cache) settings.cache = flags.cache ? *flags.cache : default_cache_dir();
+  settings.http = http;
+  settings.progress = progress_wanted(2, flags.quiet);
+  return settings;
+}
+
+std::pair<int, int> utc_year_month() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  return {utc.tm_year + 1900, utc.tm_mon + 1};
+}
+
 StationFetch::StationFetch(FetchSettings settings)
     : settings_(std::move(settings)), client_(settings_.http) {
   if (settings_.cache) {

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fetch/http_client.hpp"
@@ -50,6 +51,25 @@ struct FetchedStation {
   std::optional<TablePosition> position;
   std::string position_source = "station_table.txt";
 };
+
+// What a command line says of the fetching: --source, --cache,
+// --no-cache, -q.
+struct FetchFlags {
+  std::optional<std::string> source;
+  std::optional<std::string> cache;
+  bool no_cache = false;
+  bool quiet = false;
+};
+
+// The settings of the flags: the source from --source, else
+// $BUOYSPEC_SOURCE, else NDBC's site; the cache from --cache, else the
+// default folder, none with --no-cache; progress on a terminal unless
+// quiet. Throws UsageError for a bad source, RunError without a cache
+// folder.
+FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http);
+
+// Today's year and month (UTC), for the plan.
+std::pair<int, int> utc_year_month();
 
 class StationFetch {
  public:

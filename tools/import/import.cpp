@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +10,6 @@
 #include <sstream>
 
 #include "fetch/station_fetch.hpp"
-#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/run_lock.hpp"
 #include "fields/staged_commit.hpp"
@@ -165,24 +162,14 @@ class Importer {
   // The station's files fetched (or found in the cache): they become the
   // files of the command line, and their notes come first.
   void fetch_files() {
-    fetch::FetchSettings settings;
-    const char* env = std::getenv("BUOYSPEC_SOURCE");
-    settings.source = options_.source ? fetch::source_address(*options_.source, "--source")
-                      : env != nullptr && env[0] != '\0'
-                          ? fetch::source_address(env, "BUOYSPEC_SOURCE")
-                          : fetch::kDefaultSource;
-    if (!options_.no_cache) settings.cache = options_.cache ? *options_.cache : fetch::default_cache_dir();
-    settings.http = http_;
-    settings.progress = progress_wanted(2, options_.quiet);
+    const fetch::FetchSettings settings = fetch::settings_of(options_.fetching_flags, http_);
     fetch::StationRequest request;
     request.station = *options_.station;
     if (options_.years) std::tie(request.first_year, request.last_year) = *options_.years;
     request.realtime = options_.realtime;
     request.meteorology = options_.anemometer_tenths.has_value();
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    const fetch::StationPlan plan = fetch::plan_station(request, utc.tm_year + 1900, utc.tm_mon + 1);
+    const auto [year, month] = fetch::utc_year_month();
+    const fetch::StationPlan plan = fetch::plan_station(request, year, month);
     fetch_ = std::make_unique<fetch::StationFetch>(settings);
     fetch::FetchedStation got = fetch_->run(plan);
     if (!request.meteorology)

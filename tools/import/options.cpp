@@ -198,14 +198,15 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (const std::string* years = a.value("--years")) options.years = parse_years(*years);
   options.realtime = a.has("--realtime");
-  if (const std::string* source = a.value("--source")) options.source = *source;
+  fetch::FetchFlags& f = options.fetching_flags;
+  if (const std::string* source = a.value("--source")) f.source = *source;
   if (const std::string* cache = a.value("--cache")) {
     if (cache->empty()) throw UsageError("--cache: the folder name is empty");
-    options.cache = *cache;
+    f.cache = *cache;
   }
-  options.no_cache = a.has("--no-cache");
-  options.quiet = a.has("--quiet");
-  if (options.cache && options.no_cache)
+  f.no_cache = a.has("--no-cache");
+  f.quiet = a.has("--quiet");
+  if (f.cache && f.no_cache)
     throw UsageError("--cache and --no-cache contradict each other: give one of them");
   if (!options.fetching())
     for (const char* flag : {"--source", "--cache", "--no-cache"})

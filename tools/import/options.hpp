@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line_kit.hpp"
+#include "fetch/station_fetch.hpp"
 
 namespace buoyspec::import {
 
@@ -22,10 +23,7 @@ struct Options {
   // Fetching the station's files: --years FIRST[-LAST], --realtime.
   std::optional<std::pair<int, int>> years;
   bool realtime = false;
-  std::optional<std::string> source;  // --source, as given
-  std::optional<std::string> cache;   // --cache
-  bool no_cache = false;
-  bool quiet = false;
+  fetch::FetchFlags fetching_flags;  // --source, --cache, --no-cache, -q
   bool fetching() const { return years.has_value() || realtime; }
 };
 
