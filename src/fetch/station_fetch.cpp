@@ -191,9 +191,11 @@ FetchedStation StationFetch::run(const StationPlan& plan) {
   FetchedStation got;
   const std::string station_dir = (fs::path(root_) / plan.station).string();
   // Temporaries of fetches that were killed.
-  std::error_code ec;
-  if (fs::is_directory(station_dir, ec))
-    remove_stale_temporaries(station_dir, [](std::string_view) { return true; });
+  for (const std::string& dir : {root_, station_dir}) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+      remove_stale_temporaries(dir, [](std::string_view) { return true; });
+  }
   const int count = static_cast<int>(plan.items.size());
   int number = 0;
   for (const PlanItem& item : plan.items) {

@@ -3,6 +3,8 @@
 // there is a note; the cache serves a second run; faults are retried or
 // refused; nothing reaches beyond the machine.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -237,6 +239,25 @@ TEST_F(FetchImport, ATransferCutShortIsNeverUsedAndIsFetchedAgain) {
   EXPECT_EQ(server_.requests(),
             (std::vector<std::string>{"GET /" + path + " -", "GET /data/historical/swr2/41010k2019.txt.gz -",
                                       "GET /data/stations/station_table.txt -"}));
+  expect_as_direct(r, {"41010w2019.txt.gz", "41010d2019.txt.gz", "41010i2019.txt.gz",
+                       "41010j2019.txt.gz", "41010k2019.txt.gz"},
+                   {});
+}
+
+TEST_F(FetchImport, AKilledFetchsHiddenFileIsRemovedAndNeverRead) {
+  // The hidden file of a process that has ended, as a kill -9 leaves it.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  fs::create_directories(cached(""));
+  const fs::path hidden =
+      cached(".41010w2019.txt.gz.tmp-" + std::to_string(child) + "-0badcafe");
+  std::ofstream(hidden, std::ios::binary) << "half a file";
+  const Outcome r = import_in_process(fetch_args({"--years", "2019"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(hidden));
+  EXPECT_EQ(server_.requests().front(), "GET /data/historical/swden/41010w2019.txt.gz -");
   expect_as_direct(r, {"41010w2019.txt.gz", "41010d2019.txt.gz", "41010i2019.txt.gz",
                        "41010j2019.txt.gz", "41010k2019.txt.gz"},
                    {});
