@@ -13,7 +13,6 @@ namespace {
 // Heights the tool takes as given: it reads anything else as 5 m.
 constexpr int kLowestHeight = 21;  // tenths of a metre
 constexpr int kHighestHeight = 199;
-constexpr int kFirstYear = 1970;
 
 int parse_height(const std::string& text) {
   std::optional<Decimal> d = parse_decimal(text);
@@ -55,26 +54,6 @@ std::string parse_station(const std::string& text) {
     throw UsageError("--station: \"" + printable(text) +
                      "\" is not a station number of five digits");
   return text;
-}
-
-// "2019" or "2019-2021".
-std::pair<int, int> parse_years(const std::string& text) {
-  const auto year = [&](std::string_view part) {
-    bool ok = part.size() == 4;
-    for (char c : part) ok = ok && std::isdigit(static_cast<unsigned char>(c));
-    if (!ok)
-      throw UsageError("--years: \"" + printable(text) +
-                       "\" is not a year or a span of years (2019, 2019-2021)");
-    return std::stoi(std::string(part));
-  };
-  const std::size_t dash = text.find('-');
-  const int first = year(std::string_view(text).substr(0, dash));
-  const int last = dash == std::string::npos ? first : year(std::string_view(text).substr(dash + 1));
-  if (first < kFirstYear)
-    throw UsageError("--years: " + printable(text) + " begins before " +
-                     std::to_string(kFirstYear) + ", NDBC's first buoy year");
-  if (last < first) throw UsageError("--years: " + printable(text) + " ends before it begins");
-  return {first, last};
 }
 
 }  // namespace
@@ -124,32 +103,10 @@ const cli::Program& program() {
               "Five digits, as for renamed files."},
              {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
          }});
-    g.groups.push_back(
-        {"Fetching a station's files:\n",
-         {
-             {"--years", 0, "FIRST[-LAST]",
-              "fetch the station's yearly files of these years\n"
-              "(2019, 2019-2021) and import them; with --station",
-              "",
-              "The five spectral kinds (w, d, i, j, k) and, with --anemometer-height, the "
-              "meteorological file (h), from data/historical/ of the source; for this year and "
-              "the last, the monthly files where no yearly file is published yet. A kind or "
-              "year not found is a note; nothing found at all is an error."},
-             {"--realtime", 0, "", "fetch the station's realtime files too (the last\n45 days)",
-              "", "From data/realtime2/ of the source; fetched again when older than an hour."},
-             {"--source", 0, "URL",
-              "where to fetch from (default: $BUOYSPEC_SOURCE,\nelse https://www.ndbc.noaa.gov/)",
-              "", "An http:// or https:// address laid out as NDBC's site."},
-             {"--cache", 0, "DIR",
-              "keep the fetched files in DIR (default:\n$XDG_CACHE_HOME/buoyspec or "
-              "~/.cache/buoyspec)",
-              "",
-              "A file is kept only when complete (the announced length, a gzip stream that "
-              "checks to its end) and is never fetched again, except realtime files and the "
-              "station table older than an hour."},
-             {"--no-cache", 0, "", "fetch everything again and keep nothing", "", ""},
-             {"--quiet", 'q', "", "no progress of the fetching on the terminal", "", ""},
-         }});
+    cli::OptionGroup fetching{"Fetching a station's files:\n", cli::fetching_options("import them")};
+    fetching.options.push_back(
+        {"--quiet", 'q', "", "no progress of the fetching on the terminal", "", ""});
+    g.groups.push_back(std::move(fetching));
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
         "archive cannot take, 2 a bad command line.\n";
@@ -196,22 +153,10 @@ Options parse_options(const std::vector<std::string>& args) {
     options.longitude = p->longitude_deg;
     options.position_flag = "--lat/--lon";
   }
-  if (const std::string* years = a.value("--years")) options.years = parse_years(*years);
-  options.realtime = a.has("--realtime");
-  fetch::FetchFlags& f = options.fetching_flags;
-  if (const std::string* source = a.value("--source")) f.source = *source;
-  if (const std::string* cache = a.value("--cache")) {
-    if (cache->empty()) throw UsageError("--cache: the folder name is empty");
-    f.cache = *cache;
-  }
-  f.no_cache = a.has("--no-cache");
-  f.quiet = a.has("--quiet");
-  if (f.cache && f.no_cache)
-    throw UsageError("--cache and --no-cache contradict each other: give one of them");
-  if (!options.fetching())
-    for (const char* flag : {"--source", "--cache", "--no-cache"})
-      if (a.has(flag))
-        throw UsageError(std::string(flag) + " is for fetching: give it with --years or --realtime");
+  const cli::FetchingFlags fetching = cli::fetching_value(a);
+  options.years = fetching.years;
+  options.realtime = fetching.realtime;
+  options.fetching_flags = {fetching.source, fetching.cache, fetching.no_cache, a.has("--quiet")};
   if (const std::string* station = a.value("--station")) {
     // Checked before it becomes part of an address or a file name.
     if (options.fetching() && !fetch::valid_station_id(*station))
