@@ -196,6 +196,37 @@ TEST_F(FetchImport, WhatIsNotThereIsANote) {
                    {});
 }
 
+TEST_F(FetchImport, AYearNotYetPublishedWholeComesInMonthlyFiles) {
+  // This year's January in NDBC's monthly folders (the sample's rows).
+  const auto [year, month] = fetch::utc_year_month();
+  const std::string y = std::to_string(year);
+  const std::pair<const char*, char> kinds[] = {
+      {"swden", 'w'}, {"swdir", 'd'}, {"swdir2", 'i'}, {"swr1", 'j'}, {"swr2", 'k'}};
+  std::vector<std::string> names;
+  for (const auto& [folder, letter] : kinds) {
+    const std::string name = std::string("41010") + letter + y + "01.txt.gz";
+    server_.put(std::string("data/") + folder + "/Jan/410101" + y + ".txt.gz",
+                buoyspec::testing::served_sample(std::string("41010") + letter + "2019.txt.gz"));
+    names.push_back(name);
+  }
+  const Outcome r = import_in_process(fetch_args({"--years", y}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Per kind: the yearly file, then every month so far.
+  EXPECT_EQ(server_.requests().size(), 5u * (1 + month) + 1);
+  EXPECT_EQ(server_.requests()[1], "GET /data/swden/Jan/410101" + y + ".txt.gz -");
+  // The files the direct import reads, under the names they are kept by.
+  fs::create_directories(dir_ / "direct");
+  for (std::size_t k = 0; k < names.size(); ++k)
+    fs::copy_file(cached(names[k]), dir_ / "direct" / names[k]);
+  std::vector<std::string> args = {"-o", (dir_ / "direct" / "out").string()};
+  fs::create_directories(dir_ / "direct" / "out");
+  for (const std::string& name : names) args.push_back((dir_ / "direct" / name).string());
+  const Outcome d = import_in_process(args);
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(archives_in(dir_ / "out"), archives_in(dir_ / "direct" / "out"));
+  EXPECT_FALSE(archives_in(dir_ / "out").empty());
+}
+
 TEST_F(FetchImport, NothingFoundIsAnErrorSayingWhereItLooked) {
   const Outcome r = import_in_process(
       {"--station", "41011", "--years", "2019", "--realtime", "--source", server_.base(),
