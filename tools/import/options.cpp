@@ -108,8 +108,8 @@ const cli::Program& program() {
         {"--quiet", 'q', "", "no progress of the fetching on the terminal", "", ""});
     g.groups.push_back(std::move(fetching));
     g.epilogue =
-        "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
-        "archive cannot take, 2 a bad command line.\n";
+        "Exit status: 0 done, 1 a file could not be fetched, read or written or holds\n"
+        "data the archive cannot take, 2 a bad command line.\n";
     g.examples = {
         {"buoyspec-import 41010?2019.txt.gz",
          "a year of station 41010's five spectral files (w, d, i, j, k) into the monthly "
