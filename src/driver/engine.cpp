@@ -15,8 +15,9 @@ namespace {
 class Engine {
  public:
   Engine(const Window& window, Estimator estimator, OutputSet& outputs, TextSink& console,
-         RunDiagnostics& diagnostics)
+         RunDiagnostics& diagnostics, HourProgress* progress)
       : estimator_(estimator),
+        progress_(progress),
         outputs_(outputs),
         console_(console),
         seen_(diagnostics),
@@ -24,7 +25,7 @@ class Engine {
         with_distributions_(outputs.needs_distributions() || estimator != Estimator::ClosedForm),
         spectra_(with_distributions_ ? std::make_unique<SetSpectra>() : nullptr) {}
 
-  RunSummary run(LineSource& archive) {
+  RunSummary run(LineInput& archive) {
     RunSummary summary;
     std::string_view line;
     for (std::int32_t irec = 1; irec <= kMaxArchiveLines; ++irec) {
@@ -45,8 +46,11 @@ class Engine {
   // False when the run ends with this line.
   bool handle(const EnvelopeRecord& line, const TextOrigin& origin) {
     switch (line.type) {
-      case 'A':
-        return follow(assembler_.on_a_line(decoder_.a_tail(line.tail, origin)));
+      case 'A': {
+        const ARecord a = decoder_.a_tail(line.tail, origin);
+        if (progress_ != nullptr) progress_->reached(a.stamp);
+        return follow(assembler_.on_a_line(a));
+      }
       case 'B': {
         const MetRecord met = decoder_.b_tail(line.tail, origin);
         if (seen_.met_lines++ == 0) seen_.first_met_stamp = met.stamp;
@@ -161,6 +165,7 @@ class Engine {
   }
 
   const Estimator estimator_;
+  HourProgress* const progress_;
   OutputSet& outputs_;
   TextSink& console_;
   RunDiagnostics& seen_;
@@ -179,9 +184,10 @@ class Engine {
 
 }  // namespace
 
-RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
-                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics) {
-  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics);
+RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
+                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
+                      HourProgress* progress) {
+  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics, progress);
   return engine->run(archive);
 }
 

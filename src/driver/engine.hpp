@@ -49,6 +49,14 @@ struct RunDiagnostics {
   FallbackCounts fallbacks;
 };
 
+// Told the stamp of every hour the engine reaches (its 'A' lines), for the
+// progress of a long run.
+class HourProgress {
+ public:
+  virtual ~HourProgress() = default;
+  virtual void reached(std::int32_t stamp) = 0;
+};
+
 // The loop handles at most this many lines.
 inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 
@@ -57,7 +65,8 @@ inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 // field throws RunError.
 // `estimator` gives each band's directional distribution; with ClosedForm
 // only the outputs that use the distributions pay for them.
-RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
-                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics);
+RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
+                      OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
+                      HourProgress* progress = nullptr);
 
 }  // namespace buoyspec

@@ -54,6 +54,13 @@ struct Settings {
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
+  // The flag that named the files on the command line ("-o" or
+  // "--output-dir"; empty in the dialogue and for names made without
+  // either), and the formats --export named after them: messages name the
+  // files by their role and flag.
+  std::string names_flag;
+  std::vector<const ExportFormat*> listed_exports;
+  bool from_command_line = false;
 
   BoundarySettings boundary() const;
   ExportSettings exports() const;

@@ -117,7 +117,7 @@ std::string source_folder(const std::string& source) {
   return folder;
 }
 
-FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http) {
+FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http, int progress_fd) {
   FetchSettings settings;
   const char* env = std::getenv("BUOYSPEC_SOURCE");
   settings.source = flags.source ? source_address(*flags.source, "--source")
@@ -125,7 +125,8 @@ FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http) {
                                                        : kDefaultSource;
   if (!flags.no_cache) settings.cache = flags.cache ? *flags.cache : default_cache_dir();
   settings.http = http;
-  settings.progress = progress_wanted(2, flags.quiet);
+  settings.progress_fd =
+      progress_fd >= 0 && progress_wanted(progress_fd, flags.quiet) ? progress_fd : -1;
   return settings;
 }
 
@@ -164,7 +165,7 @@ std::optional<std::string> StationFetch::obtain(const PlannedFile& file, const s
   const std::string url = settings_.source + file.path;
   auto staged = std::make_unique<StagedFile>();
   staged->create(target, "cache file " + printable(target));
-  ProgressMeter meter(2, settings_.progress,
+  ProgressMeter meter(settings_.progress_fd, settings_.progress_fd >= 0,
                       file.name + " (" + std::to_string(number) + " of " + std::to_string(count) +
                           ")",
                       "bytes");

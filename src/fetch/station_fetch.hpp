@@ -42,7 +42,7 @@ struct FetchSettings {
   std::string source = kDefaultSource;  // as source_address gives it
   std::optional<std::string> cache;     // nothing: --no-cache
   HttpSettings http;
-  bool progress = false;  // files and bytes on standard error
+  int progress_fd = -1;  // files and bytes shown there; -1: none
 };
 
 struct FetchedStation {
@@ -63,10 +63,10 @@ struct FetchFlags {
 
 // The settings of the flags: the source from --source, else
 // $BUOYSPEC_SOURCE, else NDBC's site; the cache from --cache, else the
-// default folder, none with --no-cache; progress on a terminal unless
-// quiet. Throws UsageError for a bad source, RunError without a cache
-// folder.
-FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http);
+// default folder, none with --no-cache; progress on `progress_fd` when it
+// is a terminal, unless quiet. Throws UsageError for a bad source,
+// RunError without a cache folder.
+FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http, int progress_fd);
 
 // Today's year and month (UTC), for the plan.
 std::pair<int, int> utc_year_month();

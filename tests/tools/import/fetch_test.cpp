@@ -34,7 +34,7 @@ struct Outcome {
 Outcome import_in_process(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   Outcome r;
-  r.status = import::run_import(args, out, err, buoyspec::testing::quick_fetching());
+  r.status = import::run_import(args, out, err, -1, buoyspec::testing::quick_fetching());
   r.out = out.str();
   r.err = err.str();
   return r;
@@ -115,8 +115,10 @@ class FetchImport : public ::testing::Test {
     EXPECT_EQ(lines_without(replaced(fetched.out, out_dir, "OUT"), {"OUT/41010.station:"}),
               lines_without(replaced(d.out, direct_dir, "OUT"), {"OUT/41010.station:"}));
     // The import's notes come after those of the fetching, the same.
-    const std::string tail = replaced(d.err, (dir_ / "direct").string() + "/", "");
-    const std::string err = replaced(fetched.err, cached("").string(), "");
+    const std::string tail =
+        replaced(replaced(d.err, direct_dir, "OUT"), (dir_ / "direct").string() + "/", "");
+    const std::string err =
+        replaced(replaced(fetched.err, out_dir, "OUT"), cached("").string(), "");
     EXPECT_TRUE(err.ends_with(tail)) << err << "\n---\n" << tail;
     // The station file: the direct one, and the station table's position.
     const std::string station = read_text((dir_ / "out" / "41010.station").string());
