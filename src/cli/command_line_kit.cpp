@@ -671,6 +671,22 @@ std::pair<int, int> years_value(std::string_view text) {
 
 }  // namespace
 
+std::string station_value(std::string_view flag, std::string_view text, bool to_fetch) {
+  bool alphanumeric = !text.empty(), digits = text.size() == 5;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    alphanumeric = alphanumeric && (digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    digits = digits && digit;
+  }
+  if (to_fetch && !alphanumeric)
+    throw UsageError(std::string(flag) + ": \"" + printable(text) +
+                     "\" is not a station id: letters and digits only");
+  if (!digits)
+    throw UsageError(std::string(flag) + ": \"" + printable(text) +
+                     "\" is not a station number of five digits");
+  return std::string(text);
+}
+
 FetchingFlags fetching_value(const Arguments& args) {
   FetchingFlags f;
   if (const std::string* years = args.value("--years")) f.years = years_value(*years);

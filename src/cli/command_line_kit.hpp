@@ -191,6 +191,11 @@ struct FetchingFlags {
 // --source, --cache or --no-cache without --years or --realtime.
 FetchingFlags fetching_value(const Arguments& args);
 
+// A --station value: the five digits of the archive's station. One to
+// fetch is first refused when it is not letters and digits only, before it
+// becomes part of an address or a file name. Throws UsageError.
+std::string station_value(std::string_view flag, std::string_view text, bool to_fetch);
+
 // The options of the shared values, for the programs' tables.
 Option jobs_option(std::string help);
 // The rows of the fetching flags; `then` tells what follows the fetching

@@ -130,13 +130,6 @@ FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http, int
   return settings;
 }
 
-std::pair<int, int> utc_year_month() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  return {utc.tm_year + 1900, utc.tm_mon + 1};
-}
-
 StationFetch::StationFetch(FetchSettings settings)
     : settings_(std::move(settings)), client_(settings_.http) {
   if (settings_.cache) {
@@ -190,6 +183,9 @@ std::optional<std::string> StationFetch::obtain(const PlannedFile& file, const s
 
 FetchedStation StationFetch::run(const StationPlan& plan) {
   FetchedStation got;
+  if (!plan.meteorology)
+    got.notes.push_back("without --anemometer-height the meteorological files (h) are not "
+                        "fetched: the 'B' lines carry no wind");
   const std::string station_dir = (fs::path(root_) / plan.station).string();
   // Temporaries of fetches that were killed.
   for (const std::string& dir : {root_, station_dir}) {

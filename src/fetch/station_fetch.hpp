@@ -68,9 +68,6 @@ struct FetchFlags {
 // RunError without a cache folder.
 FetchSettings settings_of(const FetchFlags& flags, const HttpSettings& http, int progress_fd);
 
-// Today's year and month (UTC), for the plan.
-std::pair<int, int> utc_year_month();
-
 class StationFetch {
  public:
   explicit StationFetch(FetchSettings settings);
@@ -80,7 +77,9 @@ class StationFetch {
   StationFetch& operator=(const StationFetch&) = delete;
 
   // Fetches what the plan names. Throws RunError when nothing at all is
-  // found (naming where it looked) and when a fetch fails.
+  // found (naming where it looked) and when a fetch fails. A plan without
+  // the meteorological files (no anemometer height to read them with) is
+  // noted first.
   FetchedStation run(const StationPlan& plan);
 
   int requests() const { return client_.requests(); }

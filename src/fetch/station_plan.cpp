@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 #include "fields/run_error.hpp"
 
@@ -74,6 +75,7 @@ StationPlan plan_station(const StationRequest& request, int year, int month) {
                      "\": a station id is letters and digits only");
   StationPlan plan;
   plan.station = lower(request.station);
+  plan.meteorology = request.meteorology;
   const std::string& s = plan.station;
   for (int y = request.first_year; request.first_year > 0 && y <= request.last_year; ++y) {
     const std::string ys = std::to_string(y);
@@ -107,6 +109,13 @@ StationPlan plan_station(const StationRequest& request, int year, int month) {
     }
   plan.station_table = {"data/stations/station_table.txt", "station_table.txt", true, false};
   return plan;
+}
+
+StationPlan plan_station(const StationRequest& request) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  return plan_station(request, utc.tm_year + 1900, utc.tm_mon + 1);
 }
 
 std::optional<TablePosition> station_position(std::string_view table, std::string_view station) {

@@ -60,6 +60,7 @@ struct StationPlan {
   std::string station;  // lower case
   std::vector<PlanItem> items;  // year by year, kind by kind, then realtime
   PlannedFile station_table;
+  bool meteorology = true;  // the meteorological files among the items
 };
 
 // The plan for `request`, on the date `year`-`month` (UTC, today): monthly
@@ -67,6 +68,8 @@ struct StationPlan {
 // NDBC may not have published as yearly files yet. Throws UsageError for
 // an id that is not letters and digits.
 StationPlan plan_station(const StationRequest& request, int year, int month);
+// The same for today (UTC).
+StationPlan plan_station(const StationRequest& request);
 
 // The station's position in NDBC's station table (lines
 // "41010|owner|type|hull|name|payload|28.878 N 78.485 W (...)|..."), or

@@ -146,14 +146,9 @@ class Importer {
     if (options_.years) std::tie(request.first_year, request.last_year) = *options_.years;
     request.realtime = options_.realtime;
     request.meteorology = options_.anemometer_tenths.has_value();
-    const auto [year, month] = fetch::utc_year_month();
-    const fetch::StationPlan plan = fetch::plan_station(request, year, month);
+    const fetch::StationPlan plan = fetch::plan_station(request);
     fetch_ = std::make_unique<fetch::StationFetch>(settings);
     fetch::FetchedStation got = fetch_->run(plan);
-    if (!request.meteorology)
-      got.notes.insert(got.notes.begin(),
-                       "without --anemometer-height the meteorological files (h) are not "
-                       "fetched: the 'B' lines carry no wind");
     for (const std::string& note : got.notes) err_ << kProgram << ": note: " << note << "\n";
     files_ = std::move(got.files);
     if (got.position)

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <tuple>
 
-#include "fetch/station_plan.hpp"
 #include "fields/run_error.hpp"
 #include "ingest/archive_writer.hpp"
 #include "ingest/decimal.hpp"
@@ -33,14 +32,6 @@ std::pair<double, double> parse_position(const std::string& text) {
   return {la, lo};
 }
 
-std::string parse_station(const std::string& text) {
-  bool ok = text.size() == 5;
-  for (char c : text) ok = ok && std::isdigit(static_cast<unsigned char>(c));
-  if (!ok)
-    throw UsageError("--station: \"" + printable(text) +
-                     "\" is not a station number of five digits");
-  return text;
-}
 
 }  // namespace
 
@@ -143,13 +134,8 @@ Options parse_options(const std::vector<std::string>& args) {
   options.years = fetching.years;
   options.realtime = fetching.realtime;
   options.fetching_flags = {fetching.source, fetching.cache, fetching.no_cache, a.has("--quiet")};
-  if (const std::string* station = a.value("--station")) {
-    // Checked before it becomes part of an address or a file name.
-    if (options.fetching() && !fetch::valid_station_id(*station))
-      throw UsageError("--station: \"" + printable(*station) +
-                       "\" is not a station id: letters and digits only");
-    options.station = parse_station(*station);
-  }
+  if (const std::string* station = a.value("--station"))
+    options.station = cli::station_value("--station", *station, options.fetching());
   options.files = a.operands();
   if (options.fetching()) {
     if (!options.station)

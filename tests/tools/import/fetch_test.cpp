@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,7 +201,10 @@ TEST_F(FetchImport, WhatIsNotThereIsANote) {
 
 TEST_F(FetchImport, AYearNotYetPublishedWholeComesInMonthlyFiles) {
   // This year's January in NDBC's monthly folders (the sample's rows).
-  const auto [year, month] = fetch::utc_year_month();
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const int year = utc.tm_year + 1900, month = utc.tm_mon + 1;
   const std::string y = std::to_string(year);
   const std::pair<const char*, char> kinds[] = {
       {"swden", 'w'}, {"swdir", 'd'}, {"swdir2", 'i'}, {"swr1", 'j'}, {"swr2", 'k'}};
