@@ -87,8 +87,13 @@ struct Exchange {
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto& x = *static_cast<Exchange*>(user);
   const std::string line(data, size * n);
-  // Every response of a redirect chain starts with its status line.
-  if (line.rfind("HTTP/", 0) == 0) x.range.reset();
+  // Every response of a redirect chain starts with its status line: its
+  // body, if any, is judged by its own code.
+  if (line.rfind("HTTP/", 0) == 0) {
+    x.range.reset();
+    x.started = false;
+    x.keep = false;
+  }
   const std::size_t colon = line.find(':');
   if (colon != std::string::npos && lower(line.substr(0, colon)) == "content-range")
     x.range = parse_content_range(line.substr(colon + 1));
