@@ -215,14 +215,14 @@ FetchedStation StationFetch::run(const StationPlan& plan) {
   const std::optional<std::string> table = obtain(plan.station_table, root_, count, count);
   if (!table) {
     got.notes.push_back("no station table at " + settings_.source + plan.station_table.path +
-                        ": the station file gets no position from it");
+                        ": no position from it");
     return got;
   }
   got.position = station_position(read_small_file(*table), plan.station);
   if (!got.position)
     got.notes.push_back("station " + plan.station + " is not in NDBC's station table (" +
                         settings_.source + plan.station_table.path +
-                        "): the station file gets no position from it");
+                        "): no position from it");
   return got;
 }
 

@@ -199,6 +199,36 @@ TEST_F(FetchImport, WhatIsNotThereIsANote) {
                    {});
 }
 
+TEST_F(FetchImport, WithoutTheStationTableOrTheStationInItNoPosition) {
+  const std::string table = "data/stations/station_table.txt";
+  struct Case {
+    bool served;
+    std::string note;
+  };
+  const Case cases[] = {
+      {false, "no station table at " + server_.base() + table + ": no position from it"},
+      {true, "station 41010 is not in NDBC's station table (" + server_.base() + table +
+                 "): no position from it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    Scratch dir;
+    if (c.served)
+      server_.put(table, "41009|N|Weather Buoy|3D|CANAVERAL|SCOOP|28.501 N 80.184 W (x)|E|\n");
+    else
+      server_.rule(table, "404");
+    const Outcome r = import_in_process(
+        {"--station", "41010", "--years", "2019", "--source", server_.base(), "--no-cache", "-o",
+         dir.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("buoyspec-import: note: " + c.note + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("41010.station: the sources of 1 archive file, no position\n"),
+              std::string::npos)
+        << r.out;
+    server_.rule(table, "whole");
+  }
+}
+
 TEST_F(FetchImport, AYearNotYetPublishedWholeComesInMonthlyFiles) {
   // This year's January in NDBC's monthly folders (the sample's rows).
   const std::time_t now = std::time(nullptr);
