@@ -186,6 +186,17 @@ TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirScheme) {
   EXPECT_EQ(server_.requests().size(), 1u);
 }
 
+TEST_F(HttpClientTest, AnHttpsAddressWithoutTlsIsAnErrorAtOnce) {
+  // The test server speaks no TLS: the handshake fails, and is not retried.
+  std::string https = url();
+  https.replace(0, 4, "https");
+  HttpClient client(testing::quick_fetching());
+  const std::string message = failure_of(client, https, dir_);
+  EXPECT_TRUE(message.starts_with(https + ": ")) << message;
+  EXPECT_EQ(client.requests(), 1);
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(HttpClientTest, AnOversizedBodyIsStoppedAtTheLimit) {
   // Announced (libcurl refuses it from the header) or not (the running count
   // stops it).
