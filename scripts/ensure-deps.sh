@@ -4,10 +4,12 @@
 # command that does and stops.
 set -euo pipefail
 
+# libcurl4-openssl-dev for fetching a station's files over HTTPS;
 # libnetcdf-dev for the NetCDF export; netcdf-bin (ncdump), python3-xarray
 # and python3-netcdf4 for the tests that read the exports back (with
 # Debian's /usr/bin/python3).
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config
+          libcurl4-openssl-dev
           libnetcdf-dev netcdf-bin python3-xarray python3-netcdf4)
 missing=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -20,6 +22,8 @@ have_cmd ninja || missing+=(ninja-build)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 [ -f /usr/include/cairo/cairo.h ] || missing+=(libcairo2-dev)
+compgen -G '/usr/include/*/curl/curl.h' >/dev/null || [ -f /usr/include/curl/curl.h ] ||
+  missing+=(libcurl4-openssl-dev)
 [ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
 have_cmd pkg-config || missing+=(pkg-config)
 [ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)

@@ -6,6 +6,7 @@
 #   formats   fields formats
 #   cli       fields formats cli
 #   ingest    fields formats ingest
+#   fetch     fields fetch
 #   wind      wind
 #   archive   fields formats wind archive
 #   spectrum  fields formats spectrum
@@ -14,7 +15,7 @@
 # The companions in tools/ include their own folder's headers by name and
 # these layers of src/:
 #   gen          fields formats cli
-#   import       fields formats cli ingest
+#   import       fields formats cli ingest fetch
 #   plot         fields formats cli spectrum: its pictures show the
 #                parameters by the definitions the exports are written
 #                with (spectrum/buoy_parameters.hpp) and read the exports'
@@ -31,15 +32,16 @@ declare -A allowed=(
   [formats]="fields formats"
   [cli]="fields formats cli"
   [ingest]="fields formats ingest"
+  [fetch]="fields fetch"
   [wind]="wind"
   [archive]="fields formats wind archive"
   [spectrum]="fields formats spectrum"
   [output]="fields formats spectrum output"
-  [driver]="fields formats cli ingest wind archive spectrum output driver"
+  [driver]="fields formats cli ingest fetch wind archive spectrum output driver"
 )
 declare -A companions=(
   [gen]="fields formats cli"
-  [import]="fields formats cli ingest"
+  [import]="fields formats cli ingest fetch"
   [plot]="fields formats cli spectrum"
   [manuals]="fields formats cli driver gen import plot"
 )

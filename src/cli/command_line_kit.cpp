@@ -645,6 +645,93 @@ std::optional<GeoPosition> position_value(const Arguments& args) {
 
 Option jobs_option(std::string help) { return {"--jobs", 'j', "N", std::move(help), "", ""}; }
 
+namespace {
+
+// NDBC's first buoy year.
+constexpr int kFirstFetchedYear = 1970;
+
+std::pair<int, int> years_value(std::string_view text) {
+  const auto year = [&](std::string_view part) {
+    bool ok = part.size() == 4;
+    for (char c : part) ok = ok && c >= '0' && c <= '9';
+    if (!ok)
+      throw UsageError("--years: \"" + printable(text) +
+                       "\" is not a year or a span of years (2019, 2019-2021)");
+    return std::stoi(std::string(part));
+  };
+  const std::size_t dash = text.find('-');
+  const int first = year(text.substr(0, dash));
+  const int last = dash == std::string_view::npos ? first : year(text.substr(dash + 1));
+  if (first < kFirstFetchedYear)
+    throw UsageError("--years: " + printable(text) + " begins before " +
+                     std::to_string(kFirstFetchedYear) + ", NDBC's first buoy year");
+  if (last < first) throw UsageError("--years: " + printable(text) + " ends before it begins");
+  return {first, last};
+}
+
+}  // namespace
+
+std::string station_value(std::string_view flag, std::string_view text, bool to_fetch) {
+  bool alphanumeric = !text.empty(), digits = text.size() == 5;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    alphanumeric = alphanumeric && (digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    digits = digits && digit;
+  }
+  if (to_fetch && !alphanumeric)
+    throw UsageError(std::string(flag) + ": \"" + printable(text) +
+                     "\" is not a station id: letters and digits only");
+  if (!digits)
+    throw UsageError(std::string(flag) + ": \"" + printable(text) +
+                     "\" is not a station number of five digits");
+  return std::string(text);
+}
+
+FetchingFlags fetching_value(const Arguments& args) {
+  FetchingFlags f;
+  if (const std::string* years = args.value("--years")) f.years = years_value(*years);
+  f.realtime = args.has("--realtime");
+  if (const std::string* source = args.value("--source")) f.source = *source;
+  if (const std::string* cache = args.value("--cache")) {
+    if (cache->empty()) throw UsageError("--cache: the folder name is empty");
+    f.cache = *cache;
+  }
+  f.no_cache = args.has("--no-cache");
+  if (f.cache && f.no_cache)
+    throw UsageError("--cache and --no-cache contradict each other: give one of them");
+  if (!f.fetching())
+    for (const char* flag : {"--source", "--cache", "--no-cache"})
+      if (args.has(flag))
+        throw UsageError(std::string(flag) + " is for fetching: give it with --years or --realtime");
+  return f;
+}
+
+std::vector<Option> fetching_options(std::string_view then) {
+  return {
+      {"--years", 0, "FIRST[-LAST]",
+       "fetch the station's yearly files of these years\n(2019, 2019-2021) and " +
+           std::string(then) + "; with --station",
+       "",
+       "The five spectral kinds (w, d, i, j, k) and, with --anemometer-height, the "
+       "meteorological file (h), from data/historical/ of the source; for this year and "
+       "the last, the monthly files where no yearly file is published yet. A kind or "
+       "year not found is a note; nothing found at all is an error."},
+      {"--realtime", 0, "", "fetch the station's realtime files too (the last\n45 days)", "",
+       "From data/realtime2/ of the source; fetched again when older than an hour."},
+      {"--source", 0, "URL",
+       "where to fetch from (default: $BUOYSPEC_SOURCE,\nelse https://www.ndbc.noaa.gov/)", "",
+       "An http:// or https:// address laid out as NDBC's site."},
+      {"--cache", 0, "DIR",
+       "keep the fetched files in DIR (default:\n$XDG_CACHE_HOME/buoyspec or "
+       "~/.cache/buoyspec)",
+       "",
+       "A file is kept only when complete (the announced length, a gzip stream that "
+       "checks to its end) and is never fetched again, except realtime files and the "
+       "station table older than an hour."},
+      {"--no-cache", 0, "", "fetch everything again and keep nothing", "", ""},
+  };
+}
+
 Option lat_option(std::string help) {
   return {"--lat", 0, "DEG", std::move(help), "--lat DEG --lon DEG", ""};
 }

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fields/run_error.hpp"
@@ -173,8 +174,33 @@ DateText date_value(std::string_view flag, std::string_view text,
 // neither is given.
 std::optional<GeoPosition> position_value(const Arguments& args);
 
+// What the flags of fetching a station's files gave: --years FIRST[-LAST],
+// --realtime, --source URL, --cache DIR, --no-cache. (The station is each
+// program's --station.)
+struct FetchingFlags {
+  std::optional<std::pair<int, int>> years;  // first and last, 1970 or later
+  bool realtime = false;
+  std::optional<std::string> source;  // as given; checked where it is used
+  std::optional<std::string> cache;
+  bool no_cache = false;
+  // Whether the command line fetches: --years or --realtime.
+  bool fetching() const { return years.has_value() || realtime; }
+};
+// Throws UsageError for years that are not "2019" or "2019-2021" (in
+// order, from 1970), an empty --cache, --cache with --no-cache, and
+// --source, --cache or --no-cache without --years or --realtime.
+FetchingFlags fetching_value(const Arguments& args);
+
+// A --station value: the five digits of the archive's station. One to
+// fetch is first refused when it is not letters and digits only, before it
+// becomes part of an address or a file name. Throws UsageError.
+std::string station_value(std::string_view flag, std::string_view text, bool to_fetch);
+
 // The options of the shared values, for the programs' tables.
 Option jobs_option(std::string help);
+// The rows of the fetching flags; `then` tells what follows the fetching
+// ("import them").
+std::vector<Option> fetching_options(std::string_view then);
 Option lat_option(std::string help);
 Option lon_option();
 

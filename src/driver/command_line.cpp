@@ -98,6 +98,7 @@ cli::Program make_tool_program() {
   p.synopsis =
       "Usage: buoyspec                      (the dialogue, one question at a time)\n"
       "       buoyspec [settings] FILE...\n"
+      "       buoyspec [settings] --station NUMBER --years FIRST[-LAST] [--realtime]\n"
       "Turns NDBC archive station files into wave and wind input for a spectral wave\n"
       "model: the wave-parameter file (*.out), the full-plane 2-D spectral file\n"
       "(option 1) or the model's boundary files *.txt, *.eng, *.dat (option 2).\n"
@@ -163,6 +164,13 @@ cli::Program make_tool_program() {
                            "questionable, bad or missing (left out by default)",
                            "", "The exports' quality flags mark each such hour with CDIP's flag."},
                       }});
+  cli::OptionGroup fetching{"Fetching a station's files, run as if given as FILE...:\n",
+                            cli::fetching_options("run them")};
+  fetching.options.insert(fetching.options.begin(),
+                          {"--station", 0, "NUMBER", "the station whose files --years fetches", "",
+                           "Five digits, the station of the archive; letters and digits only "
+                           "before it becomes part of an address or a file name."});
+  p.groups.push_back(std::move(fetching));
   p.groups.push_back(export_options());
   p.groups.push_back({"",
                       {
@@ -299,7 +307,7 @@ void take_estimator(const Arguments& args, Settings& s) {
 // outputs named after each archive or station in the current folder. The
 // checks that need the files' stations come with the runs (inputs.hpp).
 void take_output_names(const Arguments& args, CommandLine& line) {
-  if (line.archives.empty()) throw UsageError("no archive file given");
+  if (line.archives.empty() && !line.fetching.fetching()) throw UsageError("no archive file given");
   const std::string* output = args.value("--output");
   const std::string* dir = args.value("--output-dir");
   if (output && dir) throw UsageError("-o and --output-dir: give one of them");
@@ -348,6 +356,21 @@ void take_exports(const Arguments& args, CommandLine& line) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+}
+
+// --station with --years or --realtime: no FILE then.
+void take_fetching(const Arguments& args, CommandLine& line) {
+  line.fetching = cli::fetching_value(args);
+  const std::string* station = args.value("--station");
+  if (!line.fetching.fetching()) {
+    if (station) throw UsageError("--station is for fetching: give it with --years or --realtime");
+    return;
+  }
+  if (!station)
+    throw UsageError("--years and --realtime fetch a station's files: give it with --station");
+  if (!line.archives.empty())
+    throw UsageError("--years and --realtime fetch the station's files: give no FILE with them");
+  line.station = cli::station_value("--station", *station, true);
 }
 
 void take_position(const Arguments& args, CommandLine& line) {
@@ -403,6 +426,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   line.quiet = parsed.has("--quiet");
   line.archives = parsed.operands();
   if (line.help || line.version) return line;
+  take_fetching(parsed, line);
 
   Settings& s = line.answers;
   take_window(parsed, s);

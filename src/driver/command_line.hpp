@@ -22,6 +22,10 @@ struct CommandLine {
   std::string output_dir;   // --output-dir
   // The archives and NDBC files (inputs.hpp sorts them into runs).
   std::vector<std::string> archives;
+  // A station's files to fetch (--station with --years or --realtime), and
+  // then run as if given as FILE...
+  std::optional<std::string> station;
+  cli::FetchingFlags fetching;
   // --anemometer-height, for NDBC's meteorological files, in tenths of a metre.
   std::optional<int> anemometer_tenths;
   // --keep-flagged: CDIP's samples it flagged questionable, bad or missing

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "driver/inputs.hpp"
 #include "driver/run_progress.hpp"
 #include "driver/station_run.hpp"
+#include "fetch/station_fetch.hpp"
 #include "fields/console.hpp"
 #include "fields/progress.hpp"
 #include "fields/run_error.hpp"
@@ -33,6 +35,27 @@ struct DialogueRun {
   ArchiveRun run;
 };
 
+// The station's files of --station and --years fetched (or found in the
+// cache): they become the command line's files, the station table's
+// position the exports' where the command line gives none. The notes of
+// what was not there go out at once.
+std::unique_ptr<fetch::StationFetch> fetch_files(CommandLine& line, const RunIo& io) {
+  const cli::FetchingFlags& f = line.fetching;
+  auto fetched = std::make_unique<fetch::StationFetch>(fetch::settings_of(
+      {f.source, f.cache, f.no_cache, line.quiet}, fetch::HttpSettings{}, io.error_fd));
+  fetch::StationRequest request;
+  request.station = *line.station;
+  if (f.years) std::tie(request.first_year, request.last_year) = *f.years;
+  request.realtime = f.realtime;
+  request.meteorology = line.anemometer_tenths.has_value();
+  fetch::FetchedStation got = fetched->run(fetch::plan_station(request));
+  write_all(io.error_fd, notes_text(got.notes, ""));
+  line.archives = std::move(got.files);
+  if (!line.answers.position && got.position)
+    line.answers.position = GeoPosition{got.position->latitude, got.position->longitude};
+  return fetched;
+}
+
 int run_command_line(const std::vector<std::string>& args, const RunIo& io) {
   CommandLine line;
   try {
@@ -49,12 +72,19 @@ int run_command_line(const std::vector<std::string>& args, const RunIo& io) {
     write_all(io.console_fd, "buoyspec " BUOYSPEC_VERSION "\n");
     return 0;
   }
+  // Holds the fetched files until the run ends (a temporary folder without
+  // a cache).
+  std::unique_ptr<fetch::StationFetch> fetched;
   std::vector<Job> jobs;
   try {
+    if (line.fetching.fetching()) fetched = fetch_files(line, io);
     jobs = plan_jobs(line);
   } catch (const UsageError& e) {
     write_all(io.error_fd, cli::usage_error_text("buoyspec", e.what()));
     return kExitUsage;
+  } catch (const RunError& e) {
+    write_all(io.error_fd, "buoyspec: " + std::string(e.what()) + "\n");
+    return 1;
   }
   if (!line.output_dir.empty()) {
     std::error_code ec;

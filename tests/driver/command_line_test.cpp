@@ -82,6 +82,23 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
       {"a.11 --option 0 -o x.out --output-dir d", "-o and --output-dir: give one of them"},
       {"a.11 --option 0 -o dir/", "-o dir/: a file name is needed"},
       {"a.11 --option 0 -o x.out --quiet=1", "--quiet takes no value"},
+      // Fetching a station's files.
+      {"--option 0 --years 2019", "--years and --realtime fetch a station's files: give it with "
+                                  "--station"},
+      {"a.11 --option 0 --station 41010 --years 2019",
+       "--years and --realtime fetch the station's files: give no FILE with them"},
+      {"a.11 --option 0 --station 41010", "--station is for fetching: give it with --years or "
+                                          "--realtime"},
+      {"a.11 --option 0 --no-cache", "--no-cache is for fetching: give it with --years or --realtime"},
+      {"--option 0 --station 41010 --realtime --cache c --no-cache",
+       "--cache and --no-cache contradict each other: give one of them"},
+      {"--option 0 --station 41010 --years 2019-2018", "--years: 2019-2018 ends before it begins"},
+      {"--option 0 --station 41010 --years 201", "--years: \"201\" is not a year or a span of years "
+                                                 "(2019, 2019-2021)"},
+      {"--option 0 --station 41010/ --years 2019",
+       "--station: \"41010/\" is not a station id: letters and digits only"},
+      {"--option 0 --station sauf1 --years 2019",
+       "--station: \"sauf1\" is not a station number of five digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -172,6 +189,18 @@ TEST(CommandLine, FlagsBecomeTheDialoguesAnswers) {
   EXPECT_EQ(d.window.last_stamp, 99999999);
   EXPECT_EQ(d.window.interval_hours, 1);
   EXPECT_EQ(d.wave_path, "x.out");
+}
+
+TEST(CommandLine, AStationToFetchInPlaceOfFiles) {
+  const CommandLine line = parse_command_line(
+      words("--station 41010 --years 2018-2019 --realtime --option 1 --export netcdf "
+            "--source http://127.0.0.1:9/ --no-cache"));
+  EXPECT_EQ(line.station, "41010");
+  EXPECT_EQ(line.fetching.years, (std::pair{2018, 2019}));
+  EXPECT_TRUE(line.fetching.realtime);
+  EXPECT_EQ(line.fetching.source, "http://127.0.0.1:9/");
+  EXPECT_TRUE(line.fetching.no_cache);
+  EXPECT_TRUE(line.archives.empty());
 }
 
 TEST(CommandLine, DerivedNamesFollowTheDialoguesRuleOnTheFileName) {

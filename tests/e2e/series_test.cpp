@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/archive_lines.hpp"
+#include "support/ndbc_server.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec {
@@ -243,6 +244,51 @@ TEST(Series, NdbcFilesStraightToTheTool) {
             "buoyspec: warning: the quality flags of the 99 hours exported: 99 source_historical, "
             "2 gap_before, 99 wind_unknown\n");
   expect_same_outputs(dir, "both", "ref", {".out", ".csv"});
+}
+
+// A station's files fetched by id and years from the local test server: the
+// same run as on the fetched files given by name, with the station table's
+// position for the export; a second run from the cache, without a request.
+TEST(Series, AStationFetchedByIdAndYears) {
+  NdbcServer server;
+  serve_station_41010(server);
+  Scratch dir;
+  const std::vector<std::string> fetch = {"--station", "41010", "--years", "2019", "--source",
+                                          server.base(), "--cache", "cache"};
+  const ToolResult r = tool(dir, with({"--option", "1", "--export", "netcdf"}, fetch));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.starts_with(
+      "buoyspec: note: without --anemometer-height the meteorological files (h) are not "
+      "fetched: the 'B' lines carry no wind\n"))
+      << r.err;
+  EXPECT_EQ(server.requests().size(), 6u);  // five kinds and the station table
+
+  std::vector<std::string> files;
+  for (const char letter : {'w', 'd', 'i', 'j', 'k'}) {
+    const std::string name = std::string("41010") + letter + "2019.txt.gz";
+    dir.write(name, served_sample(name));
+    files.push_back(name);
+  }
+  const ToolResult ref = tool(dir, with({"--option", "1", "-o", "ref.2d", "--export", "netcdf",
+                                         "--lat", "28.878", "--lon", "-78.485"},
+                                        files));
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  EXPECT_EQ(r.out, ref.out);
+  expect_same_outputs(dir, "41010_20190206-20190210", "ref", {".out", ".2d", ".nc"});
+
+  server.forget_requests();
+  const ToolResult again = tool(dir, with({"--option", "0", "-o", "again.out"}, fetch));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(server.requests(), std::vector<std::string>{});
+  EXPECT_EQ(dir.read("again.out"), dir.read("ref.out"));
+
+  const ToolResult bad = tool(dir, {"--station", "../41010", "--years", "2019", "--option", "0",
+                                    "--source", server.base(), "--cache", "cache"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.starts_with(
+      "buoyspec: --station: \"../41010\" is not a station id: letters and digits only\n"))
+      << bad.err;
+  EXPECT_EQ(server.requests(), std::vector<std::string>{});
 }
 
 // The importer's notes, with the tool's name; the realtime summary beside

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "fetch/station_fetch.hpp"
 #include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/run_lock.hpp"
@@ -74,22 +75,26 @@ std::string summary_of(const MonthReport& f) {
 
 class Importer {
  public:
-  Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd)
+  Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd,
+           const fetch::HttpSettings& http)
       : options_(options),
         out_(out),
         err_(err),
         progress_fd_(progress_fd),
-        intake_(options.anemometer_tenths.has_value()) {
+        intake_(options.anemometer_tenths.has_value()),
+        http_(http),
+        files_(options.files) {
     intake_.set_keep_flagged(options.keep_flagged);
   }
 
   int run() {
+    if (options_.fetching()) fetch_files();
     // What the names alone tell, before any file is opened: a station the
     // archive cannot hold, two stations, files the importer does not read.
     if (options_.station) intake_.take_station(*options_.station, "--station");
-    std::vector<FileNotRead> left_out = check_names(options_.files, intake_);
+    std::vector<FileNotRead> left_out = check_names(files_, intake_);
     std::vector<const std::string*> to_read;
-    for (const std::string& path : options_.files)
+    for (const std::string& path : files_)
       if (std::none_of(left_out.begin(), left_out.end(),
                        [&path](const FileNotRead& f) { return f.path() == path; }))
         to_read.push_back(&path);
@@ -118,6 +123,8 @@ class Importer {
     }
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
+    // The station table's position, taken as a NetCDF file's would be.
+    if (fetched_position_) intake_.take_position(*fetched_position_);
 
     StationData data = intake_.builder().finish();
     std::vector<std::string> notes;
@@ -133,10 +140,30 @@ class Importer {
   }
 
  private:
+  // The station's files fetched (or found in the cache): they become the
+  // files of the command line, and their notes come first.
+  void fetch_files() {
+    const fetch::FetchSettings settings =
+        fetch::settings_of(options_.fetching_flags, http_, progress_fd_);
+    fetch::StationRequest request;
+    request.station = *options_.station;
+    if (options_.years) std::tie(request.first_year, request.last_year) = *options_.years;
+    request.realtime = options_.realtime;
+    request.meteorology = options_.anemometer_tenths.has_value();
+    const fetch::StationPlan plan = fetch::plan_station(request);
+    fetch_ = std::make_unique<fetch::StationFetch>(settings);
+    fetch::FetchedStation got = fetch_->run(plan);
+    for (const std::string& note : got.notes) err_ << kProgram << ": note: " << note << "\n";
+    files_ = std::move(got.files);
+    if (got.position)
+      fetched_position_ = Position{got.position->latitude, got.position->longitude,
+                                   got.position_source};
+  }
+
   std::size_t position_of(const std::string& path) const {
-    for (std::size_t i = 0; i < options_.files.size(); ++i)
-      if (options_.files[i] == path) return i;
-    return options_.files.size();
+    for (std::size_t i = 0; i < files_.size(); ++i)
+      if (files_[i] == path) return i;
+    return files_.size();
   }
 
   // The folder of the archives, made with its parents where it is missing.
@@ -330,13 +357,17 @@ class Importer {
   std::ostream& err_;
   const int progress_fd_;
   Intake intake_;
+  fetch::HttpSettings http_;
+  std::vector<std::string> files_;  // given, or fetched
+  std::unique_ptr<fetch::StationFetch> fetch_;  // holds the fetched files without a cache
+  std::optional<Position> fetched_position_;
   std::vector<std::string> reports_;
 };
 
 }  // namespace
 
 int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               int progress_fd) {
+               int progress_fd, const fetch::HttpSettings& http) {
   try {
     Options options = parse_options(args);
     if (options.help) {
@@ -347,7 +378,7 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kProgram << " " << BUOYSPEC_IMPORT_VERSION << "\n";
       return 0;
     }
-    Importer importer(options, out, err, progress_fd);
+    Importer importer(options, out, err, progress_fd, http);
     return importer.run();
   } catch (const UsageError& e) {
     err << cli::usage_error_text(kProgram, e.what());

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "fetch/http_client.hpp"
+
 namespace buoyspec::import {
 
 // Runs buoyspec-import with the arguments after the program name; returns
 // the exit status (0 done, 1 data or file error, 2 usage error). The report
 // lines go to `out`, notes and errors to `err`; the progress of a long run
-// to `progress_fd` when it is a terminal (-1: none).
+// (the fetching's included) to `progress_fd` when it is a terminal (-1:
+// none). `http` sets the fetching's timeouts, retries, pauses and size limit
+// (the tests shorten the waits).
 int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               int progress_fd = -1);
+               int progress_fd = -1, const fetch::HttpSettings& http = fetch::HttpSettings{});
 
 }  // namespace buoyspec::import

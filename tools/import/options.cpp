@@ -32,14 +32,6 @@ std::pair<double, double> parse_position(const std::string& text) {
   return {la, lo};
 }
 
-std::string parse_station(const std::string& text) {
-  bool ok = text.size() == 5;
-  for (char c : text) ok = ok && std::isdigit(static_cast<unsigned char>(c));
-  if (!ok)
-    throw UsageError("--station: \"" + printable(text) +
-                     "\" is not a station number of five digits");
-  return text;
-}
 
 }  // namespace
 
@@ -50,6 +42,7 @@ const cli::Program& program() {
     g.summary = "turn NDBC's station files into archive station files for buoyspec";
     g.synopsis =
         "Usage: buoyspec-import [options] FILE...\n"
+        "       buoyspec-import --station NUMBER --years FIRST[-LAST] [--realtime] [options]\n"
         "Turns one station's NDBC files into archive station files for buoyspec, one\n"
         "per month, named like 41010_19.02 (station, year, month).\n"
         "\n"
@@ -63,7 +56,10 @@ const cli::Program& program() {
         "  NetCDF      NDBC's spectral files, {station}w{year}.nc\n"
         "  CDIP        CDIP's wave NetCDF files, {stn}p1_historic.nc, {stn}p1_dNN.nc,\n"
         "              {stn}p1_rt.nc\n"
-        "The contents tell the kind where they can, so renamed files import too.\n";
+        "The contents tell the kind where they can, so renamed files import too.\n"
+        "\n"
+        "With --years (or --realtime) the station's files are fetched from NDBC's site\n"
+        "(or --source) into the cache first, then imported as if given as FILE...\n";
     g.help_column = 30;
     g.groups.push_back(
         {"Options:\n",
@@ -81,7 +77,8 @@ const cli::Program& program() {
              cli::lon_option(),
              {"--position", 0, "LAT,LON", "the same in one value (27.59,-82.931)", "",
               "Either form wins over a NetCDF file's position, with a note when they differ."},
-             {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
+             {"--station", 0, "NUMBER",
+              "the station, where no file name tells it, or the\none --years fetches", "",
               "Five digits, as for renamed files."},
              {"--keep-flagged", 0, "",
               "keep the samples CDIP flagged questionable, bad or\n"
@@ -92,9 +89,13 @@ const cli::Program& program() {
               "flag marks the hour."},
              {"--output", 'o', "DIR", "write the archive files into DIR, made if needed\n(default: .)", "", ""},
          }});
+    cli::OptionGroup fetching{"Fetching a station's files:\n", cli::fetching_options("import them")};
+    fetching.options.push_back(
+        {"--quiet", 'q', "", "no progress of the fetching on the terminal", "", ""});
+    g.groups.push_back(std::move(fetching));
     g.epilogue =
-        "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
-        "archive cannot take, 2 a bad command line.\n";
+        "Exit status: 0 done, 1 a file could not be fetched, read or written or holds\n"
+        "data the archive cannot take, 2 a bad command line.\n";
     g.examples = {
         {"buoyspec-import 41010?2019.txt.gz",
          "a year of station 41010's five spectral files (w, d, i, j, k) into the monthly "
@@ -104,6 +105,9 @@ const cli::Program& program() {
          "anemometer's height"},
         {"buoyspec-import 42098w2015.nc",
          "NDBC's spectral NetCDF file, and the station file 42098.station with its position"},
+        {"buoyspec-import --station 41010 --years 2019 --anemometer-height 4.1",
+         "fetches station 41010's files of 2019 from NDBC (or the cache), and imports them with "
+         "the station's position from NDBC's station table"},
     };
     return g;
   }();
@@ -135,9 +139,21 @@ Options parse_options(const std::vector<std::string>& args) {
     options.longitude = p->longitude_deg;
     options.position_flag = "--lat/--lon";
   }
-  if (const std::string* station = a.value("--station")) options.station = parse_station(*station);
+  const cli::FetchingFlags fetching = cli::fetching_value(a);
+  options.years = fetching.years;
+  options.realtime = fetching.realtime;
+  options.fetching_flags = {fetching.source, fetching.cache, fetching.no_cache, a.has("--quiet")};
+  if (const std::string* station = a.value("--station"))
+    options.station = cli::station_value("--station", *station, options.fetching());
   options.keep_flagged = a.has("--keep-flagged");
   options.files = a.operands();
+  if (options.fetching()) {
+    if (!options.station)
+      throw UsageError("--years and --realtime fetch a station's files: give it with --station");
+    if (!options.files.empty())
+      throw UsageError("--years and --realtime fetch the station's files: give no FILE with them");
+    return options;
+  }
   if (options.files.empty()) throw UsageError("no NDBC files given");
   return options;
 }

@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line_kit.hpp"
+#include "fetch/station_fetch.hpp"
 
 namespace buoyspec::import {
 
@@ -19,11 +21,17 @@ struct Options {
   std::optional<std::string> station;        // --station
   bool keep_flagged = false;                 // --keep-flagged
   std::vector<std::string> files;
+  // Fetching the station's files: --years FIRST[-LAST], --realtime.
+  std::optional<std::pair<int, int>> years;
+  bool realtime = false;
+  fetch::FetchFlags fetching_flags;  // --source, --cache, --no-cache, -q
+  bool fetching() const { return years.has_value() || realtime; }
 };
 
 // Parses the arguments after the program name. Throws UsageError for an
-// unknown option, an option without its value, a bad value or no FILE. With
-// --help or --version nothing else is required. (Whether the anemometer
+// unknown option, an option without its value, a bad value, no FILE (and
+// no --years or --realtime) or a FILE beside them. With --help or
+// --version nothing else is required. (Whether the anemometer
 // height is needed depends on the files: see import.cpp.)
 Options parse_options(const std::vector<std::string>& args);
 
