@@ -4,11 +4,12 @@
 # command that does and stops.
 set -euo pipefail
 
-# libnetcdf-dev for the NetCDF export; netcdf-bin (ncdump), python3-xarray
+# libnetcdf-dev and libhdf5-dev for the NetCDF export, libdeflate-dev for
+# its compression; netcdf-bin (ncdump), python3-xarray
 # and python3-netcdf4 for the tests that read the exports back (with
 # Debian's /usr/bin/python3).
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config
-          libnetcdf-dev netcdf-bin python3-xarray python3-netcdf4)
+          libnetcdf-dev libhdf5-dev libdeflate-dev netcdf-bin python3-xarray python3-netcdf4)
 missing=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -22,7 +23,8 @@ have_cmd ninja || missing+=(ninja-build)
 [ -f /usr/include/cairo/cairo.h ] || missing+=(libcairo2-dev)
 [ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
 have_cmd pkg-config || missing+=(pkg-config)
-[ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
+[ -f /usr/include/hdf5/serial/hdf5.h ] || [ -f /usr/include/hdf5.h ] || missing+=(libhdf5-dev)
+[ -f /usr/include/libdeflate.h ] || missing+=(libdeflate-dev)
 have_cmd ncdump || missing+=(netcdf-bin)
 if [ -x /usr/bin/python3 ]; then
   /usr/bin/python3 -c 'import xarray' >/dev/null 2>&1 || missing+=(python3-xarray)

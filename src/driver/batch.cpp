@@ -102,10 +102,10 @@ int run_batch(const CommandLine& line, const RunIo& io) {
   std::size_t next_to_show = 0;
   std::mutex mutex;
   std::atomic<std::size_t> next{0};
-  unsigned processors = std::thread::hardware_concurrency();
-  std::size_t jobs = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
-                                   : static_cast<std::size_t>(processors == 0 ? 1 : processors);
-  jobs = std::min(jobs, count);
+  const std::size_t cap = static_cast<std::size_t>(run_threads(line.jobs));
+  const std::size_t jobs = std::min(cap, count);
+  // -j caps the threads of the whole batch: each job has its share.
+  const int job_threads = static_cast<int>(std::max<std::size_t>(1, cap / jobs));
 
   // Each archive's lines are shown as soon as it and every archive before it
   // are done, so the output keeps the order of the command line.
@@ -126,7 +126,9 @@ int run_batch(const CommandLine& line, const RunIo& io) {
   };
   auto worker = [&]() {
     for (std::size_t i = next++; i < count; i = next++) {
-      JobOutcome o = run_captured(settings_for(line, line.archives[i]), line.quiet);
+      Settings settings = settings_for(line, line.archives[i]);
+      settings.threads = job_threads;
+      JobOutcome o = run_captured(settings, line.quiet);
       std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(o);
       done[i] = true;

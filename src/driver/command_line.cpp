@@ -55,6 +55,12 @@ cli::OptionGroup export_options() {
                            names + " named like the *.out file " + derived + "), or " + in_dir +
                                " with --output-dir",
                            "", ""});
+  group.options.push_back({"--netcdf-compression", 0, "none|deflate[:1-9]",
+                           "the NetCDF files' compression: none, or deflate with\n"
+                           "shuffle at level 1 (fastest, the default) to 9",
+                           "",
+                           "The spectra are compressed on the run's threads (`-j`), a chunk "
+                           "an hour; the data read back are the same at every level."});
   group.options.push_back(cli::lat_option(
       "the buoy's position for the exports (-90 to 90, -180\n"
       "to 360); without them the station file STATION.station\n"
@@ -136,7 +142,7 @@ cli::Program make_tool_program() {
                           {"--estimator", 0, "NAME",
                            "the directional estimate of every band: " + estimator_choices_text(),
                            "", ""},
-                          cli::jobs_option("archives run at the same time (default: the processors)"),
+                          cli::jobs_option("the threads at most: archives run at once, and the\nwork of each (default: the processors)"),
                           {"--quiet", 'q', "", "nothing on standard output but errors and warnings",
                            "", ""},
                       }});
@@ -331,6 +337,31 @@ void take_exports(const Arguments& args, CommandLine& line) {
   }
 }
 
+// --netcdf-compression: none, deflate (level 1) or deflate:LEVEL.
+void take_netcdf_compression(const Arguments& args, CommandLine& line) {
+  const std::string* v = args.value("--netcdf-compression");
+  if (v == nullptr) return;
+  bool netcdf = false;
+  for (const ExportRequest& r : line.answers.requested_exports)
+    netcdf = netcdf || r.format == export_format_named("netcdf");
+  for (const ExportFormat* f : line.export_formats) netcdf = netcdf || f == export_format_named("netcdf");
+  if (!netcdf)
+    throw UsageError("--netcdf-compression sets the NetCDF export's compression: add --netcdf or "
+                     "--export netcdf");
+  constexpr std::string_view kDeflate = "deflate";
+  const std::string accepted = "accepted: none, deflate, or deflate:1 to deflate:9";
+  const std::string_view text = *v;
+  int& level = line.answers.netcdf_deflate_level;
+  if (text == "none")
+    level = 0;
+  else if (text == kDeflate)
+    level = 1;
+  else if (text.starts_with("deflate:"))
+    level = cli::int_value("--netcdf-compression", text.substr(kDeflate.size() + 1), 1, 9, accepted);
+  else
+    cli::bad_value("--netcdf-compression", text, accepted);
+}
+
 void take_position(const Arguments& args, CommandLine& line) {
   Settings& s = line.answers;
   if ((args.has("--lat") || args.has("--lon")) && s.requested_exports.empty() &&
@@ -371,6 +402,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   take_output_names(parsed, line);
   take_exports(parsed, line);
   take_position(parsed, line);
+  take_netcdf_compression(parsed, line);
   s.command_text = command_text(args);
   return line;
 }
@@ -407,6 +439,7 @@ void name_outputs(const CommandLine& line, const std::string& archive, Settings&
 Settings settings_for(const CommandLine& line, const std::string& archive) {
   Settings s = line.answers;
   s.archive_path = archive;
+  s.threads = line.jobs;
   name_outputs(line, archive, s);
   for (const ExportFormat* format : line.export_formats) {
     const std::string extension(format->extension);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <math.h>
+#include <thread>
 
 #include "formats/angles.hpp"
 
@@ -35,6 +36,12 @@ BoundarySettings Settings::boundary() const {
   return b;
 }
 
+int run_threads(int threads) {
+  if (threads > 0) return threads;
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : static_cast<int>(processors);
+}
+
 ExportSettings Settings::exports() const {
   ExportSettings e;
   e.requests = requested_exports;
@@ -47,6 +54,8 @@ ExportSettings Settings::exports() const {
   e.estimator = std::string(estimator_name(estimator));
   e.command_line = command_text;
   e.tool_version = BUOYSPEC_VERSION;
+  e.netcdf_deflate_level = netcdf_deflate_level;
+  e.worker_threads = static_cast<unsigned>(run_threads(threads) - 1);
   return e;
 }
 

@@ -54,6 +54,10 @@ struct Settings {
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
+  int netcdf_deflate_level = 1;  // --netcdf-compression: 0 none, 1-9 deflate
+  // The threads the run may use, its own included (-j, or the batch's share
+  // of it); 0: the processors.
+  int threads = 0;
 
   BoundarySettings boundary() const;
   ExportSettings exports() const;
@@ -63,6 +67,9 @@ struct Settings {
   // then the 2-D file (option 1) or *.txt, *.eng and *.dat (option 2).
   std::vector<NamedOutput> outputs() const;
 };
+
+// The threads of a run: `threads`, or the processors for 0.
+int run_threads(int threads);
 
 // depexp: the exponent of the depth factor, ln(hbuoy / hgrid) with the
 // logarithm in single precision, at most 30.

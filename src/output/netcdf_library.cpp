@@ -50,6 +50,7 @@ Loaded load() {
   take(handle, "nc_def_var_chunking", n.def_var_chunking, l.error);
   take(handle, "nc_def_var_deflate", n.def_var_deflate, l.error);
   take(handle, "nc_def_var_fill", n.def_var_fill, l.error);
+  take(handle, "nc_open", n.open, l.error);
   take(handle, "nc_enddef", n.enddef, l.error);
   take(handle, "nc_put_att_float", n.put_att_float, l.error);
   take(handle, "nc_put_att_int", n.put_att_int, l.error);
@@ -64,6 +65,14 @@ Loaded load() {
   take(handle, "nc_set_var_chunk_cache", n.set_var_chunk_cache, l.error);
   take(handle, "nc_strerror", n.strerror, l.error);
   take(handle, "nc_sync", n.sync, l.error);
+  // The library's own dependency, found through its handle.
+  take(handle, "H5Fopen", n.h5_open_file, l.error);
+  take(handle, "H5Fflush", n.h5_flush_file, l.error);
+  take(handle, "H5Fclose", n.h5_close_file, l.error);
+  take(handle, "H5Dopen2", n.h5_open_dataset, l.error);
+  take(handle, "H5Dset_extent", n.h5_set_extent, l.error);
+  take(handle, "H5Dwrite_chunk", n.h5_write_chunk, l.error);
+  take(handle, "H5Dclose", n.h5_close_dataset, l.error);
   return l;
 }
 
