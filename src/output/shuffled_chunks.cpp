@@ -9,10 +9,11 @@
 namespace buoyspec {
 namespace {
 
-// Enough chunks a block for every worker to take a few: an hour's chunk
-// takes a worker a fraction of a millisecond.
-constexpr std::size_t kChunksPerWorker = 4;
-constexpr std::size_t kLeastBlockChunks = 8;
+// Enough chunks a block for every worker to take several: an hour's chunk
+// takes a worker a fraction of a millisecond, and each block costs a
+// wake-up of the workers.
+constexpr std::size_t kChunksPerWorker = 8;
+constexpr std::size_t kLeastBlockChunks = 16;
 
 }  // namespace
 
@@ -121,6 +122,15 @@ void ShuffledChunks::complete_in_flight(const Sink& sink) {
   Block& block = *in_flight_;
   if (!workers_.empty()) {
     std::unique_lock<std::mutex> lock(mutex_);
+    // The chunks no worker has taken yet are compressed here rather than
+    // waited for: a worker slow to wake holds nothing up.
+    while (next_slot_ < block.indices.size()) {
+      const std::size_t slot = next_slot_++;
+      lock.unlock();
+      compress_one(block, slot, own_deflater_, own_shuffled_);
+      lock.lock();
+      ++done_slots_;
+    }
     work_done_.wait(lock, [&] { return done_slots_ == block.indices.size(); });
     job_ = nullptr;
   }
