@@ -65,6 +65,12 @@ std::string reason_of(const char* library_reason, int status, int system_error) 
   return reason;
 }
 
+// HDF5 prints the failures it reports on standard error unless told not
+// to, and is told so for each thread (HDF5 built for threads keeps it per
+// thread): the library tells the thread it starts on, and the failures the
+// tool hears of are its own messages.
+void quiet_hdf5(const NetcdfLibrary& nc) { nc.h5_set_error_printing(H5E_DEFAULT, nullptr, nullptr); }
+
 }  // namespace
 
 NetcdfDataset::NetcdfDataset(std::string path, std::string what)
@@ -96,6 +102,7 @@ template <class Call>
 void NetcdfDataset::call_hdf5(std::string_view step, Call&& hdf5_call) {
   std::lock_guard<std::mutex> lock(netcdf_lock());
   const NetcdfLibrary& nc = netcdf_library();
+  quiet_hdf5(nc);
   errno = 0;
   if (!hdf5_call(nc)) {
     const int system_error = errno;
@@ -299,6 +306,8 @@ void NetcdfDataset::close_chunks() {
     return closed && file_closed;
   });
   call("close", [&](const NetcdfLibrary& nc) {
+    // Opening looks for attributes the file need not have.
+    quiet_hdf5(nc);
     return nc.open(staged_.temporary().c_str(), NC_WRITE, &ncid_);
   });
 }

@@ -73,6 +73,7 @@ Loaded load() {
   take(handle, "H5Dset_extent", n.h5_set_extent, l.error);
   take(handle, "H5Dwrite_chunk", n.h5_write_chunk, l.error);
   take(handle, "H5Dclose", n.h5_close_dataset, l.error);
+  take(handle, "H5Eset_auto2", n.h5_set_error_printing, l.error);
   return l;
 }
 

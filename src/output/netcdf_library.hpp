@@ -44,6 +44,7 @@ struct NetcdfLibrary {
   decltype(&::H5Dset_extent) h5_set_extent;
   decltype(&::H5Dwrite_chunk) h5_write_chunk;
   decltype(&::H5Dclose) h5_close_dataset;
+  decltype(&::H5Eset_auto2) h5_set_error_printing;
 };
 
 // The library, loaded once (thread-safe). Throws RunError naming the
