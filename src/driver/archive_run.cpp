@@ -56,7 +56,8 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
     outputs->file(o.role)->attach(o.file->release_fd(), o.path);
   outputs->start();
   const RunSummary summary =
-      run_engine(archive, settings.window, settings.estimator, *outputs, console, seen);
+      run_engine(archive, settings.window, settings.estimator, *outputs, console, seen,
+                 settings.thread_shares().estimates);
   archive.close();
   outputs->finish();
   // Every file synced, the summary shown, then all renamed at once: a

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "formats/angles.hpp"
+#include "output/export_formats.hpp"
 
 #ifndef BUOYSPEC_VERSION
 #define BUOYSPEC_VERSION "unknown"
@@ -42,6 +43,16 @@ int run_threads(int threads) {
   return processors == 0 ? 1 : static_cast<int>(processors);
 }
 
+Settings::ThreadShares Settings::thread_shares() const {
+  const auto besides = static_cast<unsigned>(run_threads(threads) - 1);
+  bool netcdf = false;
+  for (const ExportRequest& r : requested_exports) netcdf = netcdf || r.format == export_format_named("netcdf");
+  ThreadShares shares;
+  shares.exports = netcdf ? besides / 2 : 0;
+  shares.estimates = besides - shares.exports;
+  return shares;
+}
+
 ExportSettings Settings::exports() const {
   ExportSettings e;
   e.requests = requested_exports;
@@ -55,7 +66,7 @@ ExportSettings Settings::exports() const {
   e.command_line = command_text;
   e.tool_version = BUOYSPEC_VERSION;
   e.netcdf_deflate_level = netcdf_deflate_level;
-  e.worker_threads = static_cast<unsigned>(run_threads(threads) - 1);
+  e.worker_threads = thread_shares().exports;
   return e;
 }
 

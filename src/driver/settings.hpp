@@ -59,6 +59,13 @@ struct Settings {
   // of it); 0: the processors.
   int threads = 0;
 
+  // The run's threads besides its own (-j less one): the sets' estimates
+  // and the NetCDF export's compression share them.
+  struct ThreadShares {
+    unsigned estimates = 0, exports = 0;
+  };
+  ThreadShares thread_shares() const;
+
   BoundarySettings boundary() const;
   ExportSettings exports() const;
   // The export files, for the test that no output overwrites another.
