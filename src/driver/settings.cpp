@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <math.h>
+#include <sched.h>
 #include <thread>
 
 #include "formats/angles.hpp"
@@ -39,6 +40,12 @@ BoundarySettings Settings::boundary() const {
 
 int run_threads(int threads) {
   if (threads > 0) return threads;
+  // The processors the process may run on (taskset, a container's share),
+  // not all the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
   const unsigned processors = std::thread::hardware_concurrency();
   return processors == 0 ? 1 : static_cast<int>(processors);
 }
