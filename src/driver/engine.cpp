@@ -122,6 +122,12 @@ struct MetEffects {
   std::int32_t stamp = 0;
 };
 
+// An entry of the engine's queue: a set, or a 'B' line's effects.
+struct Queued {
+  std::unique_ptr<SetWork> set;  // null for a 'B' line's effects
+  MetEffects met;
+};
+
 class Engine {
  public:
   Engine(const Window& window, Estimator estimator, OutputSet& outputs, TextSink& console,
@@ -160,8 +166,10 @@ class Engine {
         if (!handle(envelope, origin)) break;
       }
     } catch (...) {
-      // What came before the fault is written out first, as it would
-      // have been one set at a time.
+      // A fault of the lines: what came before it is written out first, as
+      // it would have been one set at a time. A fault of the outputs
+      // writes nothing more.
+      if (outputs_failed_) throw;
       const std::exception_ptr fault = std::current_exception();
       emit_all();
       std::rethrow_exception(fault);
@@ -322,6 +330,12 @@ class Engine {
   void emit_front() {
     Queued q = std::move(queue_.front());
     queue_.pop_front();
+    outputs_failed_ = true;  // until the entry is out
+    emit(q);
+    outputs_failed_ = false;
+  }
+
+  void emit(Queued& q) {
     if (!q.set) {
       met_effects(q.met.decision, q.met.date, q.met.station, q.met.stamp);
       return;
@@ -374,15 +388,12 @@ class Engine {
   std::unique_ptr<DirectionMemo> memo_ = std::make_unique<DirectionMemo>();
   // Sets being estimated and the 'B' lines' effects behind them, in the
   // archive's order; the slots not in use.
-  struct Queued {
-    std::unique_ptr<SetWork> set;  // null for a 'B' line's effects
-    MetEffects met;
-  };
   std::deque<Queued> queue_;
   std::vector<std::unique_ptr<SetWork>> free_;
   std::unique_ptr<EstimatePool> pool_;  // last: its workers stop before the slots go
   std::int32_t last_notice_stamp_ = 0;  // inomem
   std::int32_t station_ = 0;            // idsta of the latest line
+  bool outputs_failed_ = false;         // an entry's outputs threw
 };
 
 }  // namespace
