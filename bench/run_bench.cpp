@@ -120,6 +120,26 @@ Sample summary(std::vector<Sample> samples) {
   return s;
 }
 
+// A batch `args` run `runs` times (the first a warm-up when `warm_up`),
+// each into a fresh `out_dir`: the median wall time with the largest peak
+// memory, and the bytes the last run wrote there.
+std::pair<Sample, std::uintmax_t> batch_runs(const std::vector<std::string>& args,
+                                             const fs::path& work, const fs::path& out_dir,
+                                             int runs, bool warm_up) {
+  std::vector<Sample> samples;
+  std::uintmax_t out_bytes = 0;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(out_dir);
+    fs::create_directories(out_dir);
+    Sample s = run(args, work, "/dev/null");
+    if (i > 0 || !warm_up) samples.push_back(s);
+    out_bytes = 0;
+    for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
+  }
+  fs::remove_all(out_dir);
+  return {summary(samples), out_bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,25 +292,11 @@ int main(int argc, char** argv) {
   std::printf("%-18s %-9s %9s %11s %9s %9s %9s\n", "jobs", "", "wall s", "hours/s", "in MB/s",
               "out MB/s", "peak MB");
   for (unsigned jobs : {1u, processors}) {
-    std::vector<Sample> samples;
-    std::uintmax_t out_bytes = 0;
-    for (int i = 0; i < 6; ++i) {
-      fs::remove_all(out_dir);
-      fs::create_directories(out_dir);
-      std::vector<std::string> args = {tool.string(), "--option", "1", "--output-dir",
-                                       out_dir.string(), "-j", std::to_string(jobs), "-q"};
-      args.insert(args.end(), months.begin(), months.end());
-      Sample s = run(args, work, "/dev/null");
-      if (i > 0) samples.push_back(s);
-      out_bytes = 0;
-      for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
-    }
-    fs::remove_all(out_dir);
-    std::sort(samples.begin(), samples.end(),
-              [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
-    const Sample& median = samples[samples.size() / 2];
-    long peak = 0;
-    for (const Sample& smp : samples) peak = std::max(peak, smp.max_rss_kb);
+    std::vector<std::string> args = {tool.string(), "--option", "1", "--output-dir",
+                                     out_dir.string(), "-j", std::to_string(jobs), "-q"};
+    args.insert(args.end(), months.begin(), months.end());
+    const auto [median, out_bytes] = batch_runs(args, work, out_dir, 6, true);
+    const long peak = median.max_rss_kb;
     char label[32];
     std::snprintf(label, sizeof label, "-j %u", jobs);
     std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", label, "option 1", median.seconds,
@@ -357,21 +363,11 @@ int main(int argc, char** argv) {
   std::printf("%-18s %-9s %9s %11s %9s %9s\n", "jobs", "", "wall s", "hours/s", "out MB", "peak MB");
   double alone = 0;
   for (unsigned jobs : {1u, processors}) {
-    std::vector<Sample> samples;
-    std::uintmax_t out_bytes = 0;
-    for (int i = 0; i < 3; ++i) {
-      fs::remove_all(out_dir);
-      fs::create_directories(out_dir);
-      std::vector<std::string> args = {tool.string(), "--option", "0", "--output-dir",
-                                       out_dir.string(), "--export", "netcdf", "--lat", "28.9",
-                                       "--lon", "-78.5", "-j", std::to_string(jobs), "-q"};
-      args.insert(args.end(), stations.begin(), stations.end());
-      samples.push_back(run(args, work, "/dev/null"));
-      out_bytes = 0;
-      for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
-    }
-    fs::remove_all(out_dir);
-    const Sample median = summary(samples);
+    std::vector<std::string> args = {tool.string(), "--option", "0", "--output-dir",
+                                     out_dir.string(), "--export", "netcdf", "--lat", "28.9",
+                                     "--lon", "-78.5", "-j", std::to_string(jobs), "-q"};
+    args.insert(args.end(), stations.begin(), stations.end());
+    const auto [median, out_bytes] = batch_runs(args, work, out_dir, 3, false);
     char label[32];
     std::snprintf(label, sizeof label, "-j %u", jobs);
     std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f\n", label, "netcdf", median.seconds,

@@ -6,8 +6,9 @@
 // recognised from its content, then every reader tried on it whatever the
 // kind (the 2-D reader, the *.eng reader with its wind-frame scan, the
 // series reader), so that each meets every shape of input. The first set a
-// reader gives is drawn (400 pixels wide), and so is the series of a file
-// of rows.
+// reader gives is drawn (400 pixels wide) as a polar picture and as a 1-D
+// spectrum, the sets it gives as a spectrogram, and the series of a file of
+// rows.
 //
 // A NetCDF input (its first bytes a NetCDF or HDF5 signature) is passed
 // over: its bytes are parsed by the netCDF and HDF5 libraries, not by this
@@ -22,10 +23,13 @@
 //   - Hs, Tp and the directions finite where they are not missing, the
 //     directions in [0, 360];
 //   - at most a bounded number of sets read from an input of bounded size.
+// Rows whose every value is missing leave the series picture nothing to
+// draw: it refuses them, and only them.
 // A broken promise aborts with a message.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,12 +42,15 @@
 #include "fields/run_error.hpp"
 #include "file_kind.hpp"
 #include "formats/calendar.hpp"
+#include "frequency_spectra.hpp"
 #include "grid_frame.hpp"
 #include "netcdf_spectra.hpp"
 #include "polar_plot.hpp"
 #include "series.hpp"
 #include "series_plot.hpp"
 #include "spectra.hpp"
+#include "spectrogram_plot.hpp"
+#include "spectrum_plot.hpp"
 
 namespace {
 
@@ -106,22 +113,54 @@ void check_rows(const bp::Series& series) {
   }
 }
 
-// Reads every set (up to a bound), checks each and draws the first.
+// Draws a picture with `draw(path)`, which must succeed and leave a file.
+template <typename Draw>
+void must_draw(const char* what, Draw draw) {
+  const fs::path picture = g_scratch / "picture.png";
+  try {
+    draw(picture.string());
+  } catch (const std::exception& e) {
+    broken(what, e.what());
+  }
+  std::error_code ec;
+  if (fs::file_size(picture, ec) < 100 || ec) broken("the picture of a set is missing");
+  fs::remove(picture, ec);
+}
+
+// Reads every set (up to a bound), checks each and draws the first, then
+// the spectrogram of them all.
 void read_and_draw(bp::SpectrumReader& reader, const std::string& name, const bp::PolarStyle& style) {
   bp::PolarSpectrum s;
+  std::vector<bp::FrequencySpectrum> sets;
   for (int n = 0; n < 64 && reader.next(s); ++n) {
     check_set(s);
+    sets.push_back(bp::frequency_spectrum_of(s));
     if (n > 0) continue;
-    const fs::path picture = g_scratch / "picture.png";
-    try {
-      bp::draw_polar(s, name, style, bp::ImageFormat::Png, picture.string());
-    } catch (const std::exception& e) {
-      broken("a set that was read could not be drawn", e.what());
-    }
-    std::error_code ec;
-    if (fs::file_size(picture, ec) < 100 || ec) broken("the picture of a set is missing");
-    fs::remove(picture, ec);
+    must_draw("a set that was read could not be drawn", [&](const std::string& path) {
+      bp::draw_polar(s, name, style, bp::ImageFormat::Png, path);
+    });
+    if (!s.has_spectrum) continue;
+    must_draw("a set that was read could not be drawn as a 1-D spectrum", [&](const std::string& path) {
+      bp::ChartStyle one;
+      one.width = 400;
+      bp::draw_spectrum({{name, sets.front()}}, one, bp::ImageFormat::Png, path);
+    });
   }
+  std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.hours < b.hours; });
+  if (std::none_of(sets.begin(), sets.end(), [](const auto& f) { return f.has_spectrum; })) return;
+  must_draw("sets that were read could not be drawn as a spectrogram", [&](const std::string& path) {
+    bp::ChartStyle span;
+    span.width = 400;
+    bp::draw_spectrogram(sets, name, 1, span, bp::ImageFormat::Png, path);
+  });
+}
+
+// Whether every value of every row is missing.
+bool nothing_but_gaps(const bp::Series& series) {
+  return std::all_of(series.rows.begin(), series.rows.end(), [](const bp::SeriesRow& r) {
+    return std::isnan(r.hs) && std::isnan(r.tp) && std::isnan(r.tm) && std::isnan(r.wind_speed) &&
+           std::isnan(r.wave_from_compass) && std::isnan(r.wind_from_compass);
+  });
 }
 
 template <typename Step>
@@ -172,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (series.rows.size() > 2000) series.rows.resize(2000);
     try {
       bp::draw_series({{"in", series}}, 400, bp::ImageFormat::Png, (g_scratch / "series.png").string());
+    } catch (const buoyspec::RunError& e) {
+      if (!nothing_but_gaps(series)) broken("rows that were read could not be drawn", e.what());
     } catch (const std::exception& e) {
       broken("rows that were read could not be drawn", e.what());
     }

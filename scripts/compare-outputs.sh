@@ -6,8 +6,9 @@
 # the exit status (standard error without its warnings), then runs command
 # lines of flags over the same archives (every option with each export and
 # with --export netcdf,swan,csv, each estimator, with and without --lat and
-# --lon, a batch in --output-dir, and an archive whose band layout changes, so
-# that run-2.nc and run-2.sp2 appear) and compares every file, standard output,
+# --lon, a batch of two stations in --output-dir, and an archive whose band
+# layout changes, so that run-2.nc and run-2.sp2 appear) and compares every
+# file, standard output,
 # standard error with its warnings and the exit status; NetCDF files as
 # ncdump text without their command_line attribute. A change that must not
 # move a digit is checked with it:
@@ -97,7 +98,10 @@ flag_run() {  # flag_run ARCHIVES... -- ARGS...
     d="$work/$which"; rm -rf "$d"; mkdir -p "$d"
     for f in "${files[@]}"; do cp "$work/$f.arch" "$d/$f"; done
     bin=$old; [ $which = new ] && bin=$new
-    (cd "$d" && "$bin" "$@" < /dev/null > console 2> stderr; echo $? > status)
+    # The list of the files written (new with the direct NDBC input) is left
+    # out: it says what was written, and the files themselves are compared.
+    (cd "$d" && "$bin" "$@" < /dev/null > console 2> stderr.all; echo $? > status
+     grep -v "^buoyspec: \(.*: \)\?wrote " stderr.all > stderr; rm stderr.all)
     netcdf_as_text "$d"
   done
   if ! diff -r "$work/old" "$work/new" > /dev/null; then
@@ -115,9 +119,10 @@ for name in a38 m40 ionly odd layouts; do
     done
   done
 done
-# A batch: every export of two archives, named after them in --output-dir.
+# A batch: every export of two archives of two stations, named after them
+# in --output-dir.
 for o in 0 1 "2 $boundary"; do
-  flag_run a38 layouts -- a38 layouts --option $o --output-dir res --export netcdf,swan,csv -j ${JOBS:-2}
+  flag_run layouts st -- layouts st --option $o --output-dir res --export netcdf,swan,csv -j ${JOBS:-2}
 done
 # The flags in another order, and command lines the tool refuses or stops.
 flag_run layouts -- layouts --option 1 -o run.eng --csv out.csv --swan out.sp2 --netcdf out.nc
@@ -129,7 +134,7 @@ flag_run a38 -- a38 --option 0 -o run.out --export grib
 flag_run a38 -- a38 --option 0 -o run.out --export netcdf,swan,netcdf
 flag_run a38 -- a38 --option 0 -o run.out --export swan --swan y.sp2
 flag_run a38 -- a38 --option 0 -o run.out --lat 28 --lon 1
-flag_run a38 layouts -- a38 layouts --option 0 --output-dir res --csv one.csv
+flag_run layouts st -- layouts st --option 0 --output-dir res --csv one.csv
 flag_run a38 -- --help
 echo "$count runs compared, $fail differ"
 rm -rf "$work"

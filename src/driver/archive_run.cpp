@@ -1,9 +1,14 @@
 #include "driver/archive_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "driver/run_progress.hpp"
+#include "driver/series.hpp"
 #include "driver/station_lookup.hpp"
 #include "driver/warnings.hpp"
 #include "fields/console.hpp"
@@ -55,10 +60,12 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
   for (OpenedOutput& o : files.outputs())
     outputs->file(o.role)->attach(o.file->release_fd(), o.path);
   outputs->start();
+  LineInput& lines = input ? *input : static_cast<LineInput&>(archive);
   const RunSummary summary =
-      run_engine(archive, settings.window, settings.estimator, *outputs, console, seen,
+      run_engine(lines, settings.window, settings.estimator, *outputs, console, seen, progress,
                  settings.thread_shares().estimates);
   archive.close();
+  input.reset();
   outputs->finish();
   // Every file synced, the summary shown, then all renamed at once: a
   // summary that cannot be written (a closed or full standard output)
@@ -73,6 +80,7 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
 
 void ArchiveRun::abandon() noexcept {
   archive.close();
+  input.reset();
   if (outputs) outputs->abandon();
   files.abandon_outputs();
 }
@@ -87,21 +95,56 @@ void tell_warnings(int fd, const std::vector<std::string>& warnings, const std::
   write_all(fd, text);
 }
 
-// One archive without prompts: its files opened in the dialogue's order and
-// with its checks, then the same run.
-JobOutcome run_job(const Settings& given, TextSink& console) {
+std::vector<WrittenFile> written_files(const Settings& settings, const OutputFindings& findings) {
+  std::vector<std::string> paths;
+  for (const NamedOutput& o : settings.outputs()) paths.push_back(o.path);
+  for (const ExportRequest& r : settings.requested_exports) paths.push_back(r.path);
+  for (const LayoutSplit& split : findings.layout_splits)
+    paths.insert(paths.end(), split.files.begin(), split.files.end());
+  std::vector<WrittenFile> files;
+  for (const std::string& path : paths) {
+    if (std::any_of(files.begin(), files.end(),
+                    [&path](const WrittenFile& f) { return f.path == path; }))
+      continue;
+    struct stat st {};
+    files.push_back({path, ::stat(path.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size)
+                                                          : 0});
+  }
+  return files;
+}
+
+std::string written_text(const std::vector<WrittenFile>& files, const std::string& prefix) {
+  std::string text;
+  for (const WrittenFile& f : files) {
+    char size[48];
+    const double b = static_cast<double>(f.bytes);
+    if (f.bytes < 1000)
+      std::snprintf(size, sizeof size, "%ju bytes", f.bytes);
+    else if (b < 1e6)
+      std::snprintf(size, sizeof size, "%.1f kB", b / 1e3);
+    else if (b < 1e9)
+      std::snprintf(size, sizeof size, "%.1f MB", b / 1e6);
+    else
+      std::snprintf(size, sizeof size, "%.1f GB", b / 1e9);
+    text += "buoyspec: " + prefix + "wrote " + printable(f.path) + " (" + size + ")\n";
+  }
+  return text;
+}
+
+std::string notes_text(const std::vector<std::string>& notes, const std::string& prefix) {
+  std::string text;
+  for (const std::string& n : notes) text += "buoyspec: " + prefix + "note: " + n + "\n";
+  return text;
+}
+
+JobOutcome guarded_job(ArchiveRun& run, TextSink& console, JobProgress* progress,
+                       const Settings*& settings, const std::function<void()>& body) {
   JobOutcome outcome;
-  auto run = std::make_unique<ArchiveRun>();
-  Settings settings = given;
-  find_station_facts(settings);
   try {
-    run->files.open_archive(run->archive, settings.archive_path);
-    const std::vector<NamedOutput> outputs = settings.outputs();
-    std::vector<NamedOutput> every_file = outputs;
-    for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
-    run->files.claim(settings.archive_path, every_file);
-    for (const NamedOutput& o : outputs) run->files.open_output(o);
-    run->execute(settings, console);
+    body();
+  } catch (const UsageError& e) {
+    outcome.error = e.what();
+    outcome.status = kExitUsage;
   } catch (const RunError& e) {
     outcome.error = e.what();
   } catch (const std::bad_alloc&) {
@@ -109,15 +152,44 @@ JobOutcome run_job(const Settings& given, TextSink& console) {
   } catch (const std::exception& e) {
     outcome.error = std::string("internal error: ") + e.what();
   }
+  if (progress != nullptr) progress->done();
   if (!outcome.error.empty()) {
     console.close_quietly();
-    run->abandon();
-    outcome.status = 1;
+    run.abandon();
+    if (outcome.status == 0) outcome.status = kExitFailure;
   }
-  outcome.hours = run->seen.kept_hours;
-  outcome.sets = run->seen.spectral_sets;
-  outcome.warnings = run->warnings(settings);
+  outcome.hours = run.seen.kept_hours;
+  outcome.sets = run.seen.spectral_sets;
+  if (settings != nullptr) outcome.warnings = run.warnings(*settings);
+  if (run.completed) outcome.written = written_files(*settings, run.outputs->findings());
   return outcome;
+}
+
+void stage_outputs(RunFiles& files, const Settings& settings,
+                   const std::vector<std::string>& inputs) {
+  const std::vector<NamedOutput> outputs = settings.outputs();
+  std::vector<NamedOutput> every_file = outputs;
+  for (const NamedOutput& o : settings.export_outputs()) every_file.push_back(o);
+  files.claim(inputs, every_file);
+  for (const NamedOutput& o : outputs) files.open_output(o);
+}
+
+// One archive without prompts: its files opened in the dialogue's order and
+// with its checks, then the same run.
+JobOutcome run_job(const Settings& given, TextSink& console, JobProgress* progress) {
+  auto run = std::make_unique<ArchiveRun>();
+  Settings settings = given;
+  find_station_facts(settings);
+  const Settings* known = &settings;
+  return guarded_job(*run, console, progress, known, [&] {
+    if (progress != nullptr && progress->enabled() && !progress->has_span())
+      if (const std::optional<HourSpan> span = archive_span(settings.archive_path))
+        progress->set_span(window_hours(settings.window, *span));
+    run->progress = progress;
+    run->files.open_archive(run->archive, settings.archive_path);
+    stage_outputs(run->files, settings, {settings.archive_path});
+    run->execute(settings, console);
+  });
 }
 
 }  // namespace buoyspec

@@ -14,6 +14,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/calendar.hpp"
 #include "formats/stamps.hpp"
+#include "ingest/archive_writer.hpp"
 #include "output/export_formats.hpp"
 
 namespace buoyspec {
@@ -53,7 +54,7 @@ cli::OptionGroup export_options() {
                   std::string(layout_titles[i]);
   group.options.push_back({"--export", 0, "LIST",
                            names + " named like the *.out file " + derived + "), or " + in_dir +
-                               " with --output-dir",
+                               " after the archive or the station",
                            "", ""});
   group.options.push_back({"--netcdf-compression", 0, "none|deflate[:1-9]",
                            "the NetCDF files' compression: none, or deflate with\n"
@@ -84,10 +85,13 @@ cli::Program make_tool_program() {
   p.summary = "turn NDBC buoy archives into wave and wind input for a spectral wave model";
   p.synopsis =
       "Usage: buoyspec                      (the dialogue, one question at a time)\n"
-      "       buoyspec [settings] ARCHIVE...\n"
+      "       buoyspec [settings] FILE...\n"
       "Turns NDBC archive station files into wave and wind input for a spectral wave\n"
       "model: the wave-parameter file (*.out), the full-plane 2-D spectral file\n"
-      "(option 1) or the model's boundary files *.txt, *.eng, *.dat (option 2).\n";
+      "(option 1) or the model's boundary files *.txt, *.eng, *.dat (option 2).\n"
+      "FILE... are archives or NDBC's own files (historical and realtime text, plain\n"
+      "or gzip, and spectral NetCDF), in any mix: each station's files are one run\n"
+      "over its whole span, read in time order.\n";
   p.groups.push_back({"",
                       {
                           {"--start", 0, "STAMP",
@@ -133,8 +137,15 @@ cli::Program make_tool_program() {
                            "", ""},
                           {"--output-dir", 0, "DIR",
                            "outputs named after each archive, in DIR (ARCHIVE.out,\n"
-                           "ARCHIVE.2d, ARCHIVE.txt, ARCHIVE.eng, ARCHIVE.dat)",
+                           "ARCHIVE.2d, ARCHIVE.txt, ARCHIVE.eng, ARCHIVE.dat), or\n"
+                           "after the station and its span for several files of a\n"
+                           "station (41010_20190101-20191231.out); without -o and\n"
+                           "--output-dir, in the current folder",
                            "", "Instead of `-o`; DIR is created if needed."},
+                          {"--anemometer-height", 0, "METRES",
+                           "the anemometer's height above the sea, 2.1 to 19.9, for\n"
+                           "NDBC's meteorological files (which do not hold it)",
+                           "", ""},
                       }});
   p.groups.push_back(export_options());
   p.groups.push_back({"",
@@ -142,21 +153,25 @@ cli::Program make_tool_program() {
                           {"--estimator", 0, "NAME",
                            "the directional estimate of every band: " + estimator_choices_text(),
                            "", ""},
-                          cli::jobs_option("the threads at most: archives run at once, and the\nwork of each (default: the processors)"),
-                          {"--quiet", 'q', "", "nothing on standard output but errors and warnings",
+                          cli::jobs_option("the threads at most: runs (stations) at once, and\nthe work of each (default: the processors)"),
+                          {"--quiet", 'q', "",
+                           "nothing on standard output, no progress and no list of\n"
+                           "the files written: only errors, notes and warnings",
                            "", ""},
                       }});
   p.epilogue =
-      "Exit status: 0 when every archive ran, 1 when one failed, 2 for a command\n"
-      "line the tool cannot run. Warnings go to standard error.\n";
+      "Exit status: 0 when every run ran, 1 when one failed, 2 for a command line\n"
+      "or files the tool cannot run. Warnings, notes, the progress and the list of\n"
+      "the files written go to standard error.\n";
   p.examples = {
-      {"buoyspec --option 0 -o 41010.out 41010_19.02",
-       "the wave parameters at the buoy, every hour of one archive"},
+      {"buoyspec --option 0 -o 41010.out --netcdf 41010.nc 41010?2019.txt.gz",
+       "NDBC's files of a year straight to its wave parameters and one NetCDF file"},
       {"buoyspec --option 2 --shore 340 --buoy-depth 30 --grid-depth 20 --no-wind\n"
        "--frequencies 3 -o run1.eng 41010_19.02",
        "the model's boundary files run1.txt, run1.eng and run1.dat"},
       {"buoyspec --option 1 --export netcdf --output-dir out 41010_19.*",
-       "for each archive its *.out, 2-D spectrum and NetCDF export, named after it, in out/"},
+       "a year of monthly archives as one run: its *.out, 2-D spectrum and NetCDF file,\n"
+       "named after the station and span, in out/"},
   };
   return p;
 }
@@ -264,39 +279,25 @@ void take_estimator(const Arguments& args, Settings& s) {
   s.estimator = *e;
 }
 
-// -o for one archive, or --output-dir for any number.
+// -o for one station's files, --output-dir for any number, or neither: the
+// outputs named after each archive or station in the current folder. The
+// checks that need the files' stations come with the runs (inputs.hpp).
 void take_output_names(const Arguments& args, CommandLine& line) {
   if (line.archives.empty()) throw UsageError("no archive file given");
   const std::string* output = args.value("--output");
   const std::string* dir = args.value("--output-dir");
   if (output && dir) throw UsageError("-o and --output-dir: give one of them");
-  if (!output && !dir)
-    throw UsageError("-o NAME (one archive) or --output-dir DIR is needed for the output names");
   if (output) {
     line.output_name = *output;
-    if (line.archives.size() > 1)
-      throw UsageError("-o names the outputs of one archive; " +
-                       std::to_string(line.archives.size()) +
-                       " are given: use --output-dir DIR");
     if (line.output_name.empty() || line.output_name.back() == '/')
       throw UsageError("-o " + printable(line.output_name) + ": a file name is needed");
     if (line.output_name.find('\0') != std::string::npos)
       throw UsageError("-o: the name holds a NUL byte");
     return;
   }
+  if (!dir) return;
   line.output_dir = *dir;
   if (line.output_dir.empty()) throw UsageError("--output-dir needs a directory name");
-  // Two archives of one name would write the same files.
-  std::map<std::string, std::string> by_name;
-  for (const std::string& a : line.archives) {
-    const std::string name = std::filesystem::path(a).filename().string();
-    if (name.empty() || name == "." || name == "..")
-      throw UsageError(printable(a) + ": not an archive file name");
-    auto [it, fresh] = by_name.emplace(name, a);
-    if (!fresh)
-      throw UsageError("archives " + printable(it->second) + " and " + printable(a) +
-                       " would write the same files in " + printable(line.output_dir));
-  }
 }
 
 void take_exports(const Arguments& args, CommandLine& line) {
@@ -305,10 +306,6 @@ void take_exports(const Arguments& args, CommandLine& line) {
     const std::string flag(f.flag);
     const std::string* name = args.value(flag);
     if (name == nullptr) continue;
-    if (line.archives.size() > 1)
-      throw UsageError(flag + " names the export of one archive; " +
-                       std::to_string(line.archives.size()) + " are given: use --export " +
-                       std::string(f.name) + " with --output-dir DIR");
     if (name->empty() || name->back() == '/')
       throw UsageError(flag + " " + printable(*name) + ": a file name is needed");
     if (name->find('\0') != std::string::npos)
@@ -404,16 +401,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   take_position(parsed, line);
   take_netcdf_compression(parsed, line);
   s.command_text = command_text(args);
+  s.from_command_line = true;
+  if (const std::string* v = parsed.value("--anemometer-height"))
+    line.anemometer_tenths = import::anemometer_tenths_value("--anemometer-height", *v);
   return line;
 }
 
 namespace {
 
-// The names of the option's files.
-void name_outputs(const CommandLine& line, const std::string& archive, Settings& s) {
-  if (!line.output_dir.empty()) {
-    const std::filesystem::path dir(line.output_dir);
-    const std::string base = (dir / std::filesystem::path(archive).filename()).string();
+// The names of the option's files: after `base` (a path without its
+// extension) or from -o.
+void name_outputs(const CommandLine& line, const std::string& base, Settings& s) {
+  if (line.output_name.empty()) {
     s.wave_path = base + ".out";
     if (s.option == OutputOption::FullPlane) s.spectrum_path = base + ".2d";
     if (s.option == OutputOption::Boundary) {
@@ -434,28 +433,46 @@ void name_outputs(const CommandLine& line, const std::string& archive, Settings&
   s.wave_path = derived.wave;
 }
 
-}  // namespace
-
-Settings settings_for(const CommandLine& line, const std::string& archive) {
+// The settings of a run whose files are named after `name` in
+// --output-dir (or the current folder), or by -o.
+Settings named_settings(const CommandLine& line, const std::string& name) {
   Settings s = line.answers;
-  s.archive_path = archive;
+  const std::string base = line.output_dir.empty()
+                               ? name
+                               : (std::filesystem::path(line.output_dir) / name).string();
+  name_outputs(line, base, s);
+  s.names_flag = !line.output_name.empty() ? "-o" : !line.output_dir.empty() ? "--output-dir" : "";
   s.threads = line.jobs;
-  name_outputs(line, archive, s);
   for (const ExportFormat* format : line.export_formats) {
     const std::string extension(format->extension);
     std::filesystem::path path;
-    if (!line.output_dir.empty())
-      path = (std::filesystem::path(line.output_dir) / std::filesystem::path(archive).filename())
-                 .string() + extension;
+    if (line.output_name.empty())
+      path = base + extension;
     else
       path = std::filesystem::path(s.wave_path).replace_extension(extension);
     s.requested_exports.push_back({format, path.string()});
+    s.listed_exports.push_back(format);
   }
   // In the table's order, whichever flag named them.
   std::stable_sort(s.requested_exports.begin(), s.requested_exports.end(),
                    [](const ExportRequest& a, const ExportRequest& b) {
                      return std::less<const ExportFormat*>()(a.format, b.format);
                    });
+  return s;
+}
+
+}  // namespace
+
+Settings settings_for(const CommandLine& line, const std::string& archive) {
+  Settings s = named_settings(line, std::filesystem::path(archive).filename().string());
+  s.archive_path = archive;
+  return s;
+}
+
+Settings settings_for_station(const CommandLine& line, const std::string& name,
+                              const std::string& inputs) {
+  Settings s = named_settings(line, name);
+  s.archive_path = inputs;
   return s;
 }
 

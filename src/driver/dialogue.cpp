@@ -170,7 +170,7 @@ Settings hold_dialogue(TextSink& console, AnswerSource& answers, LineSource& arc
   s.table_path = names.table.path();
   s.half_plane_path = names.half_plane.path();
   const std::vector<NamedOutput> outputs = s.outputs();
-  files.claim(s.archive_path, outputs);
+  files.claim({s.archive_path}, outputs);
 
   // Each file is opened right after its echo.
   blank_line(run);

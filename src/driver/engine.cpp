@@ -131,8 +131,9 @@ struct Queued {
 class Engine {
  public:
   Engine(const Window& window, Estimator estimator, OutputSet& outputs, TextSink& console,
-         RunDiagnostics& diagnostics, unsigned workers)
+         RunDiagnostics& diagnostics, HourProgress* progress, unsigned workers)
       : estimator_(estimator),
+        progress_(progress),
         outputs_(outputs),
         console_(console),
         seen_(diagnostics),
@@ -152,7 +153,7 @@ class Engine {
     }
   }
 
-  RunSummary run(LineSource& archive) {
+  RunSummary run(LineInput& archive) {
     RunSummary summary;
     std::string_view line;
     try {
@@ -184,8 +185,11 @@ class Engine {
   // False when the run ends with this line.
   bool handle(const EnvelopeRecord& line, const TextOrigin& origin) {
     switch (line.type) {
-      case 'A':
-        return follow(assembler_.on_a_line(decoder_.a_tail(line.tail, origin)));
+      case 'A': {
+        const ARecord a = decoder_.a_tail(line.tail, origin);
+        if (progress_ != nullptr) progress_->reached(a.stamp);
+        return follow(assembler_.on_a_line(a));
+      }
       case 'B': {
         const MetRecord met = decoder_.b_tail(line.tail, origin);
         if (seen_.met_lines++ == 0) seen_.first_met_stamp = met.stamp;
@@ -377,6 +381,7 @@ class Engine {
   }
 
   const Estimator estimator_;
+  HourProgress* const progress_;
   OutputSet& outputs_;
   TextSink& console_;
   RunDiagnostics& seen_;
@@ -398,10 +403,11 @@ class Engine {
 
 }  // namespace
 
-RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
+RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
                       OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
-                      unsigned workers) {
-  auto engine = std::make_unique<Engine>(window, estimator, outputs, console, diagnostics, workers);
+                      HourProgress* progress, unsigned workers) {
+  auto engine =
+      std::make_unique<Engine>(window, estimator, outputs, console, diagnostics, progress, workers);
   return engine->run(archive);
 }
 

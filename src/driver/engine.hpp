@@ -49,6 +49,14 @@ struct RunDiagnostics {
   FallbackCounts fallbacks;
 };
 
+// Told the stamp of every hour the engine reaches (its 'A' lines), for the
+// progress of a long run.
+class HourProgress {
+ public:
+  virtual ~HourProgress() = default;
+  virtual void reached(std::int32_t stamp) = 0;
+};
+
 // The loop handles at most this many lines.
 inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 
@@ -60,8 +68,8 @@ inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 // `workers`: threads besides the caller's that estimate sets while the
 // caller reads on; whatever their number, every line, notice and row comes
 // out in the archive's order, the same to the byte.
-RunSummary run_engine(LineSource& archive, const Window& window, Estimator estimator,
+RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
                       OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
-                      unsigned workers = 0);
+                      HourProgress* progress = nullptr, unsigned workers = 0);
 
 }  // namespace buoyspec

@@ -11,7 +11,11 @@
 #include "driver/batch.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dialogue.hpp"
+#include "driver/inputs.hpp"
+#include "driver/run_progress.hpp"
+#include "driver/station_run.hpp"
 #include "fields/console.hpp"
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 
@@ -45,6 +49,13 @@ int run_command_line(const std::vector<std::string>& args, const RunIo& io) {
     write_all(io.console_fd, "buoyspec " BUOYSPEC_VERSION "\n");
     return 0;
   }
+  std::vector<Job> jobs;
+  try {
+    jobs = plan_jobs(line);
+  } catch (const UsageError& e) {
+    write_all(io.error_fd, cli::usage_error_text("buoyspec", e.what()));
+    return kExitUsage;
+  }
   if (!line.output_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(line.output_dir, ec);
@@ -54,16 +65,33 @@ int run_command_line(const std::vector<std::string>& args, const RunIo& io) {
       return 1;
     }
   }
-  if (line.archives.size() > 1) return run_batch(line, io);
+  RunProgress progress(io.error_fd, progress_wanted(io.error_fd, line.quiet),
+                       jobs.size() == 1 ? printable(jobs.front().label())
+                                        : std::to_string(jobs.size()) + " runs");
+  if (jobs.size() > 1) return run_batch(line, jobs, io, progress);
 
-  const Settings settings = settings_for(line, line.archives.front());
+  const Job& job = jobs.front();
   const int fd = line.quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : io.console_fd;
   TextSink console;
   console.attach(fd, "standard output", /*owned=*/line.quiet);
-  const JobOutcome o = run_job(settings, console);
+  JobOutcome o;
+  {
+    JobProgress share(&progress);
+    o = job.lone_archive() ? run_job(settings_for(line, job.archives.front()), console, &share)
+                           : run_station_job(line, job, console, &share);
+  }
+  progress.finish();
   console.close_quietly();
+  write_all(io.error_fd, notes_text(o.notes, ""));
   tell_warnings(io.error_fd, o.warnings, "");
-  if (o.status != 0) write_all(io.error_fd, "buoyspec: " + o.error + "\n");
+  if (o.status == kExitUsage)
+    write_all(io.error_fd, cli::usage_error_text("buoyspec", o.error));
+  else if (o.status != 0)
+    write_all(io.error_fd, "buoyspec: " + o.error + "\n");
+  // The files written go to standard error, with the notes and warnings:
+  // standard output holds the transcript and the summary as the dialogue
+  // prints them, which scripts read as they are.
+  if (!line.quiet) write_all(io.error_fd, written_text(o.written, ""));
   return o.status;
 }
 

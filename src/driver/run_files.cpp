@@ -79,6 +79,7 @@ std::string folder_of(const std::string& path) {
 struct Checked {
   const std::string* path;
   std::string_view label;
+  const NamedOutput* output;  // null for an input
   std::size_t job;
   bool archive;
   bool per_layout;
@@ -93,9 +94,12 @@ class MeetingFiles {
   MeetingFiles(const std::vector<JobFiles>& jobs, bool within_jobs, bool across_jobs)
       : jobs_(jobs), within_(within_jobs), across_(across_jobs) {
     for (std::size_t j = 0; j < jobs.size(); ++j) {
-      archives_.push_back(checked(jobs[j].archive, "fin", j, true, false));
-      for (const NamedOutput& o : jobs[j].outputs)
-        outputs_.push_back(checked(o.path, o.label, j, false, o.per_layout));
+      for (const std::string& input : jobs[j].inputs)
+        archives_.push_back(checked(input, "fin", nullptr, j, false));
+      for (const NamedOutput& o : jobs[j].outputs) {
+        outputs_.push_back(checked(o.path, o.label, &o, j, o.per_layout));
+        if (!o.what.empty()) in_words_ = true;
+      }
     }
   }
 
@@ -104,15 +108,14 @@ class MeetingFiles {
       const Checked& out = outputs_[n];
       for (const Checked& archive : archives_)
         if (applies(out, archive) && same_file(out.key, archive.key))
-          throw RunError(described(out) + " is the archive file " + printable(*archive.path) +
-                         " (fin); refusing to overwrite it");
+          // "the SWAN export (--swan) is the input file ...": the name is
+          // given once; a name the run derived is given in full.
+          throw RunError((out.output->flag.empty() ? described(out)
+                                                   : out.output->described() + of_job(out)) +
+                         " is the " + described(archive) + "; refusing to overwrite it");
       for (std::size_t m = 0; m < n; ++m) {
         const Checked& before = outputs_[m];
-        if (applies(out, before) && same_file(out.key, before.key))
-          throw RunError("output files " + printable(*before.path) + " (" +
-                         std::string(before.label) + ")" + of_job(before) + " and " +
-                         printable(*out.path) + " (" + std::string(out.label) + ")" + of_job(out) +
-                         " are the same file");
+        if (applies(out, before) && same_file(out.key, before.key)) refuse_same(before, out);
       }
     }
     for (const Checked& layouts : outputs_)
@@ -120,11 +123,31 @@ class MeetingFiles {
   }
 
  private:
-  Checked checked(const std::string& path, std::string_view label, std::size_t job, bool archive,
-                  bool per_layout) const {
+  Checked checked(const std::string& path, std::string_view label, const NamedOutput* output,
+                  std::size_t job, bool per_layout) const {
     const std::string destination = link_destination(path);
-    return {&path, label, job, archive, per_layout, file_key(path), folder_of(path),
-            folder_of(destination), file_name_of(destination)};
+    return {&path,           label,           output,
+            job,             output == nullptr, per_layout,
+            file_key(path),  folder_of(path), folder_of(destination),
+            file_name_of(destination)};
+  }
+
+  // Two outputs that are one file. In the command line's words, the file a
+  // flag names first: "the 2-D spectrum file (-o) and the parameter file
+  // both are run2.out".
+  [[noreturn]] void refuse_same(const Checked& first, const Checked& second) const {
+    if (!first.output->what.empty() && !second.output->what.empty()) {
+      const bool swap = first.output->flag.empty() && !second.output->flag.empty();
+      const Checked& a = swap ? second : first;
+      const Checked& b = swap ? first : second;
+      const std::string both =
+          *a.path == *b.path ? printable(*a.path) : printable(*a.path) + " (" + printable(*b.path) + ")";
+      throw RunError(a.output->described() + of_job(a) + " and " + b.output->described() +
+                     of_job(b) + " both are " + both);
+    }
+    throw RunError("output files " + printable(*first.path) + " (" + std::string(first.label) + ")" +
+                   of_job(first) + " and " + printable(*second.path) + " (" +
+                   std::string(second.label) + ")" + of_job(second) + " are the same file");
   }
 
   bool applies(const Checked& a, const Checked& b) const {
@@ -132,11 +155,17 @@ class MeetingFiles {
   }
 
   std::string of_job(const Checked& c) const {
-    return across_ ? " of archive " + printable(jobs_[c.job].archive) : std::string();
+    return across_ ? " of " + jobs_[c.job].name : std::string();
   }
 
+  // A file in the dialogue's words ("output file run.eng (feng)", "archive
+  // file run.00 (fin)") or in the command line's ("the 2-D spectrum file
+  // (-o)", "input file 41010w2019.txt.gz").
   std::string described(const Checked& c) const {
-    if (c.archive) return "archive file " + printable(*c.path) + " (fin)";
+    if (c.archive)
+      return in_words_ ? "input file " + printable(*c.path)
+                       : "archive file " + printable(*c.path) + " (fin)";
+    if (!c.output->what.empty()) return c.output->named() + of_job(c);
     return "output file " + printable(*c.path) + " (" + std::string(c.label) + ")" + of_job(c);
   }
 
@@ -182,6 +211,7 @@ class MeetingFiles {
 
   const std::vector<JobFiles>& jobs_;
   const bool within_, across_;
+  bool in_words_ = false;  // the outputs are named as the command line names them
   mutable std::map<std::string, std::vector<std::string>> listed_;
   std::vector<Checked> archives_;
   std::vector<Checked> outputs_;
@@ -211,12 +241,13 @@ void RunFiles::open_archive(LineSource& archive, const std::string& path) {
   archive.attach(fd, path);
 }
 
-void RunFiles::claim(const std::string& archive_path, const std::vector<NamedOutput>& outputs) {
-  const std::vector<JobFiles> run = {{archive_path, outputs}};
+void RunFiles::claim(const std::vector<std::string>& inputs,
+                     const std::vector<NamedOutput>& outputs) {
+  const std::vector<JobFiles> run = {{"", inputs, outputs}};
   MeetingFiles(run, /*within_jobs=*/true, /*across_jobs=*/false).refuse();
   for (const NamedOutput& o : outputs) {
     if (!is_staged_target(o.path)) continue;
-    lock_.take(o.path, "output file " + printable(o.path) + " (" + std::string(o.label) + ")");
+    lock_.take(o.path, o.named());
     break;
   }
   // The temporaries of killed runs, folder by folder: those of an output's
@@ -238,10 +269,19 @@ void RunFiles::claim(const std::string& archive_path, const std::vector<NamedOut
     });
 }
 
+std::string NamedOutput::named() const {
+  if (what.empty()) return "output file " + printable(path) + " (" + std::string(label) + ")";
+  return what + " " + printable(path) + (flag.empty() ? "" : " (" + flag + ")");
+}
+
+std::string NamedOutput::described() const {
+  if (what.empty()) return printable(path) + " (" + std::string(label) + ")";
+  return what + (flag.empty() ? "" : " (" + flag + ")");
+}
+
 void RunFiles::open_output(const NamedOutput& output) {
   auto file = std::make_unique<StagedFile>();
-  file->create(output.path,
-               "output file " + printable(output.path) + " (" + std::string(output.label) + ")");
+  file->create(output.path, output.named());
   outputs_.push_back({output.role, output.path, std::move(file)});
 }
 

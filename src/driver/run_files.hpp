@@ -22,20 +22,31 @@
 
 namespace buoyspec {
 
-// An output file of the run by its role, its path and its name in messages
-// ("fout", "feng", "ftxt", "fdat").
+// An output file of the run by its role, its path and its name in the
+// dialogue's messages ("fout", "feng", "ftxt", "fdat"). On the command line
+// messages name it by what it holds and the flag that named it ("the 2-D
+// spectrum file (-o)", "the parameter file").
 struct NamedOutput {
   FileRole role;
   std::string path;
   std::string_view label;
+  std::string what;  // "the 2-D spectrum file"; empty in the dialogue
+  std::string flag;  // "-o", "--netcdf", "--export netcdf"; empty for a derived name
+
+  // "the 2-D spectrum file (-o)", or the dialogue's "run.eng (feng)".
+  std::string described() const;
+  // With its name: "the 2-D spectrum file run.2d (-o)", or the dialogue's
+  // "output file run.eng (feng)".
+  std::string named() const;
   // An export with a file per band layout: PATH-2, PATH-3, ... may come too
   // (output/exports.hpp, layout_file_path).
   bool per_layout = false;
 };
 
-// The files one archive's run reads and writes, for the checks of a batch.
+// The files one run of a batch reads and writes, for the checks of a batch.
 struct JobFiles {
-  std::string archive;
+  std::string name;                 // in messages: "archive run.00", "station 41010"
+  std::vector<std::string> inputs;  // its archives and NDBC files
   std::vector<NamedOutput> outputs;
 };
 
@@ -65,7 +76,7 @@ class RunFiles {
   // an export); then takes the run's lock beside the first output that is
   // staged and removes the temporaries that killed runs left for the
   // outputs. A lock held by another run is refused (RunError).
-  void claim(const std::string& archive_path, const std::vector<NamedOutput>& outputs);
+  void claim(const std::vector<std::string>& inputs, const std::vector<NamedOutput>& outputs);
   // Stages one output (nothing is emptied or replaced yet).
   void open_output(const NamedOutput& output);
 

@@ -80,19 +80,46 @@ ExportSettings Settings::exports() const {
 std::vector<NamedOutput> Settings::export_outputs() const {
   // The role is not used: these files are staged by the exports.
   std::vector<NamedOutput> files;
-  for (const ExportRequest& r : requested_exports)
-    files.push_back({FileRole::Spectrum, r.path, r.format->name, r.format->per_layout_files});
+  for (const ExportRequest& r : requested_exports) {
+    NamedOutput o{FileRole::Spectrum, r.path, r.format->name, "", ""};
+    o.per_layout = r.format->per_layout_files;
+    if (from_command_line) {
+      o.what = "the " + std::string(r.format->title) + " export";
+      const bool listed = std::find(listed_exports.begin(), listed_exports.end(), r.format) !=
+                          listed_exports.end();
+      o.flag = listed ? "--export " + std::string(r.format->name) : std::string(r.format->flag);
+    }
+    files.push_back(std::move(o));
+  }
   return files;
 }
 
 std::vector<NamedOutput> Settings::outputs() const {
-  std::vector<NamedOutput> files = {{FileRole::WaveParameters, wave_path, "fout"}};
+  std::vector<NamedOutput> files = {{FileRole::WaveParameters, wave_path, "fout", "", ""}};
   if (option == OutputOption::FullPlane) {
-    files.push_back({FileRole::Spectrum, spectrum_path, "feng"});
+    files.push_back({FileRole::Spectrum, spectrum_path, "feng", "", ""});
   } else if (option == OutputOption::Boundary) {
-    files.push_back({FileRole::SpectralTable, table_path, "ftxt"});
-    files.push_back({FileRole::Spectrum, spectrum_path, "feng"});
-    files.push_back({FileRole::HalfPlaneParameters, half_plane_path, "fdat"});
+    files.push_back({FileRole::SpectralTable, table_path, "ftxt", "", ""});
+    files.push_back({FileRole::Spectrum, spectrum_path, "feng", "", ""});
+    files.push_back({FileRole::HalfPlaneParameters, half_plane_path, "fdat", "", ""});
+  }
+  if (!from_command_line) return files;
+  // -o names the *.out file of option 0 and the spectrum file of the
+  // others, which the other names derive from.
+  const FileRole named = option == OutputOption::WaveParameters || option == OutputOption::Other
+                             ? FileRole::WaveParameters
+                             : FileRole::Spectrum;
+  for (NamedOutput& o : files) {
+    switch (o.role) {
+      case FileRole::WaveParameters: o.what = "the parameter file"; break;
+      case FileRole::SpectralTable: o.what = "the spectral table"; break;
+      case FileRole::Spectrum:
+        o.what = option == OutputOption::FullPlane ? "the 2-D spectrum file"
+                                                   : "the boundary spectrum file";
+        break;
+      case FileRole::HalfPlaneParameters: o.what = "the boundary parameter file"; break;
+    }
+    if (names_flag == "-o" && o.role == named) o.flag = "-o";
   }
   return files;
 }

@@ -54,6 +54,13 @@ struct Settings {
   // archive file, when it has them.
   std::optional<ArchiveSources> sources;
   std::string command_text;  // the command line, for the exports' descriptions
+  // The flag that named the files on the command line ("-o" or
+  // "--output-dir"; empty in the dialogue and for names made without
+  // either), and the formats --export named after them: messages name the
+  // files by their role and flag.
+  std::string names_flag;
+  std::vector<const ExportFormat*> listed_exports;
+  bool from_command_line = false;
   int netcdf_deflate_level = 1;  // --netcdf-compression: 0 none, 1-9 deflate
   // The threads the run may use, its own included (-j, or the batch's share
   // of it); 0: the processors.

@@ -89,9 +89,13 @@ std::optional<std::string> read_station_file(const std::string& path, std::strin
 
 void find_station_facts(Settings& s) {
   if (s.requested_exports.empty()) return;
-  const std::int32_t station = station_of_archive(s.archive_path);
+  find_station_facts(s, {s.archive_path}, station_of_archive(s.archive_path));
+}
+
+void find_station_facts(Settings& s, const std::vector<std::string>& inputs, std::int32_t station) {
+  if (s.requested_exports.empty() || inputs.empty()) return;
   if (station == 0) return;
-  const std::string dir = std::filesystem::path(s.archive_path).parent_path().string();
+  const std::string dir = std::filesystem::path(inputs.front()).parent_path().string();
   const std::string path = station_file_path(dir, station);
   std::string unreadable;
   const std::optional<std::string> text = read_station_file(path, unreadable);
@@ -105,8 +109,21 @@ void find_station_facts(Settings& s) {
   const std::optional<StationInfo> info = parse_station_file(*text, error);
   const bool of_this_station = info && (info->station == 0 || info->station == station);
   if (of_this_station) {
-    const std::string name = std::filesystem::path(s.archive_path).filename().string();
-    if (const ArchiveSources* a = info->archive_named(name)) s.sources = *a;
+    for (const std::string& input : inputs) {
+      const std::string name = std::filesystem::path(input).filename().string();
+      const ArchiveSources* a = info->archive_named(name);
+      if (a == nullptr) continue;
+      if (!s.sources) {
+        s.sources = *a;
+        continue;
+      }
+      s.sources->inputs.insert(s.sources->inputs.end(), a->inputs.begin(), a->inputs.end());
+      s.sources->spans.insert(s.sources->spans.end(), a->spans.begin(), a->spans.end());
+    }
+    // The spans in time order, whatever the order the files were given in.
+    if (s.sources)
+      std::stable_sort(s.sources->spans.begin(), s.sources->spans.end(),
+                       [](const SourceSpan& a, const SourceSpan& b) { return a.first_hour < b.first_hour; });
   }
   if (s.position) return;
   if (!info) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/settings.hpp"
 
@@ -26,5 +27,9 @@ std::int32_t station_of_archive(const std::string& path);
 // file that is not a regular file of at most kLongestStationFile bytes is
 // not read.
 void find_station_facts(Settings& s);
+// The same for a run over several files of `station`: the station file in
+// the folder of the first input, and the sources of every input it names,
+// joined in the order given.
+void find_station_facts(Settings& s, const std::vector<std::string>& inputs, std::int32_t station);
 
 }  // namespace buoyspec

@@ -13,7 +13,21 @@
 
 namespace buoyspec {
 
-class LineSource {
+// Lines read one after another, wherever they come from: a file, several
+// files read as one, lines made in memory. The engine reads its archive
+// through this.
+class LineInput {
+ public:
+  virtual ~LineInput() = default;
+  // The next line, valid until the next call; false at the end.
+  virtual bool next(std::string_view& line) = 0;
+  // The file the last line came from, and its number there (1 for the
+  // first), for messages.
+  virtual const std::string& name() const = 0;
+  virtual long line_number() const = 0;
+};
+
+class LineSource final : public LineInput {
  public:
   static constexpr std::size_t kCapacity = 1 << 18;
   static constexpr std::size_t kKeep = 1024;
@@ -21,19 +35,19 @@ class LineSource {
   LineSource() = default;
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
-  ~LineSource();
+  ~LineSource() override;
 
   // Takes ownership of `fd` unless `owned` is false.
   void attach(int fd, std::string name, bool owned = true);
   bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
+  const std::string& name() const override { return name_; }
   void close();
 
   // The next line, valid until the next call; false at the end of the file.
   // A read failure throws RunError naming the file.
-  bool next(std::string_view& line);
+  bool next(std::string_view& line) override;
   // Number of the line last returned (1 for the first).
-  long line_number() const { return line_number_; }
+  long line_number() const override { return line_number_; }
 
  private:
   bool fill();  // false at the end of the file

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace buoyspec {
@@ -36,6 +37,15 @@ std::string duration_text(double s) {
 }  // namespace
 
 bool progress_wanted(int fd, bool quiet) { return !quiet && ::isatty(fd) == 1; }
+
+double progress_delay_s() {
+  const char* text = std::getenv("BUOYSPEC_PROGRESS_DELAY");
+  if (text == nullptr || *text == '\0') return 1.0;
+  char* end = nullptr;
+  const double s = std::strtod(text, &end);
+  if (*end != '\0' || !(s >= 0) || s > 3600) return 1.0;
+  return s;
+}
 
 ProgressMeter::ProgressMeter(int fd, bool enabled, std::string what, std::string unit,
                              double delay_s)

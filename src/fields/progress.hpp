@@ -15,6 +15,11 @@ namespace buoyspec {
 // Whether a program shows progress on `fd`: a terminal, and not quiet.
 bool progress_wanted(int fd, bool quiet);
 
+// How long a run lasts before its progress is shown: 1 second, or the
+// seconds the environment variable BUOYSPEC_PROGRESS_DELAY gives (0: at
+// once), for people who want it sooner and for tests.
+double progress_delay_s();
+
 class ProgressMeter {
  public:
   // `what` names the run ("41010"), `unit` what is counted ("hours").

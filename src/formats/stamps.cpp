@@ -93,7 +93,7 @@ DateTextResult parse_date_text(std::string_view text) {
     d.day_only = text.size() == 10;
     if (text.size() == 16) d.minute = digits_of(text.substr(14, 2));
   } else {
-    return {d, DateTextFault::Form};
+    return {d, DateTextFault::Form, std::nullopt};
   }
   DateTextFault fault = DateTextFault::None;
   if (!is_valid_date(d.hour.year, d.hour.month, d.hour.day))
@@ -102,7 +102,13 @@ DateTextResult parse_date_text(std::string_view text) {
     fault = DateTextFault::NoSuchHour;
   else if (d.minute > 59)
     fault = DateTextFault::NoSuchMinute;
-  return {d, fault};
+  DateTextResult result{d, fault, std::nullopt};
+  if (fault != DateTextFault::None && text.size() == 8 && all_digits(text)) {
+    const CivilHour day{digits_of(text.substr(0, 4)), digits_of(text.substr(4, 2)),
+                        digits_of(text.substr(6, 2)), 0};
+    if (is_valid_date(day.year, day.month, day.day)) result.as_day = day;
+  }
+  return result;
 }
 
 std::string date_fault_text(const DateTextResult& r) {
@@ -111,6 +117,13 @@ std::string date_fault_text(const DateTextResult& r) {
     case DateTextFault::NoSuchDate:
       std::snprintf(buf, sizeof buf, "%04d-%02d-%02d does not exist", r.date.hour.year,
                     r.date.hour.month, r.date.hour.day);
+      if (r.as_day) {
+        // Eight digits are yymmddhh; the user meant a day.
+        char hint[96];
+        std::snprintf(hint, sizeof hint, " (eight digits are yymmddhh: for a day write %04d-%02d-%02d)",
+                      r.as_day->year, r.as_day->month, r.as_day->day);
+        return buf + std::string(hint);
+      }
       return buf;
     case DateTextFault::NoSuchHour:
       std::snprintf(buf, sizeof buf, "hour %02d does not exist (00 to 23)", r.date.hour.hour);

@@ -67,6 +67,9 @@ enum class DateTextFault {
 struct DateTextResult {
   DateText date;
   DateTextFault fault = DateTextFault::None;
+  // Eight digits that are no date as yymmddhh but are one as yyyymmdd
+  // ("20190210"): that day, for the message's hint.
+  std::optional<CivilHour> as_day;
   bool ok() const { return fault == DateTextFault::None; }
 };
 DateTextResult parse_date_text(std::string_view text);

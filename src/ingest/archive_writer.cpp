@@ -234,7 +234,22 @@ class HourWriter {
   const WriteSettings& settings_;
 };
 
+// Heights the tool takes as given: it reads anything else as 5 m.
+constexpr int kLowestHeight = 21;  // tenths of a metre
+constexpr int kHighestHeight = 199;
+
 }  // namespace
+
+int anemometer_tenths_value(const std::string& flag, const std::string& text) {
+  std::optional<Decimal> d = parse_decimal(text);
+  std::optional<std::int64_t> tenths = d ? d->scaled(1) : std::nullopt;
+  if (!tenths)
+    throw UsageError(flag + ": \"" + printable(text) + "\" is not a number of metres");
+  if (*tenths < kLowestHeight || *tenths > kHighestHeight)
+    throw UsageError(flag + ": " + printable(text) +
+                     " m is outside 2.1 to 19.9 m, the heights the tool takes as given");
+  return static_cast<int>(*tenths);
+}
 
 int band_count(const ArchiveHour& hour) {
   return hour.lines ? static_cast<int>(hour.bands.size()) : 0;
@@ -249,6 +264,27 @@ BandsWithoutDirection bands_without_direction(const ArchiveHour& hour) {
     if (band.energy.digits != 0) ++n.with_energy;
   }
   return n;
+}
+
+void DirectionlessHours::add(const ArchiveHour& hour) {
+  const BandsWithoutDirection n = bands_without_direction(hour);
+  if (n.bands == 0) return;
+  ++hours_;
+  bands_ += n.bands;
+  with_energy_ += n.with_energy;
+  if (first_.size() < kShown)
+    first_.push_back(text_of(hour.time) + " (" + std::to_string(n.bands) + ")");
+}
+
+std::string DirectionlessHours::note(const std::string& where) const {
+  if (bands_ == 0) return "";
+  std::string text = where + ": " + std::to_string(bands_) + " band(s) without direction, " +
+                     std::to_string(with_energy_) +
+                     " of them with energy, written with r1 = r2 = 0, in " +
+                     std::to_string(hours_) + (hours_ == 1 ? " hour: " : " hours: ");
+  for (std::size_t i = 0; i < first_.size(); ++i) text += (i == 0 ? "" : ", ") + first_[i];
+  if (hours_ > first_.size()) text += " and " + std::to_string(hours_ - first_.size()) + " more";
+  return text;
 }
 
 std::string hour_lines(const ArchiveHour& hour, const WriteSettings& settings) {

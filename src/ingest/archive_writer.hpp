@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/archive_lines.hpp"
 #include "ingest/archive_hour.hpp"
@@ -17,6 +18,12 @@ struct WriteSettings {
   int station = 0;
   int anemometer_tenths = 0;  // anemometer height, tenths of a metre
 };
+
+// The anemometer height a user gives ("4", "3.8") in tenths of a metre, for
+// the 'B' lines of meteorological files, which do not hold it. Throws
+// UsageError naming `flag` for what is no number of metres, and for heights
+// outside 2.1 to 19.9 m: the tool reads any other height as 5 m.
+int anemometer_tenths_value(const std::string& flag, const std::string& text);
 
 // Missing markers of the 'B' line, chosen for what the tool does with them.
 inline constexpr int kMissingTemperature = 9999;  // 999.9 degrees: the tool's "> 900"
@@ -41,5 +48,26 @@ struct BandsWithoutDirection {
   int with_energy = 0;
 };
 BandsWithoutDirection bands_without_direction(const ArchiveHour& hour);
+
+// The hours of a file or a run whose bands go without direction, for the
+// note that names the first few of them and counts the rest.
+class DirectionlessHours {
+ public:
+  static constexpr std::size_t kShown = 5;
+
+  // Counts the hour's bands without direction, if it has any.
+  void add(const ArchiveHour& hour);
+  std::size_t hours() const { return hours_; }
+  int bands() const { return bands_; }
+  // "WHERE: 1435 band(s) without direction, 0 of them with energy, written
+  // with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), ... and 144 more";
+  // empty when no band went without direction.
+  std::string note(const std::string& where) const;
+
+ private:
+  std::size_t hours_ = 0;
+  int bands_ = 0, with_energy_ = 0;
+  std::vector<std::string> first_;  // "2020-06-01 00:50 (11)", at most kShown
+};
 
 }  // namespace buoyspec::import

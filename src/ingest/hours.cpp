@@ -89,9 +89,14 @@ void fill_bands(const Hour& hour, ArchiveHour& out) {
 }  // namespace
 
 bool Hour::has_bands() const {
+  const SpectralRow* density = row(Kind::Density);
+  return density != nullptr && density->complete();
+}
+
+bool Hour::directions_complete() const {
   for (const SpectralRow* row : spectral)
     if (row == nullptr) return false;
-  return row(Kind::Density)->complete();
+  return true;
 }
 
 std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes) {
@@ -158,38 +163,58 @@ void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
   std::array<bool, kSpectralKinds> given{};
   for (const auto& file : data.spectral_files)
     given[static_cast<std::size_t>(spectral_index(file->kind))] = true;
+  // Hours without spectral lines lack the energy density; hours with it
+  // but without some of the four directional kinds keep their bands,
+  // written without direction.
   std::array<std::size_t, kSpectralKinds> lacking{};
-  std::size_t without = 0, density_gaps = 0;
+  std::size_t without = 0, density_gaps = 0, undirected = 0;
   for (const Hour& hour : hours) {
-    if (hour.whole != nullptr || hour.has_bands()) continue;
+    if (hour.whole != nullptr) continue;
+    if (hour.has_bands()) {
+      if (hour.directions_complete()) continue;
+      ++undirected;
+      for (int k = 1; k < kSpectralKinds; ++k)
+        if (hour.spectral[static_cast<std::size_t>(k)] == nullptr)
+          ++lacking[static_cast<std::size_t>(k)];
+      continue;
+    }
     ++without;
-    bool all_there = true;
-    for (int k = 0; k < kSpectralKinds; ++k)
-      if (hour.spectral[static_cast<std::size_t>(k)] == nullptr) {
-        ++lacking[static_cast<std::size_t>(k)];
-        all_there = false;
-      }
-    if (all_there) ++density_gaps;
-  }
-  if (without == 0) return;
-  std::string none, some;
-  for (int k = 0; k < kSpectralKinds; ++k) {
-    const std::size_t n = lacking[static_cast<std::size_t>(k)];
-    const Kind kind = static_cast<Kind>(k + 1);
-    if (n == 0) continue;
-    if (!given[static_cast<std::size_t>(k)])
-      none += (none.empty() ? "" : ", ") + sources_of(kind);
+    if (hour.row(Kind::Density) == nullptr)
+      ++lacking[0];
     else
-      some += (some.empty() ? "" : ", ") + std::string(description_of(kind)) + " for " +
-              std::to_string(n);
+      ++density_gaps;
   }
-  std::string text = std::to_string(without) +
-                     " hour(s) without spectral lines, which need all five kinds of values";
-  if (!none.empty()) text += "; no file given of " + none;
-  if (!some.empty()) text += "; hours lacking " + some;
-  if (density_gaps > 0)
-    text += "; hours whose energy density lacks values: " + std::to_string(density_gaps);
-  notes.push_back(text);
+  // "; no file given of ...; hours lacking ..." for the kinds [first, last).
+  auto lacks = [&](int first, int last) {
+    std::string none, some;
+    for (int k = first; k < last; ++k) {
+      const std::size_t n = lacking[static_cast<std::size_t>(k)];
+      const Kind kind = static_cast<Kind>(k + 1);
+      if (n == 0) continue;
+      if (!given[static_cast<std::size_t>(k)])
+        none += (none.empty() ? "" : ", ") + sources_of(kind);
+      else
+        some += (some.empty() ? "" : ", ") + std::string(description_of(kind)) + " for " +
+                std::to_string(n);
+    }
+    std::string text;
+    if (!none.empty()) text += "; no file given of " + none;
+    if (!some.empty()) text += "; hours lacking " + some;
+    return text;
+  };
+  if (without > 0) {
+    std::string text = std::to_string(without) +
+                       " hour(s) without spectral lines, which need the energy density" +
+                       lacks(0, 1);
+    if (density_gaps > 0)
+      text += "; hours whose energy density lacks values: " + std::to_string(density_gaps);
+    notes.push_back(text);
+  }
+  if (undirected > 0)
+    notes.push_back(std::to_string(undirected) +
+                    " hour(s) with their energy density but without directions, their bands "
+                    "written with r1 = r2 = 0" +
+                    lacks(1, kSpectralKinds));
 }
 
 std::optional<HourSource> source_of_layout(Layout layout) {
@@ -208,6 +233,7 @@ std::optional<HourSource> spectrum_source(const Hour& hour) {
   // reaches its bands, whatever the other files.
   bool realtime = false, netcdf = false;
   for (const SpectralRow* row : hour.spectral) {
+    if (row == nullptr) continue;  // an hour without directions lacks some
     realtime = realtime || row->file->layout == Layout::Realtime;
     netcdf = netcdf || row->file->layout == Layout::NetCdf;
   }

@@ -23,9 +23,12 @@ struct Hour {
   const ArchiveHour* whole = nullptr;            // or the hour a file gave whole
   std::vector<const MetRow*> met;                // the met rows of the hour, nearest `time` first
 
-  // All five spectral rows are there and the density holds a value for
-  // every band (a band may lack its direction).
+  // The energy density is there with a value for every band: the hour has
+  // spectral lines, its bands with their directions where the other four
+  // kinds give them.
   bool has_bands() const;
+  // All five spectral rows are there.
+  bool directions_complete() const;
   const SpectralRow* row(Kind kind) const {
     return spectral[static_cast<std::size_t>(spectral_index(kind))];
   }
@@ -43,8 +46,9 @@ struct Hour {
 // and when a whole hour has the time of spectral rows.
 std::vector<Hour> assemble_hours(const StationData& data, std::vector<std::string>& notes);
 
-// The note on the hours without spectral lines: which of NDBC's five kinds
-// they lack, and which of them no file gave.
+// The notes on the hours without spectral lines (no energy density) and on
+// the hours whose bands go without direction (no alpha1, alpha2, r1 or r2):
+// which kinds they lack, and which of them no file gave.
 void note_missing_kinds(const std::vector<Hour>& hours, const StationData& data,
                         std::vector<std::string>& notes);
 

@@ -105,15 +105,22 @@ std::string readable_files_text() {
   return text;
 }
 
-void check_names(const std::vector<std::string>& paths, Intake& intake) {
+std::string left_out_note(const FileNotRead& file) { return std::string("left out ") + file.what(); }
+
+std::vector<FileNotRead> check_names(const std::vector<std::string>& paths, Intake& intake) {
+  std::vector<FileNotRead> left_out;
   for (const std::string& path : paths)
     for (const InputKind& kind : kInputKinds) {
       const NameHint hint = kind.by_name(path);
       if (!hint.fits) continue;
-      if (hint.refusal) throw UsageError(printable(path) + ": " + *hint.refusal);
+      if (hint.refusal) {
+        left_out.emplace_back(path, *hint.refusal);
+        break;
+      }
       if (hint.station) intake.take_station(*hint.station, path);
       break;
     }
+  return left_out;
 }
 
 void read_input(const std::string& path, Intake& intake) {
@@ -142,8 +149,8 @@ void read_input(const std::string& path, Intake& intake) {
   if (kind == nullptr) {
     if (by_name(InputForm::NetCdf, path) != nullptr)
       throw UsageError(printable(path) + ": named as a NetCDF file, but it is not one");
-    throw UsageError(printable(path) + ": neither its name nor its contents tell what it holds; " +
-                     readable_files_text());
+    throw FileNotRead(path, "neither its name nor its contents tell what it holds; " +
+                                readable_files_text());
   }
   kind->read({path, in, first}, intake);
 }

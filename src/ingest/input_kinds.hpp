@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/run_error.hpp"
 #include "ingest/station_data.hpp"
 #include "ingest/text_input.hpp"
 
@@ -113,14 +114,31 @@ const InputKind* kind_of(InputForm form, const Probe& probe, std::string_view pa
 // NetCDF files (e.g. 42098w9999.nc)".
 std::string readable_files_text();
 
+// A file among the inputs that holds nothing the importer reads (NDBC's
+// realtime spectral summary, a README): it is left out with a note, and is
+// an error only when no file is read at all. what() is "PATH: WHY".
+class FileNotRead : public UsageError {
+ public:
+  FileNotRead(const std::string& path, const std::string& why)
+      : UsageError(printable(path) + ": " + why), path_(path) {}
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The note on a file left out: "left out PATH: WHY".
+std::string left_out_note(const FileNotRead& file);
+
 // What the names alone tell, before any file is opened: the stations they
-// name (taken in order) and the files not read (a UsageError).
-void check_names(const std::vector<std::string>& paths, Intake& intake);
+// name (taken in order) and the files whose names say they are not read,
+// which are returned and tell no station.
+std::vector<FileNotRead> check_names(const std::vector<std::string>& paths, Intake& intake);
 
 // Reads one file through the kind its contents say, else the kind its name
-// says. Throws UsageError for a directory, a web page, a compressed NetCDF
-// file and a file that fits no kind; RunError for an empty file and what
-// the readers refuse.
+// says. Throws FileNotRead for a file that fits no kind and for the
+// realtime summary; UsageError for a directory, a web page and a compressed
+// NetCDF file; RunError for an empty file and what the readers refuse.
 void read_input(const std::string& path, Intake& intake);
 
 // The kinds' recognisers and readers, one file each.

@@ -55,10 +55,10 @@ void read_ndbc_text(const InputFile& file, Intake& intake) {
       throw RunError(printable(path) + ": line " + std::to_string(file.in.line_number()) +
                       ": no header line naming the columns (\"#YY MM DD hh mm ...\", \"YYYY MM "
                       "DD hh ...\" or \"YY MM DD hh ...\")");
-    throw UsageError(printable(path) + ": neither its name nor its contents tell what it holds; " +
-                     readable_files_text());
+    throw FileNotRead(path, "neither its name nor its contents tell what it holds; " +
+                                readable_files_text());
   }
-  if (layout->summary) throw UsageError(printable(path) + ": " + kSummaryRefused);
+  if (layout->summary) throw FileNotRead(path, kSummaryRefused);
   Kind kind = Kind::Met;
   if (layout->kind) {
     kind = *layout->kind;

@@ -15,6 +15,7 @@
 
 #include "ingest/decimal.hpp"
 #include "ingest/input_kinds.hpp"
+#include "ingest/netcdf_library.hpp"
 #include "ingest/station_data.hpp"
 
 namespace buoyspec::import {

@@ -79,12 +79,7 @@ TEST(CommandLine, UsageErrorsNameTheFlagAndSayWhatIsAccepted) {
       {"a.11 --option 1 -o x.eng --estimator mem",
        "--estimator mem: accepted: closed-form, exact or lygre-krogstad"},
       {"--option 0 -o x.out", "no archive file given"},
-      {"a.11 --option 0", "-o NAME (one archive) or --output-dir DIR is needed for the output names"},
       {"a.11 --option 0 -o x.out --output-dir d", "-o and --output-dir: give one of them"},
-      {"a.11 b.11 --option 0 -o x.out",
-       "-o names the outputs of one archive; 2 are given: use --output-dir DIR"},
-      {"x/a.11 y/a.11 --option 0 --output-dir d",
-       "archives x/a.11 and y/a.11 would write the same files in d"},
       {"a.11 --option 0 -o dir/", "-o dir/: a file name is needed"},
       {"a.11 --option 0 -o x.out --quiet=1", "--quiet takes no value"},
   };
@@ -225,6 +220,25 @@ TEST(CommandLine, OutputFolderNamesTheFilesAfterEachArchive) {
       files.push_back(o.path);
     EXPECT_EQ(files, c.files) << c.option;
   }
+}
+
+// Without -o or --output-dir the outputs go to the current folder, named
+// after the archive; a station's files after the station and their span.
+TEST(CommandLine, WithoutANameTheOutputsAreNamedAfterTheArchive) {
+  const CommandLine line = parse_command_line(words("in/46042_95.11 --option 1 --export csv"));
+  const Settings s = settings_for(line, "in/46042_95.11");
+  EXPECT_EQ(s.wave_path, "46042_95.11.out");
+  EXPECT_EQ(s.spectrum_path, "46042_95.11.2d");
+  ASSERT_EQ(s.requested_exports.size(), 1u);
+  EXPECT_EQ(s.requested_exports[0].path, "46042_95.11.csv");
+  const Settings station = settings_for_station(line, "46042_19951101-19951130", "a b");
+  EXPECT_EQ(station.wave_path, "46042_19951101-19951130.out");
+  EXPECT_EQ(station.requested_exports[0].path, "46042_19951101-19951130.csv");
+  EXPECT_EQ(station.archive_path, "a b");
+  const CommandLine in_dir =
+      parse_command_line(words("a b --option 0 --export netcdf --output-dir res"));
+  EXPECT_EQ(settings_for_station(in_dir, "41010_20190206", "a b").requested_exports[0].path,
+            "res/41010_20190206.nc");
 }
 
 TEST(CommandLine, HelpAndVersionNeedNothingElse) {

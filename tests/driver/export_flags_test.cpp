@@ -135,9 +135,6 @@ TEST(ExportFlags, UsageErrors) {
     std::string args;
     std::string message;
   } cases[] = {
-      {"a.11 b.11 --option 0 --output-dir d --netcdf x.nc",
-       "--netcdf names the export of one archive; 2 are given: use --export netcdf with "
-       "--output-dir DIR"},
       {"a.11 --option 0 -o x.out --swan", "--swan needs a value"},
       {"a.11 --option 0 -o x.out --csv dir/", "--csv dir/: a file name is needed"},
       {"a.11 --option 0 -o x.out --netcdf a.nc --netcdf b.nc", "--netcdf is given twice"},

@@ -2,11 +2,13 @@
 // answers, the warnings of both modes, and batches of archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "driver/run_files.hpp"
 #include "support/archive_lines.hpp"
 #include "support/tool_run.hpp"
 
@@ -173,7 +175,22 @@ TEST(CommandLineRuns, FlagsWriteTheFilesTheDialogueWrites) {
     EXPECT_EQ(a.out.substr(a.out.size() - b.out.size()), b.out);
     EXPECT_EQ(b.out.find("Type "), std::string::npos);
     EXPECT_NE(b.out.find(" station id number = "), std::string::npos);
-    EXPECT_EQ(b.err, a.err);
+    // Standard error: the dialogue's, then the files written with their
+    // sizes, in the order the run names them.
+    EXPECT_EQ(without_written(b.err), a.err);
+    const auto written = written_list(b.err);
+    ASSERT_EQ(written.size(), files.size()) << b.err;
+    auto flag = [&c](const std::string& name) {
+      return *(std::find(c.flags.begin(), c.flags.end(), name) + 1);
+    };
+    // The *.out file first: -o's name in option 0, derived from it otherwise.
+    EXPECT_EQ(written.front().first,
+              flag("--option") == "0" ? flag("-o") : derive_paths(flag("-o")).wave)
+        << b.err;
+    for (const auto& [path, size] : written) {
+      ASSERT_TRUE(files.count(path)) << path;
+      EXPECT_TRUE(size_text_fits(size, files.at(path).size())) << path << " " << size;
+    }
   }
 }
 
@@ -488,11 +505,6 @@ TEST(CommandLineRuns, WarningsInBothModes) {
        w + "the notice \"ihum, hum (conflict) = \" was printed 3 times, first with 38 and 30 (the "
            "anemometer height field, in tenths of a metre, is no whole number of metres, or the "
            "station's sensors stand at fixed heights)\n"},
-      {"one of NDBC's own files", "#YY  MM DD hh mm .0200 .0325\n#yr  mo dy hr mn Hz\n"
-                                  "2019 02 06 00 40  0.00  0.00\n",
-       "0\n99999999\n0\n0\nrun.out\n", {"--option", "0", "-o", "run.out"},
-       w + "arch looks like one of NDBC's own text files (it begins \"#YY  MM DD hh mm .0200 .\"): "
-           "turn NDBC's files into an archive station file with buoyspec-import first\n"},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,6 +523,36 @@ TEST(CommandLineRuns, WarningsInBothModes) {
     EXPECT_EQ(a.out.find("warning"), std::string::npos);
     EXPECT_EQ(outputs_of(dialogue), outputs_of(flags));
   }
+}
+
+// One of NDBC's own files: the dialogue, which reads archives only, says so;
+// the command line reads it as the importer would, and asks for the name
+// that tells what a historical spectral file holds.
+TEST(CommandLineRuns, NdbcTextGivenAsAnArchive) {
+  const std::string ndbc =
+      "#YY  MM DD hh mm .0200 .0325\n#yr  mo dy hr mn Hz\n2019 02 06 00 40  0.00  0.00\n";
+  Scratch dir;
+  dir.write("arch", ndbc);
+  const ToolResult a = run_buoyspec(dir, "arch\n0\n99999999\n0\n0\nrun.out\n");
+  EXPECT_EQ(a.err.rfind("buoyspec: warning: arch looks like one of NDBC's own text files (it "
+                       "begins \"#YY  MM DD hh mm .0200 .\"): turn NDBC's files into an archive "
+                       "station file with buoyspec-import first\n",
+                       0),
+            0u)
+      << a.err;
+  const ToolResult b = run_flags(dir, {"--option", "0", "-o", "flags.out", "arch"});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.err.rfind("buoyspec: arch: a historical spectral file, but its name does not say "
+                        "which values it holds: name it {station}{w|d|i|j|k}{year}.txt as NDBC "
+                        "does",
+                        0),
+            0u)
+      << b.err;
+  EXPECT_FALSE(dir.exists("flags.out"));
+  dir.write("41010w2019.txt", ndbc);
+  const ToolResult c = run_flags(dir, {"--option", "0", "-o", "flags.out", "41010w2019.txt"});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find(" station id number =        41010\n"), std::string::npos) << c.out;
 }
 
 TEST(CommandLineRuns, ADialogueStampWithAFourDigitYearIsExplained) {
@@ -533,7 +575,9 @@ TEST(CommandLineRuns, ABatchRunsEveryArchiveAndReportsTheBrokenOne) {
     if (i == 4) {
       dir.write(name, hours(2) + "NDBC     B46042 95110xx\n");
     } else {
-      generate(dir, name, {"--hours", std::to_string(10 + i), "--seed", std::to_string(i)});
+      // A station each: a station's archives would be one run.
+      generate(dir, name, {"--hours", std::to_string(10 + i), "--seed", std::to_string(i),
+                           "--station", std::to_string(46100 + i)});
     }
     archives.push_back(name);
   }
@@ -543,8 +587,16 @@ TEST(CommandLineRuns, ABatchRunsEveryArchiveAndReportsTheBrokenOne) {
   const ToolResult r =
       run_flags(dir, option + std::vector<std::string>{"-j", "3", "--output-dir", "res"} + archives);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(without_warnings(r.err),
+  EXPECT_EQ(without_written(without_warnings(r.err)),
             "buoyspec: m4.11: line 11: columns 21-22: \"0x\" is not an integer\n");
+  // The files each run wrote, behind its name, in the order given.
+  std::vector<std::string> written;
+  for (const auto& [file, size] : written_list(r.err)) written.push_back(file);
+  std::vector<std::string> expected;
+  for (const std::string& name : archives)
+    for (const char* ext : {"out", "txt", "eng", "dat"})
+      if (name != "m4.11") expected.push_back(name + ": res/" + name + "." + ext);
+  EXPECT_EQ(written, expected);
 
   // Every other archive's files are those of a run of its own.
   for (const std::string& name : archives) {
@@ -560,7 +612,7 @@ TEST(CommandLineRuns, ABatchRunsEveryArchiveAndReportsTheBrokenOne) {
   }
   // Standard output: each archive's summary with its name before every
   // line, in the order given, then the table.
-  EXPECT_NE(r.out.find("m1.11:  station id number =        46042\n"), std::string::npos);
+  EXPECT_NE(r.out.find("m1.11:  station id number =        46101\n"), std::string::npos);
   EXPECT_LT(r.out.find("m2.11: "), r.out.find("m3.11: "));
   const std::string table = r.out.substr(r.out.rfind("\narchive"));
   EXPECT_EQ(table,

@@ -111,7 +111,7 @@ TEST_P(ToolCommit, LeavesOneRunsWholeSet) {
   for (const std::string& name : kOutputs) dir.write(name, kEarlier);
   const int status = child_status(start_in_child(dir, kRun, c.fault));
   EXPECT_EQ(status, c.status);
-  EXPECT_EQ(without_warnings(dir.read(".err")), c.message);
+  EXPECT_EQ(without_written(without_warnings(dir.read(".err"))), c.message);
   auto expect_new = [&](std::size_t count) {
     for (std::size_t i = 0; i < kOutputs.size(); ++i)
       EXPECT_EQ(dir.read(kOutputs[i]) != kEarlier, i < count) << kOutputs[i];
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "was replaced\n",
                  0},
         StepCase{{CommitStep::Rename, 1, EIO, 0}, 1,
-                 "buoyspec: cannot put in place output file run.out (fout): Input/output error; no "
+                 "buoyspec: cannot put in place the parameter file run.out (-o): Input/output error; no "
                  "file was replaced\n",
                  0},
         StepCase{{CommitStep::Rename, 3, EACCES, 0}, 1,
@@ -184,7 +184,7 @@ TEST(ToolCommitSummary, AStandardOutputThatCannotTakeItReplacesNothing) {
     const pid_t pid = start_program(BUOYSPEC_EXE, kRun, dir, out, ".err");
     ::close(out);
     EXPECT_EQ(child_status(pid), 1);
-    EXPECT_EQ(without_warnings(dir.read(".err")),
+    EXPECT_EQ(without_written(without_warnings(dir.read(".err"))),
               std::string("buoyspec: cannot write standard output: ") +
                   (full ? "No space left on device" : "Broken pipe") + "; no file was replaced\n");
     for (const std::string& name : kOutputs) EXPECT_EQ(dir.read(name), kEarlier) << name;
@@ -207,7 +207,7 @@ TEST(ToolLock, ASecondRunOnTheSameTargetsIsRefused) {
   const std::map<std::string, std::string> while_held = entries(dir.path());
   const ToolResult second = run_program(BUOYSPEC_EXE, kRun, dir, "");
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.err, "buoyspec: output file run.out (fout) is being written by another run "
+  EXPECT_EQ(second.err, "buoyspec: the parameter file run.out (-o) is being written by another run "
                         "(process " + std::to_string(first) +
                             "): refused, run again when it has ended\n");
   EXPECT_EQ(entries(dir.path()), while_held);
@@ -237,7 +237,7 @@ TEST(ToolLock, TwoRunsStartedTogetherNeverMix) {
     const pid_t b = start("long", "b.err");
     const int sa = child_status(a), sb = child_status(b);
     for (const auto& [status, err] : {std::pair{sa, "a.err"}, std::pair{sb, "b.err"}}) {
-      const std::string text = without_warnings(dir.read(err));
+      const std::string text = without_written(without_warnings(dir.read(err)));
       if (status == 0) {
         EXPECT_EQ(text, "");
       } else {
@@ -286,13 +286,20 @@ TEST_P(MeetingNames, AreRefusedBeforeAnythingIsWritten) {
     return;
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(without_warnings(r.err), "buoyspec: " + c.message + "\n");
+  EXPECT_EQ(without_written(without_warnings(r.err)), "buoyspec: " + c.message + "\n");
   EXPECT_EQ(entries(dir.path()), before);
 }
 
 void copy_archive(const Scratch& dir, const std::string& name) {
   fs::create_directories((dir / name).parent_path());
   fs::copy_file(dir / "arch", dir / name);
+}
+
+// An archive of another station than "arch"'s.
+void generate_station(const Scratch& dir, const std::string& name, int station) {
+  const ToolResult g = run_program(
+      BUOYSPEC_GEN_EXE, {"--hours", "6", "--station", std::to_string(station), "-o", name}, dir, "");
+  ASSERT_EQ(g.status, 0) << g.err;
 }
 
 const std::string kLayoutNote = "the netcdf export's file of a later band layout (run.nc gives "
@@ -304,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"an archive named like a later layout's file",
                  [](const Scratch& d) { copy_archive(d, "run-2.nc"); },
                  {"--option", "0", "-o", "run.out", "--netcdf", "run.nc", "run-2.nc"},
-                 "archive file run-2.nc (fin) could be " + kLayoutNote +
+                 "input file run-2.nc could be " + kLayoutNote +
                      "; refusing to overwrite it"},
         NameCase{"an archive linked to such a name",
                  [](const Scratch& d) {
@@ -312,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_symlink("data/run-7.nc", d / "link");
                  },
                  {"--option", "0", "-o", "run.out", "--netcdf", "data/run.nc", "link"},
-                 "archive file link (fin) could be the netcdf export's file of a later band "
+                 "input file link could be the netcdf export's file of a later band "
                  "layout (data/run.nc gives data/run-2.nc, data/run-3.nc, ...); refusing to "
                  "overwrite it"},
         NameCase{"an archive that is an earlier run's layout file by another name",
@@ -321,18 +328,18 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_hard_link(d / "run-2.nc", d / "other");
                  },
                  {"--option", "0", "-o", "run.out", "--netcdf", "run.nc", "other"},
-                 "archive file other (fin) is run-2.nc, " + kLayoutNote +
+                 "input file other is run-2.nc, " + kLayoutNote +
                      "; refusing to overwrite it"},
         NameCase{"an export named like another export's later layout file",
                  [](const Scratch&) {},
                  {"--option", "0", "-o", "run.out", "--swan", "run.sp2", "--csv", "run-2.sp2",
                   "--lat", "1", "--lon", "1", "arch"},
-                 "output file run-2.sp2 (csv) could be the swan export's file of a later band "
+                 "the CSV export run-2.sp2 (--csv) could be the swan export's file of a later band "
                  "layout (run.sp2 gives run-2.sp2, run-3.sp2, ...)"},
         NameCase{"the option's file named so",
                  [](const Scratch&) {},
                  {"--option", "0", "-o", "run-12.nc", "--netcdf", "run.nc", "arch"},
-                 "output file run-12.nc (fout) could be " + kLayoutNote},
+                 "the parameter file run-12.nc (-o) could be " + kLayoutNote},
         NameCase{"names that only look alike",
                  [](const Scratch& d) {
                    copy_archive(d, "run-1.nc");
@@ -342,23 +349,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--option", "0", "-o", "run-x.nc", "--netcdf", "run.nc", "--csv", "run-2.ncx",
                   "run-1.nc"},
                  ""},
+        // Archives of one station are one run: these jobs are of two.
         NameCase{"one job's output is another job's archive",
                  [](const Scratch& d) {
                    copy_archive(d, "46042_95.11");
-                   copy_archive(d, "46042_95.11.out");
+                   generate_station(d, "46042_95.11.out", 46043);
                  },
                  {"--option", "0", "--output-dir", ".", "46042_95.11", "46042_95.11.out"},
-                 "output file ./46042_95.11.out (fout) of archive 46042_95.11 is the archive file "
-                 "46042_95.11.out (fin); refusing to overwrite it; no archive was run"},
+                 "the parameter file ./46042_95.11.out of archive 46042_95.11 is the input file "
+                 "46042_95.11.out; refusing to overwrite it; no archive was run"},
         NameCase{"one job's export is another job's later layout file",
                  [](const Scratch& d) {
                    copy_archive(d, "x");
-                   copy_archive(d, "x-2");
+                   generate_station(d, "x-2", 46043);
                  },
                  {"--option", "0", "--export", "netcdf", "--output-dir", ".", "x", "x-2"},
-                 "output file ./x-2.nc (netcdf) of archive x-2 could be the netcdf export's file "
-                 "of a later band layout (./x.nc of archive x gives ./x-2.nc, ./x-3.nc, ...); no "
-                 "archive was run"}),
+                 "the NetCDF export ./x-2.nc (--export netcdf) of archive x-2 could be the netcdf "
+                 "export's file of a later band layout (./x.nc of archive x gives ./x-2.nc, "
+                 "./x-3.nc, ...); no archive was run"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---- what is read: station files, pipes -------------------------------------------
@@ -403,7 +411,7 @@ TEST_P(HostileStationFiles, AreNotReadAndTheRunGoesOn) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string sp2 = dir.read("run.sp2");
   if (c.warning.empty()) {
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(without_written(r.err), "");
     EXPECT_NE(sp2.find("28.9"), std::string::npos);
     return;
   }
@@ -474,7 +482,7 @@ TEST(NetcdfTarget, APipeIsRefusedAtOnce) {
   const ToolResult r =
       run_with_limit(dir, {"--option", "0", "-o", "run.out", "--netcdf", "run.nc", "arch"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(without_warnings(r.err),
+  EXPECT_EQ(without_written(without_warnings(r.err)),
             "buoyspec: cannot create export file run.nc (netcdf): a NetCDF file must be a regular "
             "file\n");
   EXPECT_FALSE(dir.exists("run.out"));

@@ -45,15 +45,15 @@ struct FixtureHour {
 // The energy of band j of hour hh: 'K' lines hold it x 100000.
 int energy_field(const FixtureHour& h, int j) { return h.zero ? 0 : 50000 + 20000 * j + 3000 * h.hh; }
 
-std::string archive_of(const std::vector<FixtureHour>& hours, int dd = 6) {
+std::string archive_of(const std::vector<FixtureHour>& hours, int dd = 6, int station = kStation) {
   std::string text;
   for (const FixtureHour& h : hours) {
     const Stamp t{19, 2, dd, h.hh, 0};
     const std::vector<int> freqs = band_run(h.bands > 0 ? h.bands : 10);
     MetLine met;
     if (h.calm) met.ws = 0, met.wdir = 0;
-    text += a_line(kStation, t, static_cast<int>(freqs.size())) + "\n";
-    text += b_line(kStation, t, met) + "\n";
+    text += a_line(station, t, static_cast<int>(freqs.size())) + "\n";
+    text += b_line(station, t, met) + "\n";
     if (h.bands == 0) continue;
     for (std::size_t j = 0; j < freqs.size(); j += 3) {
       std::vector<IBand> group;
@@ -62,13 +62,13 @@ std::string archive_of(const std::vector<FixtureHour>& hours, int dd = 6) {
         group.push_back({freqs[g], 40 + 5 * jj, 30, 10 * ((200 + 15 * jj + 10 * h.hh) % 360),
                          10 * ((205 + 15 * jj + 10 * h.hh) % 360), energy_field(h, jj) / 100});
       }
-      text += i_line(kStation, t, group) + "\n";
+      text += i_line(station, t, group) + "\n";
     }
     for (std::size_t j = 0; j < freqs.size(); j += 5) {
       std::vector<KBand> group;
       for (std::size_t g = j; g < freqs.size() && g < j + 5; ++g)
         group.push_back({freqs[g], energy_field(h, static_cast<int>(g))});
-      text += k_line(kStation, t, group) + "\n";
+      text += k_line(station, t, group) + "\n";
     }
   }
   return text;
@@ -132,9 +132,10 @@ struct Expect {
   bool depth = false;    // 100 m
   bool boundary = false;
   int dd = 6;
+  int station = kStation;
 
   std::string json() const {
-    std::string out = "{\"station\": \"41010\", \"files\": [";
+    std::string out = "{\"station\": \"" + std::to_string(station) + "\", \"files\": [";
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const Part& p = parts[i];
       out += (i ? ",\n" : "") + std::string("{\"netcdf\": ") + quoted(p.files.netcdf);
@@ -192,8 +193,17 @@ TEST(ExportRuns, EveryFormatReadBackByItsClient) {
                  "--csv", "run.csv", "41010_19.02"},
                 kPosition));
   ASSERT_EQ(r.status, 0) << r.err;
-  // The calm hour has no wind; the summary counts it.
-  EXPECT_EQ(r.err, "buoyspec: warning: the quality flags of the 6 hours exported: 1 wind_unknown\n");
+  // Standard error lists the files written, the option's first.
+  const std::vector<std::pair<std::string, std::string>> written = written_list(r.err);
+  EXPECT_EQ(without_written(r.err),
+            "buoyspec: warning: the quality flags of the 6 hours exported: 1 wind_unknown\n");
+  ASSERT_EQ(written.size(), 5u) << r.err;
+  const char* names[] = {"run.out", "run.2d", "run.nc", "run.sp2", "run.csv"};
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i].first, names[i]);
+    EXPECT_TRUE(size_text_fits(written[i].second, std::filesystem::file_size(dir / names[i])))
+        << written[i].second;
+  }
   EXPECT_EQ(hidden_files(dir), std::vector<std::string>{});
 
   // The option's files are those of a run without exports.
@@ -314,7 +324,7 @@ TEST(ExportRuns, ABandLayoutChangeStartsNewFiles) {
       dir, with({"--option", "0", "-o", "run.out", "--export", "netcdf,swan,csv", "41010_19.02"},
                 kPosition));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(without_written(r.err),
             "buoyspec: warning: the band layout changes at 19020602 from 10 to 12 bands: the hours "
             "of the new layout go to run-2.nc and run-2.sp2, so that every file has one frequency "
             "axis\n"
@@ -348,7 +358,7 @@ TEST(ExportRuns, NdbcHoursThroughTheImporter) {
   const ToolResult r = run_tool(
       dir, {"--option", "0", "-o", "run.out", "--export", "netcdf,swan,csv", "41010_19.02"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(without_written(r.err),
             "buoyspec: warning: the quality flags of the 99 hours exported: 99 source_historical, "
             "2 gap_before, 99 wind_unknown\n");
   const ToolResult c = run_program(
@@ -387,10 +397,11 @@ TEST(ExportRuns, NamesThatCannotBeExports) {
       {{"--netcdf", "/dev/null"},
        "buoyspec: cannot create export file /dev/null (netcdf): a NetCDF file must be a regular "
        "file\n"},
-      {{"--csv", "run.out"}, "buoyspec: output files run.out (fout) and run.out (csv) are the same file\n"},
+      // The files by what they hold and the flag that named them.
+      {{"--csv", "run.out"}, "buoyspec: the parameter file (-o) and the CSV export (--csv) both are run.out\n"},
       {{"--swan", "41010_19.02"},
-       "buoyspec: output file 41010_19.02 (swan) is the archive file 41010_19.02 (fin); refusing "
-       "to overwrite it\n"},
+       "buoyspec: the SWAN export (--swan) is the input file 41010_19.02; refusing to overwrite "
+       "it\n"},
       {{"--netcdf", "sub"}, "buoyspec: cannot create export file sub (netcdf): Is a directory\n"},
   };
   for (const Case& c : cases) {
@@ -454,22 +465,23 @@ TEST(ExportRuns, WhereThePositionComesFrom) {
     const ToolResult r = run_tool(
         dir, with({"--option", "0", "-o", "run.out", "--swan", "run.sp2", "data/41010_19.02"}, c.flags));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, c.warning);
+    EXPECT_EQ(without_written(r.err), c.warning);
     const std::string swan = dir.read("run.sp2");
     EXPECT_NE(swan.find("\n" + c.location), std::string::npos) << swan.substr(0, 800);
   }
 }
 
+// Archives of two stations: a run each.
 TEST(ExportRuns, ABatchExportsEachArchive) {
   Scratch dir;
   std::filesystem::create_directory(dir / "in");
   const std::vector<FixtureHour> feb6 = {{0, 10}, {1, 10, true}, {2, 10}};
   const std::vector<FixtureHour> feb7 = {{5, 10}, {6, 0}, {7, 10}};
   dir.write("in/41010_19.02", archive_of(feb6, 6));
-  dir.write("in/41010_19.02b", archive_of(feb7, 7));
+  dir.write("in/41011_19.02b", archive_of(feb7, 7, 41011));
   const ToolResult r = run_tool(
       dir, with({"-q", "-j", "2", "--option", "0", "--output-dir", "res", "--export", "netcdf,swan,csv",
-                 "in/41010_19.02", "in/41010_19.02b"},
+                 "in/41010_19.02", "in/41011_19.02b"},
                 kPosition));
   ASSERT_EQ(r.status, 0) << r.err;
   // Jobs on several threads: standard error holds the tool's lines only
@@ -480,12 +492,14 @@ TEST(ExportRuns, ABatchExportsEachArchive) {
     start = r.err.find('\n', start);
     start = start == std::string::npos ? r.err.size() : start + 1;
   }
-  for (const auto& [name, hours, dd] :
-       {std::tuple{std::string("res/41010_19.02"), feb6, 6}, std::tuple{std::string("res/41010_19.02b"), feb7, 7}}) {
+  for (const auto& [name, hours, dd, station] :
+       {std::tuple{std::string("res/41010_19.02"), feb6, 6, 41010},
+        std::tuple{std::string("res/41011_19.02b"), feb7, 7, 41011}}) {
     Expect e;
     e.parts.push_back({{name + ".nc", name + ".sp2", ""}, hours, 10});
     e.csv = name + ".csv";
     e.dd = dd;
+    e.station = station;
     EXPECT_EQ(check_with_clients(dir, e), "") << name;
   }
 }

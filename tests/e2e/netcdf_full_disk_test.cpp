@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -72,9 +73,12 @@ class NetcdfFullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.path() / "run");
-    for (const auto& [name, hours] : {std::pair{"short", "2"}, std::pair{"long", "400"}}) {
-      const ToolResult g = run_program(BUOYSPEC_GEN_EXE, {"--hours", hours, "-o", std::string("run/") + name},
-                                       dir_, "");
+    // Two stations, so that a command line with both is a batch of two runs.
+    for (const auto& [name, hours, station] :
+         {std::tuple{"short", "2", "46042"}, std::tuple{"long", "400", "46043"}}) {
+      const ToolResult g = run_program(
+          BUOYSPEC_GEN_EXE, {"--hours", hours, "--station", station, "-o", std::string("run/") + name},
+          dir_, "");
       ASSERT_EQ(g.status, 0) << g.err;
     }
   }
@@ -116,7 +120,7 @@ TEST_F(NetcdfFullDisk, ABatchStopsOnlyTheJobThatDidNotFit) {
     EXPECT_EQ(status, 1) << err;
     EXPECT_NE(err.find("buoyspec: long: cannot write export file out/long.nc (netcdf): "), std::string::npos)
         << err;
-    EXPECT_EQ(err.find("short"), std::string::npos) << err;
+    EXPECT_EQ(without_written(err).find("short"), std::string::npos) << err;
     std::vector<std::string> names;
     for (const auto& [name, contents] : entries(run() / "out")) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"short.nc", "short.out"}));

@@ -219,7 +219,7 @@ TEST(ExportQuality, WhatEachHourSaysOfItself) {
     args.push_back("41010_19.02");
     const ToolResult r = run_program(BUOYSPEC_EXE, args, dir, "");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, c.warnings);
+    EXPECT_EQ(without_written(r.err), c.warnings);
 
     const ToolResult read = run_program(
         BUOYSPEC_PYTHON, {kScripts + "/read_hours.py", "run.nc", "run.csv", "run.sp2"}, dir, "");
@@ -294,7 +294,7 @@ TEST(ExportQuality, TheNetcdfSampleWithoutDirections) {
   ASSERT_EQ(imported.status, 0) << imported.err;
   const ToolResult r = run_program(BUOYSPEC_EXE, export_run("42098_15.06"), dir, "");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(without_written(r.err),
             "buoyspec: warning: bands with energy but no direction (r1 = r2 = 0), spread evenly "
             "and flagged no_direction, in 11 hours of the exports; in 11 of them they hold most of "
             "the energy: no mean direction and spread; in 11 the peak band is one: no peak "

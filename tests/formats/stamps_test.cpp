@@ -33,6 +33,9 @@ TEST(DateText, FormsAndFaults) {
       {"1950-01-01T00", F::None, {1950, 1, 1, 0}, 0, true, false, ""},
       {"2020-02-29", F::None, {2020, 2, 29, 0}, 0, true, true, ""},
       {"19023000", F::NoSuchDate, {}, 0, false, false, "2019-02-30 does not exist"},
+      // A day typed as yyyymmdd gets the form that means it.
+      {"20190210", F::NoSuchDate, {}, 0, false, false,
+       "2020-19-02 does not exist (eight digits are yymmddhh: for a day write 2019-02-10)"},
       {"2019-02-30", F::NoSuchDate, {}, 0, true, true, "2019-02-30 does not exist"},
       {"2019-13-01T00", F::NoSuchDate, {}, 0, true, false, "2019-13-01 does not exist"},
       {"19020824", F::NoSuchHour, {}, 0, false, false, "hour 24 does not exist (00 to 23)"},

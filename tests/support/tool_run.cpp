@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -78,35 +79,50 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, const std::array<int, 3>& fds,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+  for (int fd = 0; fd < 3; ++fd)
+    if (fds[static_cast<std::size_t>(fd)] < 0 || ::dup2(fds[static_cast<std::size_t>(fd)], fd) < 0)
+      ::_exit(126);
+  for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+  exec_program(program, args);
+}
+
+void exec_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input) {
   std::filesystem::path in = dir / ".stdin";
   std::filesystem::path out = dir / ".stdout";
   std::filesystem::path err = dir / ".stderr";
   dir.write(".stdin", input);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    int fd0 = ::open(in.c_str(), O_RDONLY);
-    int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd0 < 0 || fd1 < 0 || fd2 < 0) ::_exit(126);
-    ::dup2(fd0, 0);
-    ::dup2(fd1, 1);
-    ::dup2(fd2, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
+  const int fd0 = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = spawn_program(program, args, dir, {fd0, fd1, fd2}, {});
+  for (int fd : {fd0, fd1, fd2})
+    if (fd >= 0) ::close(fd);
   ToolResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = wait_status(pid);
   result.out = read_file(out);
   result.err = read_file(err);
   std::filesystem::remove(in);
@@ -176,6 +192,50 @@ std::string without_warnings(const std::string& err) {
     if (!warning) rest += line + "\n";
   }
   return rest;
+}
+
+namespace {
+
+// "wrote FILE (SIZE)" after "buoyspec: " and an optional "NAME: ".
+bool written_line(const std::string& line, std::string& key, std::string& size) {
+  if (line.rfind("buoyspec: ", 0) != 0 || line.empty() || line.back() != ')') return false;
+  const std::string rest = line.substr(10);
+  const std::size_t at = rest.rfind("wrote ", std::string::npos);
+  if (at == std::string::npos || (at != 0 && rest.compare(at - 2, 2, ": ") != 0)) return false;
+  const std::size_t open = rest.rfind(" (");
+  if (open == std::string::npos || open < at) return false;
+  key = rest.substr(0, at) + rest.substr(at + 6, open - at - 6);
+  size = rest.substr(open + 2, rest.size() - open - 3);
+  return true;
+}
+
+}  // namespace
+
+std::string without_written(const std::string& err) {
+  std::string rest, key, size;
+  for (const std::string& line : split_lines(err))
+    if (!written_line(line, key, size)) rest += line + "\n";
+  return rest;
+}
+
+std::vector<std::pair<std::string, std::string>> written_list(const std::string& err) {
+  std::vector<std::pair<std::string, std::string>> list;
+  std::string key, size;
+  for (const std::string& line : split_lines(err))
+    if (written_line(line, key, size)) list.emplace_back(key, size);
+  return list;
+}
+
+bool size_text_fits(const std::string& text, std::uintmax_t bytes) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos) return false;
+  const double value = std::stod(text.substr(0, space));
+  const std::string unit = text.substr(space + 1);
+  if (unit == "bytes") return bytes < 1000 && value == static_cast<double>(bytes);
+  const double scale = unit == "kB" ? 1e3 : unit == "MB" ? 1e6 : unit == "GB" ? 1e9 : 0;
+  if (scale == 0 || static_cast<double>(bytes) < scale || static_cast<double>(bytes) >= scale * 1000)
+    return false;
+  return std::abs(static_cast<double>(bytes) / scale - value) <= 0.05 + 1e-9;
 }
 
 }  // namespace buoyspec::testing

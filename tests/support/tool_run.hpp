@@ -5,7 +5,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <array>
+#include <cstdint>
+#include <sys/types.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace buoyspec::testing {
@@ -35,9 +39,22 @@ struct ToolResult {
   std::string err;  // standard error
 };
 
+// Starts `program` with `args` in `dir`, its standard input, output and
+// error on `fds` (which the caller closes after), with `env` added to its
+// environment; returns its process id.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                    const Scratch& dir, const std::array<int, 3>& fds,
+                    const std::vector<std::pair<std::string, std::string>>& env);
+// Waits for it: its exit status, or 128 + the signal's number.
+int wait_status(pid_t pid);
+
 // Runs `program` with `args` in `dir`, standard input from `input`.
 ToolResult run_program(const std::string& program, const std::vector<std::string>& args,
                        const Scratch& dir, const std::string& input);
+
+// In a child process: replaces it with `program` and `args` (exit status
+// 127 when it cannot).
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args);
 
 // The exit status of a child process, or 128 + the signal that ended it;
 // one that has not ended after `seconds` is killed, the test fails and the
@@ -59,6 +76,18 @@ std::string summary_text(int station, int idi, int kstamp);
 // Standard error without the tool's warning lines ("buoyspec: warning: ..."
 // or "buoyspec: NAME: warning: ..."), which runs may write besides errors.
 std::string without_warnings(const std::string& err);
+
+// Standard error without the list of the files a flag run wrote
+// ("buoyspec: wrote FILE (SIZE)" or "buoyspec: NAME: wrote FILE (SIZE)").
+std::string without_written(const std::string& err);
+
+// The files that list names, in its order, with the size it gives of each
+// ("3.2 kB"); for a batch the run's NAME is part of the key ("NAME: FILE").
+std::vector<std::pair<std::string, std::string>> written_list(const std::string& err);
+
+// Whether a size as the list gives it ("812 bytes", "3.2 kB", "1.7 MB")
+// fits a file of `bytes` bytes.
+bool size_text_fits(const std::string& text, std::uintmax_t bytes);
 
 // A command line written as one text, split at its blanks.
 std::vector<std::string> words(const std::string& text);

@@ -1,5 +1,6 @@
 #include "import.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/run_lock.hpp"
 #include "fields/staged_commit.hpp"
@@ -17,6 +19,7 @@
 #include "formats/archive_lines.hpp"
 #include "formats/station_file.hpp"
 #include "ingest/archive_writer.hpp"
+#include "ingest/hour_sources.hpp"
 #include "ingest/hours.hpp"
 #include "ingest/input_kinds.hpp"
 #include "ingest/station_data.hpp"
@@ -48,8 +51,7 @@ struct MonthReport {
   std::size_t without_met = 0;
   std::size_t without_bands = 0;
   std::set<int> band_counts;  // of the hours with bands
-  int directionless_bands = 0, directionless_with_energy = 0;
-  std::vector<std::string> directionless_hours;  // "2020-06-01 00:50 (7)"
+  DirectionlessHours directionless;
 };
 
 std::string summary_of(const MonthReport& f) {
@@ -62,89 +64,86 @@ std::string summary_of(const MonthReport& f) {
   std::string line = f.shown + ": " + std::to_string(f.hours) + " hours, " + bands + " bands, " +
                      std::to_string(f.without_met) + " hours without meteorology, " +
                      std::to_string(f.without_bands) + " hours without spectral lines";
-  if (f.directionless_bands > 0)
-    line += ", " + std::to_string(f.directionless_bands) + " bands without direction in " +
-            std::to_string(f.directionless_hours.size()) + " hours";
+  if (f.directionless.bands() > 0)
+    line += ", " + std::to_string(f.directionless.bands()) + " bands without direction in " +
+            std::to_string(f.directionless.hours()) + " hours";
   return line;
 }
 
-// The files and kinds an archive file's hours came from, gathered hour by
-// hour as they are written.
-class SourcesOfMonth {
- public:
-  explicit SourcesOfMonth(std::string archive) { facts_.archive = std::move(archive); }
-
-  void add(const Hour& hour, const ArchiveHour& written, const StationData& data) {
-    for (const SpectralRow* row : hour.spectral)
-      if (row != nullptr)
-        if (const std::optional<HourSource> s = source_of_layout(row->file->layout))
-          inputs_.emplace(row->file->path, *s);
-    if (hour.whole != nullptr && hour.whole->bands_from != nullptr && hour.whole->source)
-      inputs_.emplace(*hour.whole->bands_from, *hour.whole->source);
-    for (const std::optional<MetValue>& v : written.met) {
-      if (!v || v->path == nullptr) continue;
-      const auto layout = data.met_layouts.find(v->path);
-      if (layout == data.met_layouts.end()) continue;
-      if (const std::optional<HourSource> s = source_of_layout(layout->second))
-        inputs_.emplace(*v->path, *s);
-    }
-    // Runs of hours of one kind; an hour without spectral lines ends one.
-    const std::int64_t at = written.start / 60;
-    if (!written.source) {
-      open_ = false;
-      return;
-    }
-    if (open_ && facts_.spans.back().source == *written.source) {
-      facts_.spans.back().last_hour = at;
-      return;
-    }
-    facts_.spans.push_back({*written.source, at, at});
-    open_ = true;
-  }
-
-  ArchiveSources finish() {
-    // The files by their names: the folders they were read from mean nothing
-    // beside the archive.
-    for (const auto& [path, source] : inputs_)
-      facts_.inputs.push_back({source, printable(std::filesystem::path(path).filename().string())});
-    return std::move(facts_);
-  }
-
- private:
-  ArchiveSources facts_;
-  std::map<std::string, HourSource> inputs_;  // by path, in name order
-  bool open_ = false;
-};
-
 class Importer {
  public:
-  Importer(const Options& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err), intake_(options.anemometer_tenths.has_value()) {}
+  Importer(const Options& options, std::ostream& out, std::ostream& err, int progress_fd)
+      : options_(options),
+        out_(out),
+        err_(err),
+        progress_fd_(progress_fd),
+        intake_(options.anemometer_tenths.has_value()) {}
 
   int run() {
-    const std::filesystem::path dir(options_.output_dir);
     // What the names alone tell, before any file is opened: a station the
-    // archive cannot hold, two stations, a file the importer does not read.
+    // archive cannot hold, two stations, files the importer does not read.
     if (options_.station) intake_.take_station(*options_.station, "--station");
-    check_names(options_.files, intake_);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec))
-      throw RunError(printable(options_.output_dir) + ": no such directory");
-    for (const std::string& path : options_.files) read_input(path, intake_);
+    std::vector<FileNotRead> left_out = check_names(options_.files, intake_);
+    std::vector<const std::string*> to_read;
+    for (const std::string& path : options_.files)
+      if (std::none_of(left_out.begin(), left_out.end(),
+                       [&path](const FileNotRead& f) { return f.path() == path; }))
+        to_read.push_back(&path);
+    {
+      ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                             kProgram, "files", progress_delay_s());
+      progress.set_total(static_cast<std::int64_t>(to_read.size()));
+      std::size_t read = 0;
+      for (const std::string* path : to_read) {
+        try {
+          read_input(*path, intake_);
+          ++read;
+        } catch (const FileNotRead& e) {
+          left_out.push_back(e);
+        }
+        progress.advance();
+      }
+      // Nothing to read is the first file's error, as if it stood alone.
+      if (read == 0) {
+        std::stable_sort(left_out.begin(), left_out.end(),
+                         [this](const FileNotRead& a, const FileNotRead& b) {
+                           return position_of(a.path()) < position_of(b.path());
+                         });
+        throw UsageError(left_out.front().what());
+      }
+    }
     if (!intake_.station())
       throw UsageError("no file name tells the station; give it with --station NUMBER");
 
     StationData data = intake_.builder().finish();
-    std::vector<std::string> notes = std::move(data.notes);
+    std::vector<std::string> notes;
+    for (const FileNotRead& file : left_out) notes.push_back(left_out_note(file));
+    notes.insert(notes.end(), data.notes.begin(), data.notes.end());
     std::vector<Hour> hours = assemble_hours(data, notes);
     note_missing_kinds(hours, data, notes);
     for (const std::string& note : notes) err_ << kProgram << ": note: " << note << "\n";
     if (hours.empty()) throw RunError("the files hold no data rows");
+    make_output_dir();
     write_outputs(hours, data);
     return 0;
   }
 
  private:
+  std::size_t position_of(const std::string& path) const {
+    for (std::size_t i = 0; i < options_.files.size(); ++i)
+      if (options_.files[i] == path) return i;
+    return options_.files.size();
+  }
+
+  // The folder of the archives, made with its parents where it is missing.
+  void make_output_dir() const {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.output_dir, ec);
+    if (ec)
+      throw RunError("cannot create the output folder " + printable(options_.output_dir) + ": " +
+                     ec.message());
+  }
+
   std::string path_in_output_dir(const std::string& name) const {
     return options_.output_dir == "." ? name
                                       : (std::filesystem::path(options_.output_dir) / name).string();
@@ -179,6 +178,9 @@ class Importer {
     StagedCommit staged;
     std::vector<ArchiveSources> sources;  // of each month's file
     ArchiveHour hour;  // each hour in turn, its buffers reused
+    ProgressMeter progress(progress_fd_, progress_fd_ >= 0 && progress_wanted(progress_fd_, false),
+                           kProgram, "hours", progress_delay_s());
+    progress.set_total(static_cast<std::int64_t>(hours.size()));
     std::size_t h = 0;
     while (h < hours.size()) {
       const Clock month = clock_of(hours[h].start);
@@ -190,12 +192,13 @@ class Importer {
       file->create(path.string(), "archive file " + printable(path.string()));
       TextSink sink;
       sink.attach(file->release_fd(), path.string());
-      SourcesOfMonth month_sources(name);
+      HourSources month_sources(name);
       for (; h < hours.size(); ++h) {
         const Clock counted = clock_of(hours[h].start);
         if (counted.year != month.year || counted.month != month.month) break;
         fill_archive_hour(hours[h], hour);
         sink.append(hour_lines(hour, settings));
+        progress.advance();
         month_sources.add(hours[h], hour, data);
         ++report.hours;
         if (!hour.met_rows) ++report.without_met;
@@ -205,27 +208,16 @@ class Importer {
           continue;
         }
         report.band_counts.insert(bands);
-        const BandsWithoutDirection n = bands_without_direction(hour);
-        if (n.bands == 0) continue;
-        report.directionless_bands += n.bands;
-        report.directionless_with_energy += n.with_energy;
-        report.directionless_hours.push_back(text_of(hour.time) + " (" + std::to_string(n.bands) +
-                                             ")");
+        report.directionless.add(hour);
       }
       sink.close();
       staged.add(std::move(file));
       sources.push_back(month_sources.finish());
-      if (report.directionless_bands > 0) {
-        std::string note = report.shown + ": " + std::to_string(report.directionless_bands) +
-                           " band(s) without direction, " +
-                           std::to_string(report.directionless_with_energy) +
-                           " of them with energy, written with r1 = r2 = 0, in the hours";
-        for (std::size_t i = 0; i < report.directionless_hours.size(); ++i)
-          note += (i == 0 ? " " : ", ") + report.directionless_hours[i];
-        notes.push_back(note);
-      }
+      if (std::string note = report.directionless.note(report.shown); !note.empty())
+        notes.push_back(std::move(note));
       reports_.push_back(summary_of(report));
     }
+    progress.finish();
 
     {
       const std::string path =
@@ -312,13 +304,15 @@ class Importer {
   const Options& options_;
   std::ostream& out_;
   std::ostream& err_;
+  const int progress_fd_;
   Intake intake_;
   std::vector<std::string> reports_;
 };
 
 }  // namespace
 
-int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               int progress_fd) {
   try {
     Options options = parse_options(args);
     if (options.help) {
@@ -329,7 +323,7 @@ int run_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << kProgram << " " << BUOYSPEC_IMPORT_VERSION << "\n";
       return 0;
     }
-    Importer importer(options, out, err);
+    Importer importer(options, out, err, progress_fd);
     return importer.run();
   } catch (const UsageError& e) {
     err << cli::usage_error_text(kProgram, e.what());

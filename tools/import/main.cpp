@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // error.
   buoyspec::install_staging_cleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
-  int status = buoyspec::import::run_import(args, std::cout, std::cerr);
+  int status = buoyspec::import::run_import(args, std::cout, std::cerr, 2);
   std::cout.flush();
   if (!std::cout && status == 0) {
     std::cerr << "buoyspec-import: cannot write to standard output\n";

@@ -4,25 +4,11 @@
 #include <tuple>
 
 #include "fields/run_error.hpp"
+#include "ingest/archive_writer.hpp"
 #include "ingest/decimal.hpp"
 
 namespace buoyspec::import {
 namespace {
-
-// Heights the tool takes as given: it reads anything else as 5 m.
-constexpr int kLowestHeight = 21;  // tenths of a metre
-constexpr int kHighestHeight = 199;
-
-int parse_height(const std::string& text) {
-  std::optional<Decimal> d = parse_decimal(text);
-  std::optional<std::int64_t> tenths = d ? d->scaled(1) : std::nullopt;
-  if (!tenths)
-    throw UsageError("--anemometer-height: \"" + printable(text) + "\" is not a number of metres");
-  if (*tenths < kLowestHeight || *tenths > kHighestHeight)
-    throw UsageError("--anemometer-height: " + printable(text) +
-                     " m is outside 2.1 to 19.9 m, the heights the tool takes as given");
-  return static_cast<int>(*tenths);
-}
 
 // "28.5,-84.5": degrees north, degrees east.
 std::pair<double, double> parse_position(const std::string& text) {
@@ -95,7 +81,7 @@ const cli::Program& program() {
               "Either form wins over a NetCDF file's position, with a note when they differ."},
              {"--station", 0, "NUMBER", "the station, where no file name tells it", "",
               "Five digits, as for renamed files."},
-             {"--output", 'o', "DIR", "write the archive files into DIR (default: .)", "", ""},
+             {"--output", 'o', "DIR", "write the archive files into DIR, made if needed\n(default: .)", "", ""},
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read or written or holds data the\n"
@@ -128,7 +114,7 @@ Options parse_options(const std::vector<std::string>& args) {
     options.output_dir = *dir;
   }
   if (const std::string* height = a.value("--anemometer-height"))
-    options.anemometer_tenths = parse_height(*height);
+    options.anemometer_tenths = anemometer_tenths_value("--anemometer-height", *height);
   if (a.has("--position") && (a.has("--lat") || a.has("--lon")))
     throw UsageError("--position and --lat/--lon give the same position: give one of them");
   if (const std::string* position = a.value("--position")) {

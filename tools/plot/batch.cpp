@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "formats/stamps.hpp"
 
@@ -35,17 +35,14 @@ class JobQueue {
  public:
   explicit JobQueue(std::size_t limit) : limit_(limit) {}
 
-  // False when the work has been stopped by a failure. Waits at most
-  // `patience` for room, so that the caller can show its progress.
-  enum class Push { Done, Full, Stopped };
-  Push push(Job& job, std::chrono::milliseconds patience) {
+  // Waits for room; false when the work has been stopped by a failure.
+  bool push(Job& job) {
     std::unique_lock<std::mutex> hold(lock_);
-    if (!room_.wait_for(hold, patience, [&] { return jobs_.size() < limit_ || stopped_; }))
-      return Push::Full;
-    if (stopped_) return Push::Stopped;
+    room_.wait(hold, [&] { return jobs_.size() < limit_ || stopped_; });
+    if (stopped_) return false;
     jobs_.push_back(std::move(job));
     ready_.notify_one();
-    return Push::Done;
+    return true;
   }
 
   // False once the queue is closed (or stopped) and empty.
@@ -85,55 +82,6 @@ class JobQueue {
   std::deque<Job> jobs_;
   bool closed_ = false, stopped_ = false;
   std::exception_ptr failure_;
-};
-
-// The progress line: pictures drawn, the estimated total and the time
-// left, shown once the run has taken a second. On a terminal the line is
-// rewritten in place a few times a second; elsewhere (a log) a line is
-// added every ten seconds.
-class Progress {
- public:
-  explicit Progress(bool enabled)
-      : enabled_(enabled), terminal_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
-
-  double elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-
-  // `done` pictures drawn of `handed` handed out so far, with `fraction`
-  // of the work read.
-  void show(long done, long handed, double fraction) {
-    if (!enabled_) return;
-    const double now = elapsed();
-    if (now < 1.0 || now < next_) return;
-    next_ = now + (terminal_ ? 0.25 : 10.0);
-    if (done == 0) return;
-    std::string line = "buoyspec-plot: " + std::to_string(done);
-    if (fraction > 0.001 && fraction < 1) {
-      const long total = std::max(handed, std::lround(static_cast<double>(handed) / fraction));
-      const double rate = now / static_cast<double>(done);
-      line += " of about " + std::to_string(total) + " pictures, about " +
-              duration_text(rate * static_cast<double>(std::max(0L, total - done))) + " left";
-    } else {
-      line += " of " + std::to_string(handed) + " pictures";
-    }
-    if (terminal_) {
-      std::fprintf(stderr, "\r%-78s", line.c_str());
-    } else {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
-  // Ends a line rewritten in place.
-  void end() {
-    if (shown_ && terminal_) std::fputc('\n', stderr);
-  }
-
- private:
-  bool enabled_, terminal_;
-  Clock::time_point start_;
-  double next_ = 0;
-  bool shown_ = false;
 };
 
 }  // namespace
@@ -184,7 +132,8 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
                     (ec ? ": " + ec.message() : std::string(": it is not a directory")));
   BatchResult result;
   result.threads = drawing_threads(options.jobs, std::thread::hardware_concurrency(), style.width);
-  Progress progress(options.progress);
+  const Clock::time_point start = Clock::now();
+  ProgressMeter progress(STDERR_FILENO, options.progress, source, "pictures");
 
   const double from = options.from ? stamp_hours(*options.from) : -1e300;
   const double to = options.to ? stamp_hours(*options.to) : 1e300;
@@ -250,7 +199,15 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
   pictures.lock.take(first.path, "the picture " + printable(first.path));
   remove_stale_temporaries(directory_of(first.path), is_batch_picture_name);
   draw_polar(first.set, source, style, format, first.path, &pictures.staged);
-  std::atomic<long> done{1};
+  progress.advance();
+  // The pictures to come: those handed out, and as many more as the part of
+  // the work not yet read holds at the rate so far.
+  auto estimate = [&](double part) {
+    const long handed = result.pictures;
+    progress.set_total(part > 0.001 && part < 1
+                           ? std::max(handed, std::lround(static_cast<double>(handed) / part))
+                           : handed);
+  };
 
   JobQueue queue(2 * static_cast<std::size_t>(result.threads));
   std::vector<std::thread> pool;
@@ -260,7 +217,7 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
       while (queue.pop(job)) {
         try {
           draw_polar(job.set, source, style, format, job.path, &pictures.staged);
-          ++done;
+          progress.advance();
         } catch (...) {
           queue.stop(std::current_exception());
         }
@@ -270,25 +227,19 @@ BatchResult draw_all(SpectrumReader& reader, const std::string& source, const Po
     Job job;
     bool more = true;
     while (more && (more = next_job(job))) {
-      JobQueue::Push pushed;
-      while ((pushed = queue.push(job, std::chrono::milliseconds(200))) == JobQueue::Push::Full)
-        progress.show(done.load(), result.pictures, fraction());
-      if (pushed == JobQueue::Push::Stopped) break;
-      progress.show(done.load(), result.pictures, fraction());
+      estimate(fraction());
+      if (!queue.push(job)) break;
     }
     queue.close();
   } catch (...) {
     queue.stop(std::current_exception());
   }
-  // The last pictures: the progress goes on while they are drawn.
-  while (done.load() < result.pictures && !queue.failure()) {
-    progress.show(done.load(), result.pictures, 1.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The last pictures: the threads advance the progress while they draw.
+  estimate(1.0);
   for (std::thread& t : pool) t.join();
-  progress.end();
+  progress.finish();
   if (auto failure = queue.failure()) std::rethrow_exception(failure);
-  result.seconds = progress.elapsed();
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
 }
 

@@ -16,7 +16,7 @@ namespace buoyspec::plot {
 struct BatchOptions {
   std::optional<std::int32_t> from, to;  // the time window, both ends drawn
   unsigned jobs = 1;                     // pictures asked to be drawn at once
-  bool progress = true;                  // the progress line on standard error
+  bool progress = false;                 // the progress line on standard error
 };
 
 struct BatchResult {
@@ -51,9 +51,10 @@ std::string duration_text(double seconds);
 // seen again gets _2, _3, ...), several pictures at a time, into
 // `pictures`: none is put in place yet. The sets go from the reading thread
 // to the drawing ones through a short queue, so that a long file is never
-// held whole. A run that takes longer than a second shows its progress on
-// standard error. The temporaries of pictures that killed runs left in DIR
-// are removed.
+// held whole. With `progress`, a run that takes longer than a second shows
+// the pictures drawn, the estimated total and the time left on standard
+// error (fields/progress.hpp). The temporaries of pictures that killed runs
+// left in DIR are removed.
 BatchResult draw_all(SpectrumReader& reader, const std::string& source, const PolarStyle& style,
                      ImageFormat format, const std::filesystem::path& dir,
                      const BatchOptions& options, BatchPictures& pictures);

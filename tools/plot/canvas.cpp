@@ -216,6 +216,15 @@ Box Canvas::vertical_text(const std::string& role, double x, double y, const std
   return turned;
 }
 
+PictureRecord record_of(const Canvas& canvas) {
+  return {canvas.width(), canvas.height(), canvas.texts(), canvas.marks()};
+}
+
+void print_picture(const PictureRecord& picture) {
+  std::printf("picture width=%d height=%d\n", picture.width, picture.height);
+  print_items(picture.texts, picture.marks);
+}
+
 void print_items(const std::vector<TextItem>& texts, const std::vector<MarkItem>& marks) {
   for (const TextItem& t : texts)
     std::printf("text %s x0=%.2f y0=%.2f x1=%.2f y1=%.2f px=%.2f \"%s\"\n", t.role.c_str(),

@@ -123,6 +123,17 @@ class Canvas {
 //   mark ROLE x0=.. y0=.. x1=.. y1=.. half=..
 void print_items(const std::vector<TextItem>& texts, const std::vector<MarkItem>& marks);
 
+// What a drawn picture holds, for --verbose and the tests: its size and
+// every text and mark.
+struct PictureRecord {
+  int width = 0, height = 0;
+  std::vector<TextItem> texts;
+  std::vector<MarkItem> marks;
+};
+PictureRecord record_of(const Canvas& canvas);
+// "picture width=W height=H", then print_items.
+void print_picture(const PictureRecord& picture);
+
 // Text measured before the picture exists, to lay it out.
 class TextMeter {
  public:

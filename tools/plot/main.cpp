@@ -13,11 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "batch.hpp"
+#include "fields/progress.hpp"
 #include "fields/run_error.hpp"
 #include "fields/staged_file.hpp"
 #include "file_kind.hpp"
 #include "formats/stamps.hpp"
+#include "frequency_spectra.hpp"
 #include "interrupt.hpp"
 #include "netcdf_spectra.hpp"
 #include "options.hpp"
@@ -25,6 +29,8 @@
 #include "series.hpp"
 #include "series_plot.hpp"
 #include "spectra.hpp"
+#include "spectrogram_plot.hpp"
+#include "spectrum_plot.hpp"
 
 #ifndef BUOYSPEC_VERSION
 #define BUOYSPEC_VERSION "unknown"
@@ -45,21 +51,183 @@ std::string display_name(const std::string& input) {
   return printable(std::filesystem::path(input).filename().string());
 }
 
+// "812 bytes", "52 kB", "1.3 MB".
+std::string size_text(std::uintmax_t bytes) {
+  char buf[32];
+  if (bytes < 1000)
+    std::snprintf(buf, sizeof buf, "%ju bytes", bytes);
+  else if (bytes < 1000000)
+    std::snprintf(buf, sizeof buf, "%.0f kB", static_cast<double>(bytes) / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return buf;
+}
+
+// The end of a run that drew one picture: which, and how large, unless -q.
+void say_written(const Options& o) {
+  if (o.quiet) return;
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(o.output, ec);
+  std::fprintf(stderr, "buoyspec-plot: wrote %s%s\n", printable(o.output).c_str(),
+               ec ? "" : (" (" + size_text(bytes) + ")").c_str());
+}
+
+bool wants_progress(const Options& o) { return progress_wanted(STDERR_FILENO, o.quiet); }
+
+// The spectrum file's kind, or a RunError that says what the file is.
+FileKind spectrum_kind(const std::string& input) {
+  check_input(input);
+  const std::string name = display_name(input);
+  const FileKind kind = detect_kind(input);
+  switch (kind) {
+    case FileKind::SpectralTable:
+    case FileKind::Unknown:
+      throw RunError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
+                      "not a spectrum or series file of buoyspec");
+    case FileKind::WaveRows:
+      throw RunError(name + " is " + describe(kind) + ", a time series: draw it with --series");
+    case FileKind::Full2d:
+    case FileKind::HalfPlane:
+    case FileKind::NetCdf:
+      break;
+  }
+  return kind;
+}
+
+// A reader of the sets' energy against frequency: a *.eng file's directions
+// are summed away, so any shoreline orientation reads it (the one given, or
+// 0), and its wind is not drawn.
+std::unique_ptr<SpectrumReader> open_for_frequencies(const std::string& input, FileKind kind,
+                                                     const Options& o) {
+  if (kind == FileKind::HalfPlane)
+    return open_half_plane(input, GridFrame(o.shoreline_orientation_deg.value_or(0)), WindFrame::Grid);
+  if (kind == FileKind::NetCdf) return open_netcdf(input);
+  return open_full_2d(input);
+}
+
+// The colour scale or density axis and the frequency axis as asked for.
+ChartStyle chart_style(const Options& o, int default_width) {
+  ChartStyle style;
+  style.width = o.width > 0 ? o.width : default_width;
+  style.log = o.log;
+  style.decades = o.decades;
+  style.top = o.top;
+  style.fmax = o.fmax;
+  return style;
+}
+
+int run_spectrogram(const Options& o) {
+  const double from = o.from ? stamp_hours(*o.from) : -1e300;
+  const double to = o.to ? stamp_hours(*o.to) : 1e300;
+  std::vector<FrequencySpectrum> sets;
+  std::vector<FileKind> kinds;
+  for (const std::string& input : o.inputs) kinds.push_back(spectrum_kind(input));
+  const std::string first = display_name(o.inputs.front());
+  const std::string source =
+      o.inputs.size() == 1 ? first : first + " and " + std::to_string(o.inputs.size() - 1) +
+                                         (o.inputs.size() == 2 ? " other file" : " other files");
+  {
+    // Reading is the long part: a year of 2-D sets takes a while.
+    ProgressMeter progress(STDERR_FILENO, wants_progress(o), first, "sets");
+    for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+      std::unique_ptr<SpectrumReader> reader = open_for_frequencies(o.inputs[i], kinds[i], o);
+      PolarSpectrum set;
+      while (reader->next(set)) {
+        const double hours = stamp_hours(set.stamp);
+        if (hours >= from && hours <= to) sets.push_back(frequency_spectrum_of(set));
+        const double read = (static_cast<double>(i) + reader->fraction_read()) /
+                            static_cast<double>(o.inputs.size());
+        if (read > 0.001)
+          progress.set_total(std::lround(static_cast<double>(progress.done() + 1) / read));
+        progress.advance();
+      }
+    }
+  }
+  // Every set in time order; sets of one hour in the order read.
+  std::stable_sort(sets.begin(), sets.end(), [](const FrequencySpectrum& a, const FrequencySpectrum& b) {
+    return a.hours < b.hours;
+  });
+  if (std::none_of(sets.begin(), sets.end(), [](const FrequencySpectrum& s) { return s.has_spectrum; }))
+    throw RunError(sets.empty() ? "no sets between " +
+                                      (o.from ? stamp_text(*o.from) : std::string("the start")) +
+                                      " and " + (o.to ? stamp_text(*o.to) : std::string("the end")) +
+                                      " in " + source
+                                : source + " holds no spectrum in the span drawn");
+  const SpectrogramGeometry g = draw_spectrogram(sets, source, o.inputs.size(), chart_style(o, 1200),
+                                                 format_of_name(o.output), o.output);
+  if (o.verbose) {
+    const ChartFrame& f = g.frame;
+    std::printf("spectrogram x0=%.2f y0=%.2f x1=%.2f y1=%.2f t0=%.3f t1=%.3f fmax=%.4f hs1=%g sets=%zu\n",
+                f.x0, f.y0, f.x1, f.y1, g.t0, g.t1, g.fmax, g.hs_top, g.sets);
+    print_picture(g);
+  }
+  say_written(o);
+  return 0;
+}
+
+int run_spectrum(const Options& o) {
+  std::vector<SpectrumCurve> curves;
+  for (const std::string& input : o.inputs) {
+    const FileKind kind = spectrum_kind(input);
+    const std::string name = display_name(input);
+    std::unique_ptr<SpectrumReader> reader = open_for_frequencies(input, kind, o);
+    // Each hour asked for, or the file's first; in the order asked.
+    std::vector<std::optional<FrequencySpectrum>> found(std::max<std::size_t>(1, o.times.size()));
+    std::int32_t first = 0, last = 0;
+    long count = 0;
+    PolarSpectrum set;
+    while (reader->next(set)) {
+      if (count++ == 0) first = set.stamp;
+      last = set.stamp;
+      for (std::size_t t = 0; t < found.size(); ++t)
+        if (!found[t] && (o.times.empty() || o.times[t] == set.stamp)) found[t] = frequency_spectrum_of(set);
+      if (std::all_of(found.begin(), found.end(), [](const auto& f) { return f.has_value(); })) break;
+    }
+    if (count == 0) throw RunError(name + " has no spectral sets");
+    for (std::size_t t = 0; t < found.size(); ++t) {
+      if (!found[t])
+        throw RunError("no set with the time stamp " + stamp_text(o.times[t]) + " in " + name +
+                       " (its sets run from " + stamp_text(first) + " to " + stamp_text(last) + ")");
+      if (!found[t]->has_spectrum)
+        throw RunError(name + " holds no spectrum for " + stamp_text(found[t]->stamp) +
+                       " (its densities are fill values)");
+      curves.push_back({name, std::move(*found[t])});
+    }
+  }
+  const SpectrumGeometry g = draw_spectrum(curves, chart_style(o, 1000), format_of_name(o.output), o.output);
+  if (o.verbose) {
+    const ChartFrame& f = g.frame;
+    std::printf("spectrum x0=%.2f y0=%.2f x1=%.2f y1=%.2f fmax=%.4f e0=%g e1=%g log=%d curves=%zu\n",
+                f.x0, f.y0, f.x1, f.y1, g.fmax, g.bottom, g.top, g.log ? 1 : 0, curves.size());
+    print_picture(g);
+  }
+  say_written(o);
+  return 0;
+}
+
 int run_series(const Options& o) {
   std::vector<SeriesFile> files;
   const double from = o.from ? stamp_hours(*o.from) : -1e300;
   const double to = o.to ? stamp_hours(*o.to) : 1e300;
   bool any = false;
-  for (const std::string& input : o.inputs) {
-    check_input(input);
-    const std::string name = display_name(input);
-    const FileKind kind = detect_kind(input);
-    if (kind != FileKind::WaveRows)
-      throw RunError(name + " is " + describe(kind) +
-                      (kind == FileKind::Unknown || kind == FileKind::SpectralTable
-                           ? ": not a spectrum or series file of buoyspec"
-                           : ", not a series file: draw it without --series"));
-    SeriesFile f{name, read_series(input)};
+  for (const SeriesGroup& group : o.series_groups) {
+    std::vector<SeriesPart> parts;
+    for (const std::string& input : group.paths) {
+      check_input(input);
+      const std::string name = display_name(input);
+      const FileKind kind = detect_kind(input);
+      if (kind != FileKind::WaveRows)
+        throw RunError(name + " is " + describe(kind) +
+                        (kind == FileKind::Unknown || kind == FileKind::SpectralTable
+                             ? ": not a spectrum or series file of buoyspec"
+                             : ", not a series file: draw it without --series"));
+      parts.push_back({name, read_series(input)});
+    }
+    // One file keeps its name; the files of a station and kind are named by
+    // both ("41010*.out").
+    SeriesFile f{group.paths.size() == 1 ? parts.front().name
+                                         : printable(group.key.station) + group.key.kind,
+                 join_series(std::move(parts), group.key), group.paths.size()};
     std::erase_if(f.series.rows, [&](const SeriesRow& r) { return r.hours < from || r.hours > to; });
     any = any || !f.series.rows.empty();
     files.push_back(std::move(f));
@@ -69,13 +237,15 @@ int run_series(const Options& o) {
                     " and " + (o.to ? stamp_text(*o.to) : std::string("the end")) + " in " +
                     files.front().name + (files.size() > 1 ? " or the other files" : ""));
   SeriesDrawing d = draw_series(files, o.width > 0 ? o.width : 1200, format_of_name(o.output), o.output);
+  for (const std::string& why : d.left_out)
+    std::fprintf(stderr, "buoyspec-plot: note: %s; its panel is left out\n", why.c_str());
   if (o.verbose) {
     for (const PanelGeometry& g : d.panels)
       std::printf("panel %s x0=%.2f y0=%.2f x1=%.2f y1=%.2f t0=%.3f t1=%.3f v0=%g v1=%g\n",
                   g.name.c_str(), g.x0, g.y0, g.x1, g.y1, g.t0, g.t1, g.v0, g.v1);
-    std::printf("picture width=%d height=%d\n", d.width, d.height);
-    print_items(d.texts, d.marks);
+    print_picture(d);
   }
+  say_written(o);
   return 0;
 }
 
@@ -120,6 +290,7 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
     batch.to = o.to;
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     batch.jobs = o.jobs > 0 ? static_cast<unsigned>(o.jobs) : processors;
+    batch.progress = wants_progress(o);
     BatchPictures pictures;
     BatchResult r = draw_all(*reader, name, style, o.all_format, o.all_dir, batch, pictures);
     std::string line = "buoyspec-plot: " + std::to_string(r.pictures) +
@@ -142,7 +313,7 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
     StagingHold hold;
     if (pictures.lock.held()) pictures.staged.record_in(pictures.lock);
     pictures.staged.complete([&] {
-      std::fprintf(stderr, "%s\n", line.c_str());
+      if (!o.quiet) std::fprintf(stderr, "%s\n", line.c_str());
       if (o.verbose)
         std::printf("%ld pictures in %s, %s to %s\n", r.pictures, printable(o.all_dir).c_str(),
                     stamp_text(r.first).c_str(), stamp_text(r.last).c_str());
@@ -176,31 +347,18 @@ int run_polar(const Options& o, const std::string& input, FileKind kind) {
   if (o.verbose) {
     std::printf("polar centre=%.2f,%.2f radius=%.2f fmax=%.4f stamp=%s\n", g.cx, g.cy, g.radius,
                 g.fmax, stamp_text(set.stamp).c_str());
-    std::printf("picture width=%d height=%d\n", g.width, g.height);
-    print_items(g.texts, g.marks);
+    print_picture(g);
   }
+  say_written(o);
   return 0;
 }
 
 int run(const Options& o) {
   if (o.series) return run_series(o);
+  if (o.spectrogram) return run_spectrogram(o);
+  if (o.spectrum) return run_spectrum(o);
   const std::string& input = o.inputs.front();
-  check_input(input);
-  const std::string name = display_name(input);
-  const FileKind kind = detect_kind(input);
-  switch (kind) {
-    case FileKind::SpectralTable:
-    case FileKind::Unknown:
-      throw RunError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
-                      "not a spectrum or series file of buoyspec");
-    case FileKind::WaveRows:
-      throw RunError(name + " is " + describe(kind) + ", a time series: draw it with --series");
-    case FileKind::Full2d:
-    case FileKind::HalfPlane:
-    case FileKind::NetCdf:
-      return run_polar(o, input, kind);
-  }
-  return 1;
+  return run_polar(o, input, spectrum_kind(input));
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ class NetcdfReader : public SpectrumReader {
     s.freq = freq_;
     s.from_compass = dir_;
     s.bin_width = 360.0 / static_cast<double>(dir_.size());
+    // The densities stay in the file's unit; Hs and the rest are formed per
+    // radian.
+    s.unit = to_per_radian_ == 1.0 ? DensityUnit::PerRadian : DensityUnit::PerDegree;
+    s.direction_step =
+        s.unit == DensityUnit::PerDegree ? s.bin_width : s.bin_width * std::numbers::pi / 180.0;
     const std::size_t nf = freq_.size(), nd = dir_.size();
     std::vector<float> slab(nf * nd);
     const std::size_t start[3] = {t, 0, 0}, count[3] = {1, nf, nd};
@@ -89,7 +94,7 @@ class NetcdfReader : public SpectrumReader {
         s.has_spectrum = false;
         break;
       }
-      s.density[i] = static_cast<double>(v) * to_per_radian_;
+      s.density[i] = static_cast<double>(v);
     }
     if (!s.has_spectrum) s.density.assign(nf * nd, 0.0);
     s.wind_speed = per_time(wspd_, t);

@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,10 +54,13 @@ const cli::Program& program() {
   static const cli::Program p = [] {
     cli::Program g;
     g.name = "buoyspec-plot";
+    g.summary = "draw buoyspec's output files: polar spectra, spectrograms, 1-D spectra, time series";
     g.synopsis =
         "Usage:\n"
         "  buoyspec-plot FILE -o OUT.png [--time STAMP] [--shore DEG] [--log] [options]\n"
         "  buoyspec-plot FILE --all DIR [--from STAMP] [--to STAMP] [options]\n"
+        "  buoyspec-plot --spectrogram FILE... -o OUT.png [--from STAMP] [--to STAMP]\n"
+        "  buoyspec-plot --spectrum FILE... -o OUT.png [--time STAMP,STAMP,...]\n"
         "  buoyspec-plot --series FILE... -o OUT.png [--from STAMP] [--to STAMP]\n"
         "\n"
         "Draws the output files of buoyspec. The kind of FILE is recognised from its\n"
@@ -64,6 +68,7 @@ const cli::Program& program() {
         "  full-plane 2-D spectral file (option 1)   polar plot of one time stamp\n"
         "  half-plane spectrum file *.eng (option 2) polar plot, needs --shore\n"
         "  NetCDF spectrum export                    polar plot of one hour\n"
+        "  any of these three                        spectrogram or 1-D spectrum\n"
         "  wave-parameter file *.out, *.dat          time series, with --series\n"
         "The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf. A STAMP is\n"
         "yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (a day\n"
@@ -75,11 +80,15 @@ const cli::Program& program() {
          {
              {"--output", 'o', "OUT", "the picture to write", "",
               "It ends in `.png`, `.svg` or `.pdf`."},
-             {"--time", 0, "STAMP", "the set to draw (default: the first of the file)", "", ""},
+             {"--time", 0, "STAMP",
+              "the set to draw (default: the first of the file); with\n"
+              "--spectrum a list of hours, STAMP,STAMP,...",
+              "", ""},
              {"--all", 0, "DIR", "one picture per set, DIR/yymmddhh.png (DIR is created)", "",
               "A stamp seen again gets `_2`, `_3`, ..."},
              {"--from", 0, "STAMP",
-              "with --all or --series: only the sets or rows from,\nor up to, this hour",
+              "with --all, --spectrogram or --series: only the sets or\n"
+              "rows from, or up to, this hour",
               "--from, --to STAMP", "Both ends are included; 1999 comes before 2000."},
              {"--to", 0, "STAMP", "", "", ""},
              {"--format", 0, "F", "format of the --all pictures: png (default), svg, pdf", "",
@@ -90,47 +99,70 @@ const cli::Program& program() {
               "", ""},
              {"--wind-frame", 0, "F", "*.eng wind directions: auto (default), grid, compass", "",
               "How the wind directions of `*.eng` headers are read is told below."},
-             {"--log", 0, "", "logarithmic colour scale, for weak wave systems", "", ""},
+             {"--log", 0, "", "logarithmic colour scale, for weak wave systems\n"
+                              "(--spectrum: a logarithmic density axis)", "", ""},
              {"--decades", 0, "N", "its range below the top, 1-12 (default 3)", "", ""},
-             {"--max", 0, "V", "fixed top of the colour scale (default: each set's peak)", "",
-              "For example to compare the pictures of `--all`."},
+             {"--max", 0, "V",
+              "fixed top of the colour scale (default: each set's peak;\n"
+              "--spectrogram: the span's, --spectrum: of the density axis)",
+              "", "For example to compare the pictures of `--all`. In the density's unit: per degree for a NetCDF export."},
              {"--fmax", 0, "HZ",
-              "outer radius in Hz, up to 10 (default: the highest\nfrequency)", "",
-              "The highest frequency is rounded up to the next ring."},
+              "outer radius in Hz, up to 10 (default: the highest\n"
+              "frequency); the top of the frequency axis",
+              "", "The highest frequency is rounded up to the next ring."},
+         }});
+    g.groups.push_back(
+        {"Spectrogram and 1-D spectrum, of any of the spectrum files (its directions\n"
+         "summed into the energy density, m2/Hz):\n",
+         {
+             {"--spectrogram", 0, "",
+              "frequency against time over the sets of FILE... (in time\n"
+              "order; --from, --to), the density as colour, Hs and Tp\n"
+              "drawn over it",
+              "--spectrogram FILE...", "Several files (the monthly exports of a year) go on one time axis."},
+             {"--spectrum", 0, "",
+              "the density against frequency of one hour, or of each\n"
+              "hour of --time in each FILE, overlaid (at most 6 curves)",
+              "--spectrum FILE...", ""},
          }});
     g.groups.push_back(
         {"Time series:\n",
          {
              {"--series", 0, "",
               "draw Hs, peak and mean period, wind speed and the wave\n"
-              "and wind directions against time, up to 6 files on one\n"
+              "and wind directions against time; the files of one\n"
+              "station and kind are one series, up to 6 series on one\n"
               "time axis (e.g. the *.out at the buoy and the *.dat at\n"
               "the boundary); missing values (99, 999, asterisks, NaN)\n"
               "are gaps",
-              "--series FILE...", ""},
+              "--series FILE...",
+              "A file's station is the start of its name up to the first character other than a "
+              "letter or digit (`41010` of `41010_19.02.out`), its kind `*.dat` for a name ending "
+              "in `.dat`, `*.out` for any other; the monthly files of a year join in time order."},
          }});
     g.groups.push_back(
-        {"Both:\n",
+        {"All pictures:\n",
          {
-             {"--width", 0, "PX", "picture width, 400-6000 (polar 1000, series 1200)", "",
-              "The height follows from what the width holds."},
+             {"--width", 0, "PX",
+              "picture width, 400-6000 (polar and spectrum 1000,\n"
+              "spectrogram and series 1200)",
+              "", "The height follows from what the width holds."},
              cli::jobs_option("pictures drawn at once with --all (default: processors;\n"
                               "never more than the processors or the memory allow)"),
              {"--verbose", 'v', "", "print where the plot frame and every text lie, in pixels",
               "", "The tests use it."},
+             {"--quiet", 'q', "", "no progress and no list of the pictures written", "", ""},
          }});
     g.epilogue =
         "Exit status: 0 done, 1 a file could not be read, recognised or written,\n"
         "2 a bad command line.\n";
     g.examples = {
-        {"buoyspec-plot run1.2d -o peak.png --time 2019-09-04T13",
-         "the polar picture of one hour of a full-plane 2-D spectral file (option 1)"},
-        {"buoyspec-plot run1.eng --shore 340 --all pictures --from 2019-09-01 --to 2019-09-07",
-         "one picture per set of a week of a half-plane spectrum file (option 2), its "
-         "land side shaded"},
-        {"buoyspec-plot --series run1.out run1.dat -o series.png",
-         "heights, periods, wind and directions at the buoy and at the grid's boundary on "
-         "one time axis"},
+        {"buoyspec-plot 41010.2d --time 2019-02-08T18 --shore 340 -o polar.png",
+         "the polar picture of one hour of a 2-D spectral file, the land side shaded"},
+        {"buoyspec-plot --spectrogram 41010_2019.nc -o 2019.png",
+         "frequency against time over a year's NetCDF export, Hs and Tp drawn over it"},
+        {"buoyspec-plot --series 41010_19.*.out -o 2019-series.png",
+         "a year of monthly *.out files drawn as one series"},
     };
     return g;
   }();
@@ -151,7 +183,23 @@ Options parse_options(const std::vector<std::string>& args) {
     if (o.output.empty()) throw UsageError(a.spelled("--output") + " needs a file name");
   }
   o.series = a.has("--series");
-  if (const std::string* v = a.value("--time")) o.time = stamp_value("--time", *v);
+  o.spectrogram = a.has("--spectrogram");
+  o.spectrum = a.has("--spectrum");
+  if (int(o.series) + int(o.spectrogram) + int(o.spectrum) > 1)
+    throw UsageError("--series, --spectrogram and --spectrum exclude each other");
+  if (const std::string* v = a.value("--time")) {
+    if (o.spectrum) {
+      // A list of hours, each in any of the forms.
+      std::size_t start = 0;
+      while (start <= v->size()) {
+        const std::size_t comma = std::min(v->find(',', start), v->size());
+        o.times.push_back(stamp_value("--time", v->substr(start, comma - start)));
+        start = comma + 1;
+      }
+    } else {
+      o.time = stamp_value("--time", *v);
+    }
+  }
   if (const std::string* v = a.value("--from")) o.from = stamp_value("--from", *v);
   if (const std::string* v = a.value("--to")) o.to = stamp_value("--to", *v, cli::DateEdge::Last);
   if (const std::string* v = a.value("--shore")) {
@@ -190,7 +238,7 @@ Options parse_options(const std::vector<std::string>& args) {
     o.width = int_value("--width", *v, kNarrowestPicture, kWidestPicture);
   if (const std::string* v = a.value("--jobs")) o.jobs = cli::jobs_value("--jobs", *v);
   o.verbose = a.has("--verbose");
-
+  o.quiet = a.has("--quiet");
 
   if (files.empty()) throw UsageError("no input file given");
   o.inputs = files;
@@ -198,13 +246,32 @@ Options parse_options(const std::vector<std::string>& args) {
     throw UsageError("--from " + std::to_string(*o.from) + " lies after --to " +
                      std::to_string(*o.to));
   if (o.series) {
-    if (files.size() > kMostSeriesFiles)
+    o.series_groups = group_series(files);
+    if (o.series_groups.size() > kMostSeriesFiles)
       throw UsageError("--series draws at most " + std::to_string(kMostSeriesFiles) +
-                       " files at once, not " + std::to_string(files.size()));
+                       " series at once, not " + std::to_string(o.series_groups.size()) +
+                       " (the files of one station and kind, *.out or *.dat, are one series)");
     if (o.output.empty()) throw UsageError("--series needs -o OUT.png");
     if (!o.all_dir.empty() || o.time || o.shoreline_orientation_deg || o.log || o.top ||
         o.fmax)
       throw UsageError("--series takes none of --all, --time, --shore, --log, --max, --fmax");
+  } else if (o.spectrogram || o.spectrum) {
+    const std::string flag = o.spectrogram ? "--spectrogram" : "--spectrum";
+    if (o.output.empty()) throw UsageError(flag + " needs -o OUT.png");
+    // The directions are summed: no shoreline or wind frame is needed.
+    if (!o.all_dir.empty() || o.shoreline_orientation_deg || a.has("--wind-frame"))
+      throw UsageError(flag + " takes none of --all, --shore, --wind-frame");
+    if (o.spectrogram && o.time)
+      throw UsageError("--spectrogram draws a span: --from and --to give it, not --time");
+    if (o.spectrum && (o.from || o.to))
+      throw UsageError("--spectrum draws hours: --time gives them, not --from and --to");
+    const std::size_t curves = files.size() * std::max<std::size_t>(1, o.times.size());
+    if (o.spectrum && curves > kMostSpectrumCurves)
+      throw UsageError("--spectrum overlays at most " + std::to_string(kMostSpectrumCurves) +
+                       " curves, not " + std::to_string(curves) + " (" +
+                       std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") +
+                       " times " + std::to_string(std::max<std::size_t>(1, o.times.size())) +
+                       (o.times.size() > 1 ? " hours)" : " hour)"));
   } else {
     if (files.size() > 1)
       throw UsageError("one input file only, not '" + printable(files[1]) +

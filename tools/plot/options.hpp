@@ -8,6 +8,7 @@
 
 #include "canvas.hpp"
 #include "cli/command_line_kit.hpp"
+#include "series.hpp"
 #include "spectra.hpp"
 
 namespace buoyspec::plot {
@@ -15,8 +16,10 @@ namespace buoyspec::plot {
 // Picture widths the layouts hold with readable text.
 inline constexpr int kNarrowestPicture = 400;
 inline constexpr int kWidestPicture = 6000;
-// Files one series picture compares.
+// Series one series picture compares, and curves one 1-D spectrum picture
+// overlays: one colour each.
 inline constexpr std::size_t kMostSeriesFiles = 6;
+inline constexpr std::size_t kMostSpectrumCurves = 6;
 
 struct Options {
   bool help = false;
@@ -24,7 +27,11 @@ struct Options {
   std::vector<std::string> inputs;   // one spectrum file, or series files
   std::string output;                // -o
   bool series = false;               // --series
+  std::vector<SeriesGroup> series_groups;  // the files of --series by station and kind
+  bool spectrogram = false;          // --spectrogram
+  bool spectrum = false;             // --spectrum
   std::optional<std::int32_t> time;  // --time, as a stamp yymmddhh
+  std::vector<std::int32_t> times;   // --time of --spectrum: every hour listed
   std::optional<std::int32_t> from;  // --from (--all, --series)
   std::optional<std::int32_t> to;    // --to
   // --shore DEG: the shoreline orientation as typed in the tool's dialogue
@@ -41,6 +48,7 @@ struct Options {
   int width = 0;                     // --width PX (0: the picture's default)
   int jobs = 0;                      // --jobs N (0: one per processor)
   bool verbose = false;              // --verbose
+  bool quiet = false;                // -q: no progress, no list of the pictures
 };
 
 // Throws UsageError for anything it cannot follow.

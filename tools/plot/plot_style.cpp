@@ -34,6 +34,10 @@ std::string speed_text(double metres_per_second) {
   return format_value("%.1f m/s", metres_per_second);
 }
 
+std::string density_unit_text(bool per_degree) {
+  return per_degree ? "m\u00b2/Hz/degree" : "m\u00b2/Hz/rad";
+}
+
 std::string scale_label(double value) {
   if (value == 0) return "0";
   const double a = std::fabs(value);
@@ -48,9 +52,16 @@ std::string axis_label(double value) {
 }
 
 std::string frequency_label(double hz, bool tenths) {
+  return hertz_label(hz, tenths) + " " + period_label(hz);
+}
+
+std::string hertz_label(double hz, bool tenths) {
+  return format_value(tenths ? "%.1f Hz" : "%.2f Hz", hz);
+}
+
+std::string period_label(double hz) {
   const double period = 1 / hz;
-  return format_value(tenths ? "%.1f Hz" : "%.2f Hz", hz) + " " +
-         format_value(period >= 9.95 ? "%.0f s" : period >= 0.995 ? "%.1f s" : "%.2f s", period);
+  return format_value(period >= 9.95 ? "%.0f s" : period >= 0.995 ? "%.1f s" : "%.2f s", period);
 }
 
 std::string hour_text(const CivilHour& hour) {

@@ -74,6 +74,12 @@ std::string height_text(double metres);
 std::string period_text(double seconds);
 std::string speed_text(double metres_per_second);
 
+// The unit of a directional density: "m²/Hz/rad", or "m²/Hz/degree" for
+// one per degree.
+std::string density_unit_text(bool per_degree);
+// The unit of a 1-D density: "m²/Hz".
+inline constexpr const char* kFrequencyDensityUnit = "m\u00b2/Hz";
+
 // A value of the colour scale, in as few digits as it needs: "0", "0.25",
 // "1.5", "12", "2e-05".
 std::string scale_label(double value);
@@ -85,6 +91,9 @@ std::string axis_label(double value);
 // A frequency and its period, for a frequency axis: "0.10 Hz 10 s"; the
 // frequency in tenths when `tenths`, else in hundredths.
 std::string frequency_label(double hz, bool tenths);
+// Its two parts: "0.10 Hz" and "10 s".
+std::string hertz_label(double hz, bool tenths);
+std::string period_label(double hz);
 
 // "2019-02-08 13 h".
 std::string hour_text(const CivilHour& hour);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "colour_bar.hpp"
 #include "plot_style.hpp"
 
 namespace buoyspec::plot {
@@ -159,52 +160,12 @@ void PolarDrawing::header() {
 }
 
 void PolarDrawing::colour_bar() {
-  cairo_save(cr_);
-  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, l_.bar_bottom, 0, l_.bar_top);
-  for (const ColourStop& s : colour_stops())
-    cairo_pattern_add_color_stop_rgb(gradient, s.at, s.colour.r, s.colour.g, s.colour.b);
-  cairo_rectangle(cr_, l_.bar_x, l_.bar_top, l_.bar_w, l_.bar_bottom - l_.bar_top);
-  cairo_set_source(cr_, gradient);
-  cairo_fill(cr_);
-  cairo_pattern_destroy(gradient);
-  set_colour(cr_, palette::kInk);
-  cairo_set_line_width(cr_, 1);
-  cairo_rectangle(cr_, l_.bar_x, l_.bar_top, l_.bar_w, l_.bar_bottom - l_.bar_top);
-  cairo_stroke(cr_);
-
-  const double mid = l_.bar_x + l_.bar_w / 2;
-  board_.put(fixed("bar", "density", mid, l_.bar_title_y, l_.bar_title_px, true, palette::kInk,
-                   Align::Centre));
-  board_.put(fixed("bar", l_.bar_unit, mid, l_.bar_unit_y, l_.bar_px, false, palette::kInk,
-                   Align::Centre));
-  const double tx = l_.bar_x + l_.bar_w;
-  const double tick = std::max(3.0, 5 * l_.k);
-  auto value_label = [&](const std::string& text, double y) {
-    return fixed("bar", text, tx + tick + 3, y, l_.bar_px, false, palette::kInk, Align::Left, true);
-  };
-  // The top of the scale first: the set's peak, or the value asked for.
-  cairo_move_to(cr_, tx, l_.bar_top);
-  cairo_line_to(cr_, tx + tick, l_.bar_top);
-  cairo_stroke(cr_);
-  board_.put(value_label(l_.top_label, l_.bar_top));
-  for (double v : l_.bar_ticks) {
-    const double y = l_.bar_y(v);
-    cairo_move_to(cr_, tx, y);
-    cairo_line_to(cr_, tx + tick, y);
-    cairo_stroke(cr_);
-    board_.put_if_clear(value_label(scale_label(v), y), 1);
-  }
-  // The note under the bar, centred on it as far as the picture allows.
-  for (std::size_t i = 0; i < l_.blank.size(); ++i) {
-    Label note = fixed("bar", l_.blank[i], 0, 0, l_.bar_px, false, palette::kInk, Align::Left);
-    const double note_w = board_.measure(note).width();
-    note.x = std::clamp(mid, l_.margin + note_w / 2, l_.w - l_.margin / 2 - note_w / 2);
-    note.y = l_.bar_bottom + (1.6 + 1.3 * static_cast<double>(i)) * l_.bar_px;
-    note.align = Align::Centre;
-    note.middle = true;
-    board_.put(note);
-  }
-  cairo_restore(cr_);
+  draw_colour_bar(board_, {.scale = l_.scale, .x = l_.bar_x, .w = l_.bar_w, .top = l_.bar_top,
+                           .bottom = l_.bar_bottom, .title_y = l_.bar_title_y,
+                           .unit_y = l_.bar_unit_y, .title_px = l_.bar_title_px, .px = l_.bar_px,
+                           .k = l_.k, .note_left = l_.margin, .note_right = l_.w - l_.margin / 2,
+                           .unit = l_.bar_unit, .top_label = l_.top_label, .ticks = l_.bar_ticks,
+                           .blank = l_.blank});
 }
 
 // Arrow from outside the rim toward the centre along `from_compass`: the

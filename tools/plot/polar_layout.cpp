@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "canvas.hpp"
+#include "colour_bar.hpp"
 #include "plot_style.hpp"
 
 namespace buoyspec::plot {
@@ -58,7 +59,9 @@ std::vector<std::string> note_pieces(const PolarSpectrum& s, const PolarStyle& s
                   "shoreline orientation " + typed + ".");
       break;
     case SpectrumSource::NetCdf:
-      n.push_back("NetCDF spectrum.");
+      n.push_back(s.unit == DensityUnit::PerDegree
+                      ? "NetCDF spectrum, its density per degree as the file holds it (m2 s degree-1)."
+                      : "NetCDF spectrum.");
       break;
     case SpectrumSource::Full2d:
       n.push_back("Full-plane 2-D spectrum.");
@@ -71,18 +74,15 @@ std::vector<std::string> note_pieces(const PolarSpectrum& s, const PolarStyle& s
   return n;
 }
 
-std::string blank_note(const ColourScale& scale) {
-  return scale.log ? "blank: below " + scale_label(scale.bottom())
-                   : "blank: below " + format_value("%.0f", ColourScale::kBlankFraction * 100) +
-                         "% of top";
-}
-
 }  // namespace
 
 double outer_frequency(const PolarSpectrum& s, const std::optional<double>& fmax) {
   if (fmax) return *fmax;
   if (s.freq.empty()) return 0.05;
-  const double top = s.freq.back();
+  return rounded_outer_frequency(s.freq.back());
+}
+
+double rounded_outer_frequency(double top) {
   // Up to the next ring of the radius the highest frequency asks for.
   double outer = std::max(0.05, top);
   for (int pass = 0; pass < 2; ++pass) {
@@ -189,13 +189,13 @@ PolarLayout lay_out_polar(const PolarSpectrum& s, const std::string& source,
 
   // The colour bar column: its titles, the bar and its labels.
   l.bar_w = std::max(12.0, 24 * k);
-  l.bar_unit = l.scale.log ? "m\u00b2/Hz/rad, log" : "m\u00b2/Hz/rad";
-  l.top_label = scale_label(l.scale.top) + (style.top ? " top" : " peak");
-  l.bar_ticks = scale_ticks(l.scale);
-  double labels_w = m.width(l.top_label, l.bar_px);
-  for (double v : l.bar_ticks) labels_w = std::max(labels_w, m.width(scale_label(v), l.bar_px));
-  double column_w = std::max({m.width("density", l.bar_title_px, true), m.width(l.bar_unit, l.bar_px),
-                              l.bar_w + 6 + labels_w});
+  const ColourBarTexts bar = colour_bar_texts(m, l.scale, density_unit_text(s.unit == DensityUnit::PerDegree),
+                                              style.top.has_value(), l.bar_w, l.bar_title_px, l.bar_px);
+  l.bar_unit = bar.unit;
+  l.top_label = bar.top_label;
+  l.bar_ticks = bar.ticks;
+  const double labels_w = bar.labels_w;
+  double column_w = bar.column_w;
   // The legend beside the disc when it leaves the disc room enough, else
   // beneath it.
   l.sample_w = std::max(30.0, 46 * k);

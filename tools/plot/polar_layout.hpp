@@ -34,6 +34,9 @@ struct PolarStyle {
 // The radius the picture gives a set: `fmax` when asked for, else the
 // highest frequency rounded up to the next ring.
 double outer_frequency(const PolarSpectrum& set, const std::optional<double>& fmax);
+// The highest frequency `top` rounded up to the next ring: the outer radius,
+// and the top of a frequency axis.
+double rounded_outer_frequency(double top);
 // The ring frequencies for an outer radius: at most ten, at a round step.
 std::vector<double> ring_frequencies(double fmax);
 
@@ -95,11 +98,6 @@ struct PolarLayout {
   }
   // The radius of a frequency, pixels.
   double radius_of(double f) const { return f / fmax * r; }
-  // The y of a value on the colour bar.
-  double bar_y(double value) const {
-    const double t = scale.log ? std::log10(value / scale.bottom()) / scale.decades : value / scale.top;
-    return bar_bottom - t * (bar_bottom - bar_top);
-  }
 };
 
 // Lays the picture of `set` out; `source` is the file name the title shows.

@@ -33,14 +33,11 @@ PolarGeometry draw_polar(const PolarSpectrum& set, const std::string& source,
 
   canvas.finish(into);
   PolarGeometry g;
+  static_cast<PictureRecord&>(g) = record_of(canvas);
   g.cx = layout.cx;
   g.cy = layout.cy;
   g.radius = layout.r;
   g.fmax = layout.fmax;
-  g.width = canvas.width();
-  g.height = canvas.height();
-  g.texts = canvas.texts();
-  g.marks = canvas.marks();
   return g;
 }
 

@@ -14,11 +14,8 @@
 namespace buoyspec::plot {
 
 // Where the polar frame landed, in output pixels, and what was drawn where.
-struct PolarGeometry {
+struct PolarGeometry : PictureRecord {
   double cx = 0, cy = 0, radius = 0, fmax = 0;
-  int width = 0, height = 0;
-  std::vector<TextItem> texts;
-  std::vector<MarkItem> marks;
 };
 
 // The picture is put in place, or handed to `into` (Canvas::finish).

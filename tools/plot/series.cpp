@@ -1,6 +1,9 @@
 #include "series.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "fields/run_error.hpp"
@@ -9,6 +12,7 @@
 #include "formats/stamps.hpp"
 #include "layouts.hpp"
 #include "line_reader.hpp"
+#include "plot_style.hpp"
 
 namespace buoyspec::plot {
 
@@ -61,6 +65,93 @@ Series read_series(const std::filesystem::path& path) {
   }
   if (s.rows.empty()) throw RunError(in.name() + " has no rows");
   return s;
+}
+
+SeriesKey series_key(const std::string& file_name) {
+  const std::string name = std::filesystem::path(file_name).filename().string();
+  std::size_t n = 0;
+  while (n < name.size() && std::isalnum(static_cast<unsigned char>(name[n]))) ++n;
+  SeriesKey key;
+  key.station = n > 0 ? name.substr(0, n) : name;
+  std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key.kind = end == ".dat" ? "*.dat" : "*.out";
+  return key;
+}
+
+std::vector<SeriesGroup> group_series(const std::vector<std::string>& paths) {
+  std::vector<SeriesGroup> groups;
+  for (const std::string& path : paths) {
+    const SeriesKey key = series_key(path);
+    auto at = std::find_if(groups.begin(), groups.end(),
+                           [&](const SeriesGroup& g) { return g.key == key; });
+    if (at == groups.end()) at = groups.insert(groups.end(), SeriesGroup{key, {}});
+    at->paths.push_back(path);
+  }
+  return groups;
+}
+
+namespace {
+
+bool same_value(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool same_row(const SeriesRow& a, const SeriesRow& b) {
+  return a.hours == b.hours && same_value(a.hs, b.hs) && same_value(a.tp, b.tp) &&
+         same_value(a.tm, b.tm) && same_value(a.wave_from_compass, b.wave_from_compass) &&
+         same_value(a.wind_speed, b.wind_speed) &&
+         same_value(a.wind_from_compass, b.wind_from_compass);
+}
+
+int missing_in(const SeriesRow& r) {
+  int n = 0;
+  for (double v : {r.hs, r.tp, r.tm, r.wave_from_compass, r.wind_speed, r.wind_from_compass})
+    n += std::isnan(v) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+Series join_series(std::vector<SeriesPart> parts, const SeriesKey& key) {
+  if (parts.size() == 1) return std::move(parts.front().series);
+  const auto first_hour = [](const SeriesPart& p) {
+    return p.series.rows.empty() ? 1e300 : p.series.rows.front().hours;
+  };
+  std::stable_sort(parts.begin(), parts.end(), [&](const SeriesPart& a, const SeriesPart& b) {
+    return first_hour(a) < first_hour(b);
+  });
+  Series joined;
+  // The first row of the series at each hour, and the file it came from.
+  std::map<double, std::pair<std::size_t, std::size_t>> at_hour;
+  double reached = -1e300;
+  bool in_order = true;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const double file_reached = reached;
+    for (const SeriesRow& r : parts[p].series.rows) {
+      if (r.hours <= file_reached) {
+        // An hour the series holds already: the same row again is left out.
+        const auto it = at_hour.find(r.hours);
+        if (it != at_hour.end()) {
+          if (!same_row(joined.rows[it->second.first], r))
+            throw RunError(parts[it->second.second].name + " and " + parts[p].name +
+                           " differ at " + hour_text(hour_at(r.hours)) +
+                           ": the files of one station and kind (" + key.station + ", " +
+                           key.kind +
+                           ") are one series, joined in time order, and may share only identical "
+                           "hours");
+          continue;
+        }
+        in_order = false;  // fills a gap of an earlier file
+      }
+      at_hour.try_emplace(r.hours, joined.rows.size(), p);
+      joined.rows.push_back(r);
+      joined.missing += missing_in(r);
+      reached = std::max(reached, r.hours);
+    }
+  }
+  if (!in_order)
+    std::stable_sort(joined.rows.begin(), joined.rows.end(),
+                     [](const SeriesRow& a, const SeriesRow& b) { return a.hours < b.hours; });
+  return joined;
 }
 
 }  // namespace buoyspec::plot

@@ -5,6 +5,7 @@
 #include <functional>
 #include <numbers>
 
+#include "fields/run_error.hpp"
 #include "formats/angles.hpp"
 #include "labeller.hpp"
 #include "plot_style.hpp"
@@ -15,6 +16,7 @@ namespace {
 
 struct Panel {
   PanelGeometry g;
+  std::size_t plan = 0;  // which of the four panels
   double x(double t) const { return g.x0 + (t - g.t0) / (g.t1 - g.t0) * (g.x1 - g.x0); }
   double y(double v) const { return g.y1 - (v - g.v0) / (g.v1 - g.v0) * (g.y1 - g.y0); }
 };
@@ -53,6 +55,9 @@ double typical_step(const Series& s) {
   return steps[steps.size() / 2];
 }
 
+// The panels in their order: Hs, periods, wind speed, directions.
+constexpr std::size_t kDirectionPanel = 3;
+
 class SeriesPainter {
  public:
   SeriesPainter(const std::vector<SeriesFile>& files, int width) : files_(files) {
@@ -71,11 +76,9 @@ class SeriesPainter {
     for (std::size_t i = 0; i < panels_.size(); ++i) draw_panel(i);
     canvas.finish();
     SeriesDrawing d;
+    static_cast<PictureRecord&>(d) = record_of(canvas);
     for (const Panel& p : panels_) d.panels.push_back(p.g);
-    d.texts = canvas.texts();
-    d.marks = canvas.marks();
-    d.width = canvas.width();
-    d.height = canvas.height();
+    d.left_out = left_out_;
     c_ = nullptr;
     board_ = nullptr;
     return d;
@@ -88,7 +91,7 @@ class SeriesPainter {
     std::vector<Curve> curves;
     // The key above the panel: text and the curve it shows.
     std::vector<std::pair<std::string, Curve>> keys;
-    std::string empty_note;  // when no curve has a value
+    std::string empty_note;  // when no curve has a value: why it is left out
     std::vector<std::string> missing;  // curves without any value, for the key row
   };
 
@@ -160,7 +163,7 @@ class SeriesPainter {
       }
       if (!any) {
         const std::string what = p == 0 ? "wave height" : p == 1 ? "period" : p == 2 ? "wind" : "direction";
-        plan.empty_note = "no data: no " + what + " in " +
+        plan.empty_note = "no " + what + " in " +
                           (many_ ? std::string("any of the files") : files_.front().name);
         continue;
       }
@@ -216,8 +219,9 @@ class SeriesPainter {
     for (const SeriesFile& f : files_) {
       const Series& s = f.series;
       const double st = typical_step(s);
-      std::string piece = (many_ ? f.name + ": " : std::string()) + std::to_string(s.rows.size()) +
-                          (s.rows.size() == 1 ? " row" : " rows");
+      std::string piece = (many_ ? f.name + ": " : std::string()) +
+                          (f.files > 1 ? std::to_string(f.files) + " files, " : std::string()) +
+                          std::to_string(s.rows.size()) + (s.rows.size() == 1 ? " row" : " rows");
       if (s.rows.size() > 1)
         piece += st >= 1 ? format_value(", every %.0f h", st) : std::string(", sub-hourly");
       piece += ", " + std::to_string(s.missing) +
@@ -266,9 +270,22 @@ class SeriesPainter {
     const double key_row = std::max(key_px_, panel_title_px_) * 1.9;
     const double time_labels = 2 * tick_px_ * 1.4 + 8;
     const double least_panel = std::max(70.0, 7 * tick_px_);
+    // The panels with data; each keeps the height it has among all four, and
+    // the picture loses the height of those left out.
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < plans_.size(); ++i) {
+      if (plans_[i].empty_note.empty())
+        shown.push_back(i);
+      else
+        left_out_.push_back(plans_[i].empty_note);
+    }
+    if (shown.empty())
+      throw RunError("nothing to draw: every height, period, wind speed and direction is missing in " +
+                     (many_ ? std::string("the files") : files_.front().name));
     h_ = std::max(0.75 * w_, header_bottom + 4 * (key_row + least_panel) + time_labels + margin_);
     h_ = std::ceil(h_);
     const double panel_h = (h_ - header_bottom - time_labels - margin_ - 4 * key_row) / 4;
+    h_ -= std::floor(static_cast<double>(plans_.size() - shown.size()) * (key_row + panel_h));
 
     // Time ticks as many as their labels leave room for.
     const double tick_label_w = m.width("Sep 30", tick_px_) * 1.7;
@@ -276,10 +293,11 @@ class SeriesPainter {
 
     const double tops[] = {top_of(0, 1.05), top_of(1, 1.05), top_of(2, 1.05), 360.0};
     double top = header_bottom;
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i : shown) {
       top += key_row;
       Panel p;
       p.g = {plans_[i].name, x0, top, x1, top + panel_h, t0_, t1_, 0.0, tops[i]};
+      p.plan = i;
       panels_.push_back(p);
       top += panel_h;
     }
@@ -315,7 +333,7 @@ class SeriesPainter {
 
   void value_ticks(std::size_t i, std::vector<double>& at, std::vector<std::string>& text) const {
     const Panel& p = panels_[i];
-    if (i == 3) {
+    if (p.plan == kDirectionPanel) {
       at = {0, 90, 180, 270, 360};
       text = {"0\u00b0 N", "90\u00b0 E", "180\u00b0 S", "270\u00b0 W", "360\u00b0 N"};
       return;
@@ -345,7 +363,7 @@ class SeriesPainter {
       cairo_move_to(cr, p.g.x0, p.y(v));
       cairo_line_to(cr, p.g.x1, p.y(v));
     }
-    if (i == 3)
+    if (p.plan == kDirectionPanel)
       for (double v : {45.0, 135.0, 225.0, 315.0}) {
         cairo_move_to(cr, p.g.x0, p.y(v));
         cairo_line_to(cr, p.g.x1, p.y(v));
@@ -474,7 +492,7 @@ class SeriesPainter {
 
   void draw_panel(std::size_t i) {
     const Panel& p = panels_[i];
-    const PanelPlan& plan = plans_[i];
+    const PanelPlan& plan = plans_[p.plan];
     draw_frame(i);
     std::size_t rows = 0;
     for (const SeriesFile& f : files_) rows += f.series.rows.size();
@@ -519,10 +537,6 @@ class SeriesPainter {
       board_->put(missing);
       left = b.x1 + key_px_ * 1.5;
     }
-    if (!plan.empty_note.empty())
-      board_->put({.role = "nodata", .text = plan.empty_note, .x = (p.g.x0 + p.g.x1) / 2,
-                   .y = (p.g.y0 + p.g.y1) / 2, .px = std::max(note_px_, text_px(14, k_)),
-                   .bold = true, .colour = palette::kNote, .align = Align::Centre, .middle = true});
   }
 
   const std::vector<SeriesFile>& files_;
@@ -536,6 +550,7 @@ class SeriesPainter {
   std::vector<std::pair<double, double>> file_keys_;
   std::vector<PanelPlan> plans_;
   std::vector<Panel> panels_;
+  std::vector<std::string> left_out_;
   TimeTicks ticks_;
   Canvas* c_ = nullptr;
   Labeller* board_ = nullptr;

@@ -21,19 +21,22 @@ struct PanelGeometry {
   double v0, v1;
 };
 
+// One series: a file, or the files of one station and kind joined.
 struct SeriesFile {
   std::string name;  // as the picture shows it
   Series series;     // may have no rows (none in the time window)
+  std::size_t files = 1;
 };
 
-struct SeriesDrawing {
+struct SeriesDrawing : PictureRecord {
   std::vector<PanelGeometry> panels;
-  std::vector<TextItem> texts;
-  std::vector<MarkItem> marks;
-  int width = 0, height = 0;
+  // The panels left out for having no value in any series, each with why:
+  // "no wind in 41010.out".
+  std::vector<std::string> left_out;
 };
 
-// At least one file must have a row.
+// At least one file must have a row. A panel without any value is left
+// out; throws RunError when every panel would be.
 SeriesDrawing draw_series(const std::vector<SeriesFile>& files, int width, ImageFormat format,
                           const std::string& path);
 

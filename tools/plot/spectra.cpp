@@ -23,6 +23,17 @@ double PolarSpectrum::peak_density() const {
   return top;
 }
 
+std::vector<double> frequency_spectrum(const PolarSpectrum& s) {
+  std::vector<double> e(s.freq.size(), 0.0);
+  if (!s.has_spectrum) return e;
+  for (std::size_t i = 0; i < s.freq.size(); ++i) {
+    double row = 0;
+    for (std::size_t k = 0; k < s.from_compass.size(); ++k) row += s.at(i, k);
+    e[i] = row * s.direction_step;
+  }
+  return e;
+}
+
 void check_frequencies(const std::vector<double>& freq, const std::string& what,
                        const std::string& where) {
   char text[64];
@@ -43,7 +54,9 @@ void check_frequencies(const std::vector<double>& freq, const std::string& what,
 
 void buoy_parameters_of(PolarSpectrum& s) {
   const std::size_t nf = s.freq.size(), nd = s.from_compass.size();
-  const double step = s.bin_width * std::numbers::pi / 180.0;
+  // The angle one column covers in the density's unit (radians, or degrees
+  // for a density per degree).
+  const double step = s.direction_step > 0 ? s.direction_step : s.bin_width * std::numbers::pi / 180.0;
   const CompassDirections directions(s.from_compass);
   const bool given = s.undirected.size() == nf;
   std::vector<SpectrumBand> bands(nf);
@@ -171,6 +184,7 @@ class Full2dReader : public SpectrumReader {
         direction_or_missing(number_in(line, head[head_2d_value::WaveFromCompass]));
     if (std::isnan(s.wind_speed)) s.wind_from_compass = kMissing;
     s.bin_width = kDirectionStepDeg;
+    s.direction_step = s.bin_width * std::numbers::pi / 180.0;
     s.from_compass.resize(kDirections);
     // Value m (1..144) stands for a bearing, where the waves travel; they
     // come from the opposite direction.
@@ -267,6 +281,7 @@ class HalfPlaneReader : public SpectrumReader {
     }
     s.freq = grid_.freq;
     s.bin_width = kHalfPlaneStepDeg;
+    s.direction_step = static_cast<double>(kHalfPlaneStepDeg) * static_cast<double>(kDegToRad);
     s.from_compass.resize(kHalfPlaneDirections);
     for (int k = 1; k <= kHalfPlaneDirections; ++k)
       s.from_compass[static_cast<std::size_t>(k - 1)] =

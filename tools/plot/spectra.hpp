@@ -20,6 +20,10 @@ namespace buoyspec::plot {
 // The file a set was read from.
 enum class SpectrumSource { Full2d, HalfPlane, NetCdf };
 
+// The angle a set's densities are per, as its file holds them: the tool's
+// 2-D and *.eng files per radian, its NetCDF export per degree.
+enum class DensityUnit { PerRadian, PerDegree };
+
 struct PolarSpectrum {
   std::int32_t stamp = 0;          // yymmddhh
   SpectrumSource source = SpectrumSource::Full2d;
@@ -29,7 +33,13 @@ struct PolarSpectrum {
   std::vector<double> freq;        // Hz, increasing
   std::vector<double> from_compass;  // compass direction of each column, degrees
   double bin_width = 0;            // degrees covered by one column
-  std::vector<double> density;     // freq.size() rows of from_compass.size() values, m²/Hz/rad
+  // freq.size() rows of from_compass.size() values, m²/Hz per `unit`
+  std::vector<double> density;
+  DensityUnit unit = DensityUnit::PerRadian;
+  // The angle one column covers in the density's unit (radians, or degrees
+  // per degree), as the file's Hs integrates it: a row's densities summed
+  // times this step are the row's 1-D density, m²/Hz.
+  double direction_step = 0;
   // Hs, Tp and the mean direction at the buoy by the tool's definitions
   // (spectrum/buoy_parameters.hpp): of the 2-D file's densities, or the
   // NetCDF export's own values; of *.eng, the boundary's.
@@ -51,6 +61,10 @@ struct PolarSpectrum {
   double at(std::size_t i, std::size_t k) const { return density[i * from_compass.size() + k]; }
   double peak_density() const;
 };
+
+// The 1-D spectrum of a set: each frequency's densities summed over the
+// directions times the direction step, m²/Hz.
+std::vector<double> frequency_spectrum(const PolarSpectrum& set);
 
 // How the wind direction of a *.eng block header is to be read.
 enum class WindFrame { Auto, Grid, Compass };

@@ -96,12 +96,26 @@ TEST(ImportCommandLine, FileErrorsExitOne) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("41010w2019.txt: cannot open"), std::string::npos) << missing.err;
 
+  // A folder that cannot be made: a file stands where its parent would be.
   copy_samples(dir, {"41010w2019part.txt.gz"});
+  dir.write("plain", "");
   ToolResult no_dir =
-      run_import(dir, {"--anemometer-height", "4", "-o", "nowhere", "41010w2019part.txt.gz"});
+      run_import(dir, {"--anemometer-height", "4", "-o", "plain/arch", "41010w2019part.txt.gz"});
   EXPECT_EQ(no_dir.status, 1);
-  EXPECT_NE(no_dir.err.find("nowhere: no such directory"), std::string::npos) << no_dir.err;
+  EXPECT_NE(no_dir.err.find("buoyspec-import: cannot create the output folder plain/arch: "),
+            std::string::npos)
+      << no_dir.err;
   EXPECT_TRUE(no_archive_files(dir));
+}
+
+// The output folder is made with its parents, as the tool makes its own.
+TEST(ImportCommandLine, MakesItsOutputFolder) {
+  Scratch dir;
+  copy_samples(dir, {"41010w2019part.txt.gz"});
+  ToolResult r = run_import(dir, {"-o", "data/41010", "41010w2019part.txt.gz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("data/41010/41010_19.02: 99 hours, 47 bands, ", 0), 0u) << r.out;
+  EXPECT_TRUE(dir.exists("data/41010/41010_19.02"));
 }
 
 TEST(ImportCommandLine, CutOffGzipIsAReadError) {

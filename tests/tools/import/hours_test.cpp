@@ -27,30 +27,59 @@ void replace_sample(const Scratch& dir, const std::string& name, const std::stri
   write_gz((dir / name).string(), text);
 }
 
-TEST(ImportHours, AnHourLackingOneSpectralFileIsWrittenWithoutBands) {
+// An hour that lacks one of the four directional rows keeps its bands,
+// written without direction; one that lacks its energy density has no
+// spectral lines. Either way the density, where there, gives the wave
+// summary.
+TEST(ImportHours, AnHourLackingOneSpectralFileLosesItsDirectionsOrItsBands) {
+  struct Case {
+    const char* file;  // loses row 34, 2019-02-07 11:40
+    const char* report;
+    int nband, i_lines, k_lines;
+  } cases[] = {
+      {"41010k2019part.txt.gz",
+       "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 0 hours without spectral "
+       "lines, 47 bands without direction in 1 hours\n"
+       "41010.station: the sources of 1 archive file, no position\n",
+       47, 16, 10},
+      {"41010w2019part.txt.gz",
+       "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 1 hours without spectral "
+       "lines\n"
+       "41010.station: the sources of 1 archive file, no position\n",
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Scratch dir;
+    copy_samples(dir, spectral_41010());
+    replace_sample(dir, c.file, without_row(read_text(sample_path(c.file)), 34));
+    ToolResult r = run_import(dir, args_for(spectral_41010()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.report);
+    const std::vector<DecodedHour> hours = decode_archive(dir.read("41010_19.02"));
+    ASSERT_EQ(hours.size(), 99u);
+    for (std::size_t h = 0; h < hours.size(); ++h) {
+      const bool gap = h == 34;
+      EXPECT_EQ(hours[h].nband, gap ? c.nband : 47) << h;
+      EXPECT_EQ(hours[h].i_lines, gap ? c.i_lines : 16) << h;
+      EXPECT_EQ(hours[h].k_lines, gap ? c.k_lines : 10) << h;
+      EXPECT_TRUE(hours[h].has_b) << h;
+    }
+    EXPECT_EQ(hours[34].date.dd, 7);
+    EXPECT_EQ(hours[34].date.hh, 11);
+    for (int b = 1; b <= hours[34].i_count; ++b) {
+      EXPECT_EQ(hours[34].i_bands.r1[b], 0.0f) << b;
+      EXPECT_EQ(hours[34].i_bands.r2[b], 0.0f) << b;
+    }
+  }
+  // The density is there where the 'k' row is not, so the hour keeps its
+  // wave summary.
   Scratch dir;
   copy_samples(dir, spectral_41010());
-  // Row 34 of every file is 2019-02-07 11:40; the 'k' file loses it.
   const std::string k = "41010k2019part.txt.gz";
   replace_sample(dir, k, without_row(read_text(sample_path(k)), 34));
-  ToolResult r = run_import(dir, args_for(spectral_41010()));
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "41010_19.02: 99 hours, 47 bands, 99 hours without meteorology, 1 hours without "
-            "spectral lines\n"
-            "41010.station: the sources of 1 archive file, no position\n");
+  ASSERT_EQ(run_import(dir, args_for(spectral_41010())).status, 0);
   const std::vector<DecodedHour> hours = decode_archive(dir.read("41010_19.02"));
-  ASSERT_EQ(hours.size(), 99u);
-  for (std::size_t h = 0; h < hours.size(); ++h) {
-    const bool gap = h == 34;
-    EXPECT_EQ(hours[h].nband, gap ? 0 : 47) << h;
-    EXPECT_EQ(hours[h].i_lines, gap ? 0 : 16) << h;
-    EXPECT_EQ(hours[h].k_lines, gap ? 0 : 10) << h;
-    EXPECT_TRUE(hours[h].has_b) << h;
-  }
-  EXPECT_EQ(hours[34].date.dd, 7);
-  EXPECT_EQ(hours[34].date.hh, 11);
-  // The density is there, so the hour keeps its wave summary.
   const NdbcFile w = read_ndbc(sample_path("41010w2019part.txt.gz"));
   EXPECT_NEAR(hours[34].met.hsig, 40.0 * std::sqrt(m0_of(w.freqs, w.rows[34])), 0.5 + 1e-9);
 }

@@ -101,16 +101,17 @@ TEST(ImportInputKinds, NamesTellStationsAndRefuseTheSummary) {
     EXPECT_FALSE(intake.station().has_value());
   }
   {
+    // The summary is left out: it tells no station.
     Intake intake(false);
-    try {
-      check_names({"41010w2019.txt", "41010.spec"}, intake);
-      ADD_FAILURE() << "accepted";
-    } catch (const UsageError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("41010.spec: NDBC's realtime spectral summary (.spec)",
-                                            0),
-                0u)
-          << e.what();
-    }
+    const std::vector<FileNotRead> left = check_names({"41099.spec", "41010w2019.txt"}, intake);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path(), "41099.spec");
+    EXPECT_EQ(std::string(left[0].what()).rfind(
+                  "41099.spec: NDBC's realtime spectral summary (.spec)", 0),
+              0u)
+        << left[0].what();
+    EXPECT_EQ(left_out_note(left[0]).rfind("left out 41099.spec: NDBC's realtime", 0), 0u);
+    EXPECT_EQ(intake.station(), std::optional<std::string>("41010"));
   }
 }
 

@@ -25,8 +25,8 @@ TEST(ImportLayouts, OlderLayoutWithoutMinuteColumn) {
   ToolResult r = run_import(dir, args_for({"44004w2000.txt"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "44004_00.01: 3 hours, 0 bands, 3 hours without meteorology, 3 hours without spectral "
-            "lines\n"
+            "44004_00.01: 3 hours, 38 bands, 3 hours without meteorology, 0 hours without "
+            "spectral lines, 114 bands without direction in 3 hours\n"
             "44004.station: the sources of 1 archive file, no position\n");
   const NdbcFile w = read_ndbc(sample_path("44004w2000.txt"));
   ASSERT_EQ(w.freqs.size(), 38u);
@@ -40,9 +40,18 @@ TEST(ImportLayouts, OlderLayoutWithoutMinuteColumn) {
     EXPECT_EQ(hours[h].date.dd, 1);
     EXPECT_EQ(hours[h].date.hh, static_cast<int>(h));
     EXPECT_EQ(hours[h].date.mn, 0);
-    // Only the density file: no spectral lines, but the wave summary.
-    EXPECT_EQ(hours[h].nband, 0);
-    EXPECT_EQ(hours[h].i_lines + hours[h].k_lines, 0);
+    // Only the density file: the bands without direction (r1 = r2 = 0),
+    // every density as the file gives it, and the wave summary.
+    ASSERT_EQ(hours[h].nband, 38);
+    EXPECT_EQ(hours[h].i_lines, 13);
+    EXPECT_EQ(hours[h].k_lines, 8);
+    for (int b = 1; b <= 38; ++b) {
+      EXPECT_EQ(hours[h].i_bands.r1[b], 0.0f) << b;
+      EXPECT_EQ(hours[h].i_bands.r2[b], 0.0f) << b;
+      EXPECT_NEAR(hours[h].k_bands.energy_m2_hz[b], w.rows[h][static_cast<std::size_t>(b - 1)],
+                  1e-6)
+          << b;
+    }
     const double m0 = m0_of(w.freqs, w.rows[h]);
     EXPECT_NEAR(hours[h].met.hsig, 40.0 * std::sqrt(m0), 0.5 + 1e-9);
     EXPECT_EQ(hours[h].met.wvdir, 0);  // no alpha1 file: no direction
@@ -55,8 +64,10 @@ TEST(ImportLayouts, OldestLayoutWithTwoDigitYearsAndMissingRows) {
   copy_samples(dir, {name});
   ToolResult r = run_import(dir, args_for({name}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("46042_96.01: 240 hours, 0 bands, 240 hours without meteorology", 0), 0u)
-      << r.out;
+  EXPECT_EQ(r.out,
+            "46042_96.01: 240 hours, 38 bands, 240 hours without meteorology, 8 hours without "
+            "spectral lines, 8816 bands without direction in 232 hours\n"
+            "46042.station: the sources of 1 archive file, no position\n");
   EXPECT_NE(r.err.find("46042w1996jan.txt.gz: 8 row(s) with missing values"), std::string::npos)
       << r.err;
   const NdbcFile w = read_ndbc(sample_path(name));
@@ -70,7 +81,9 @@ TEST(ImportLayouts, OldestLayoutWithTwoDigitYearsAndMissingRows) {
       // No wave data: zeros, which the tool takes as "no wave data".
       ++without_waves;
       EXPECT_EQ(hours[h].met.hsig + hours[h].met.tavg + hours[h].met.tdom, 0) << h;
+      EXPECT_EQ(hours[h].nband, 0) << h;
     } else {
+      EXPECT_EQ(hours[h].nband, 38) << h;
       EXPECT_NEAR(hours[h].met.hsig, 40.0 * std::sqrt(m0_of(w.freqs, w.rows[h])), 0.5 + 1e-9) << h;
     }
   }

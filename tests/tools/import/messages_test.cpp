@@ -69,8 +69,9 @@ const MessageCase kCases[] = {
        return std::vector<std::string>{"41010w2019part.txt.gz", "41010d2019part.txt.gz"};
      },
      0,
-     "note: 99 hour(s) without spectral lines, which need all five kinds of values; no file "
-     "given of alpha2 ('i', .swdir2), r1 ('j', .swr1), r2 ('k', .swr2)"},
+     "note: 99 hour(s) with their energy density but without directions, their bands written "
+     "with r1 = r2 = 0; no file given of alpha2 ('i', .swdir2), r1 ('j', .swr1), r2 ('k', "
+     ".swr2)"},
     {"one hour lacking a kind",
      [](const Scratch& dir) {
        std::vector<std::string> files = historical(dir);
@@ -78,8 +79,8 @@ const MessageCase kCases[] = {
        write_gz((dir / k).string(), without_row(read_text(sample_path(k)), 34));
        return files;
      },
-     0, "note: 1 hour(s) without spectral lines, which need all five kinds of values; hours "
-        "lacking r2 for 1"},
+     0, "note: 1 hour(s) with their energy density but without directions, their bands written "
+        "with r1 = r2 = 0; hours lacking r2 for 1"},
     {"a density with a missing value",
      [](const Scratch& dir) {
        std::vector<std::string> files = historical(dir);
@@ -94,8 +95,21 @@ const MessageCase kCases[] = {
        return std::vector<std::string>{"41010.swdir", "41010.swr1"};
      },
      0,
-     "no file given of energy density ('w', .data_spec), alpha2 ('i', .swdir2), r2 ('k', "
-     ".swr2)"},
+     "note: 149 hour(s) without spectral lines, which need the energy density; no file given of "
+     "energy density ('w', .data_spec)"},
+    {"a README and the realtime summary among the files",
+     [](const Scratch& dir) {
+       std::vector<std::string> files = realtime(dir);
+       copy_samples(dir, {"41010.spec", "README.md"});
+       files.insert(files.begin() + 1, "41010.spec");
+       files.push_back("README.md");
+       return files;
+     },
+     0,
+     "buoyspec-import: note: left out 41010.spec: NDBC's realtime spectral summary (.spec), "
+     "which the importer does not read: it computes the wave summary from the .data_spec file\n"
+     "buoyspec-import: note: left out README.md: neither its name nor its contents tell what it "
+     "holds; "},
 
     // Values out of their range.
     {"realtime r1 above 1",

@@ -41,8 +41,11 @@ TEST(ImportSources, RealtimeSampleGivesEveryValueOfTheFiles) {
             "41010_20.06: 149 hours, 46 bands, 149 hours without meteorology, 0 hours without "
             "spectral lines, 1435 bands without direction in 149 hours\n"
             "41010.station: the sources of 1 archive file, no position\n");
-  EXPECT_NE(r.err.find("41010_20.06: 1435 band(s) without direction, 0 of them with energy, "
-                       "written with r1 = r2 = 0, in the hours 2020-06-01 00:50 (11), "),
+  // The note names the first five hours and counts the rest.
+  EXPECT_NE(r.err.find("note: 41010_20.06: 1435 band(s) without direction, 0 of them with "
+                       "energy, written with r1 = r2 = 0, in 149 hours: 2020-06-01 00:50 (11), "
+                       "2020-06-01 02:50 (11), 2020-06-01 03:50 (12), 2020-06-01 04:50 (12), "
+                       "2020-06-01 05:50 (11) and 144 more\n"),
             std::string::npos)
       << r.err;
 
@@ -423,8 +426,10 @@ TEST(ImportSources, TheStationFileTellsWhereEachMonthsHoursCameFrom) {
   // An hour without spectral lines has no source: it ends a run of hours.
   Scratch gap;
   copy_samples(gap, historical);
-  const std::string k = "41010k2019part.txt.gz";
-  write_gz((gap / k).string(), without_row(read_text(sample_path(k)), 34));  // 2019-02-07 11:40
+  // Without its energy density row the hour has no bands (without a
+  // direction row it would keep them, undirected).
+  const std::string w = "41010w2019part.txt.gz";
+  write_gz((gap / w).string(), without_row(read_text(sample_path(w)), 34));  // 2019-02-07 11:40
   ASSERT_EQ(run_import(gap, historical).status, 0);
   std::string error;
   const std::optional<StationInfo> info = parse_station_file(gap.read("41010.station"), error);

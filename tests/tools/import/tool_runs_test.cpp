@@ -193,15 +193,15 @@ TEST(ImportToolRuns, Option2HalfPlaneFacingTheWavesAgreesWithTheNdbcFiles) {
       worst_low, worst_high, sum_ratio / n, sum_dir / n, worst_dir);
 }
 
-// The hour 2019-02-07 11:40 (stamp 19020712) lacks its 'k' row: the tool
-// gives it a wave-parameter row but no spectral set, and every other hour
-// comes out exactly as without the gap.
+// The hour 2019-02-07 11:40 (stamp 19020712) lacks its energy density: the
+// tool gives it no spectral set, and every other hour comes out exactly as
+// without the gap.
 TEST(ImportToolRuns, HourWithoutSpectralLinesEndToEnd) {
   Scratch full, gap;
   import_41010(full);
   copy_samples(gap, spectral_41010());
-  const std::string k = "41010k2019part.txt.gz";
-  write_gz((gap / k).string(), without_row(read_text(sample_path(k)), 34));
+  const std::string w = "41010w2019part.txt.gz";
+  write_gz((gap / w).string(), without_row(read_text(sample_path(w)), 34));
   std::vector<std::string> args = {"--anemometer-height", "4"};
   args.insert(args.end(), spectral_41010().begin(), spectral_41010().end());
   ToolResult imported = run_import(gap, args);
@@ -214,8 +214,14 @@ TEST(ImportToolRuns, HourWithoutSpectralLinesEndToEnd) {
     ASSERT_EQ(run_tool(*dir, "41010_19.02\n0\n99999999\n0\n2\nx.eng\n50\n50\n50\n1\n3\n").status,
               0);
   }
-  // Option 0: the hour keeps its row, from the 'B' line.
-  EXPECT_EQ(gap.read("x.out"), full.read("x.out"));
+  // Option 0: the hour's 'B' line has neither wave values nor a wind now,
+  // which the tool writes no row for; every other row is the same.
+  std::vector<std::string> out_all = lines_of(full.read("x.out"));
+  ASSERT_EQ(out_all.size(), 99u);
+  out_all.erase(std::remove_if(out_all.begin(), out_all.end(),
+                               [&](const std::string& row) { return row_stamp(row) == missing; }),
+                out_all.end());
+  EXPECT_EQ(lines_of(gap.read("x.out")), out_all);
 
   // Option 1: one set fewer, the others unchanged.
   std::vector<buoyspec::testing::Set2d> all = buoyspec::testing::parse_2d(full.read("x2d.eng"));

@@ -11,6 +11,7 @@
 #include "batch.hpp"
 #include "netcdf_spectra.hpp"
 #include "plot_fixtures.hpp"
+#include "plot_process.hpp"
 #include "support/tool_run.hpp"
 
 namespace buoyspec::testing::plot {
@@ -93,9 +94,10 @@ TEST(AllWindow, AWindowWithoutSetsIsAnErrorThatSaysWhereTheSetsLie) {
       << r.err;
 }
 
-// A run of a few seconds shows how far it has come and how long it has to
-// go, and ends with the count.
-TEST(AllProgress, ALongRunShowsItsProgressAndItsCount) {
+// A run of a few seconds shows, on a terminal, how far it has come and how
+// long it has to go, redrawn in place and cleared before the count. Into a
+// file it shows no progress, only the count; with -q not even that.
+TEST(AllProgress, OnATerminalOnlyAndNeverWithQuiet) {
   const auto freq = model_frequencies(42);
   std::vector<EngBlockFixture> blocks;
   for (int h = 0; h < 80; ++h) {
@@ -104,18 +106,35 @@ TEST(AllProgress, ALongRunShowsItsProgressAndItsCount) {
   }
   Scratch dir;
   dir.write("long.eng", write_eng(freq, blocks));
-  ToolResult r = run_program(kPlot, {"long.eng", "--shore", "340", "--all", "pics", "--jobs", "1"}, dir, "");
-  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> args{"long.eng", "--shore", "340", "--jobs", "1", "--all"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const std::string count = "buoyspec-plot: 80 pictures in pics, 95110100 to 95110407, in ";
+
+  const ToolResult tty = run_on_terminal(kPlot, with({"pics"}), dir);
+  ASSERT_EQ(tty.status, 0) << tty.err;
   EXPECT_EQ(pictures_in(dir / "pics").size(), 80u);
-  const std::vector<std::string> lines = split_lines(r.err);
-  ASSERT_GE(lines.size(), 2u) << r.err;
-  const std::string& progress = lines.front();
-  EXPECT_EQ(progress.rfind("buoyspec-plot: ", 0), 0u) << progress;
-  EXPECT_NE(progress.find(" of about "), std::string::npos) << progress;
-  EXPECT_NE(progress.find(" pictures, about "), std::string::npos) << progress;
-  EXPECT_NE(progress.find(" left"), std::string::npos) << progress;
-  EXPECT_EQ(lines.back().rfind("buoyspec-plot: 80 pictures in pics, 95110100 to 95110407, in ", 0), 0u)
-      << lines.back();
+  EXPECT_EQ(tty.err.rfind("\rlong.eng: ", 0), 0u) << tty.err;
+  EXPECT_NE(tty.err.find(" pictures, "), std::string::npos) << tty.err;
+  EXPECT_NE(tty.err.find(" pictures/s, "), std::string::npos) << tty.err;
+  EXPECT_NE(tty.err.find(" left\x1b[K"), std::string::npos) << tty.err;
+  // The line cleared, then the count (the terminal ends it with "\r\n").
+  EXPECT_NE(tty.err.find("\r\x1b[K" + count), std::string::npos) << tty.err;
+
+  // Smaller pictures, still more than a second of work.
+  const ToolResult file = run_program(kPlot, with({"pics2", "--width", "640"}), dir, "");
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.err.rfind("buoyspec-plot: 80 pictures in pics2, 95110100 to 95110407, in ", 0), 0u)
+      << file.err;
+  EXPECT_EQ(split_lines(file.err).size(), 1u) << file.err;
+
+  const ToolResult quiet = run_on_terminal(kPlot, with({"pics3", "--width", "640", "-q"}), dir);
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(pictures_in(dir / "pics3").size(), 80u);
 }
 
 TEST(AllProgress, DurationsReadAsAPersonSaysThem) {
@@ -161,14 +180,62 @@ INSTANTIATE_TEST_SUITE_P(Directions, NetcdfPeak,
                                            NetcdfPeakCase{255, 0.08, true},
                                            NetcdfPeakCase{330, 0.15, false}));
 
-// The export's hour: its densities per degree in the file, per radian in
-// the picture; Hs, Tp, the mean and the peak direction the file's own, a
+// The export's densities stay in the file's unit, per degree (or per
+// radian where the file says so); Hs is 4 sqrt(sum of density x direction
+// step x band width) in either, and the 1-D density is each frequency's
+// densities times the step.
+struct NetcdfUnitCase {
+  const char* units;
+  bp::DensityUnit unit;
+  double step;  // one direction's 2.5 degrees in the unit
+};
+void PrintTo(const NetcdfUnitCase& c, std::ostream* os) { *os << c.units; }
+
+class NetcdfReader : public ::testing::TestWithParam<NetcdfUnitCase> {};
+
+TEST_P(NetcdfReader, DensityInTheFilesUnitAndWaveHeight) {
+  const NetcdfUnitCase& c = GetParam();
+  Scratch dir;
+  NcFixture f;
+  f.efth_units = c.units;
+  f.freq = {0.05, 0.06, 0.08};  // widths half way to the neighbours: 0.01, 0.015, 0.02
+  for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
+  f.times = {seconds_since_1970(2019, 2, 8, 18)};
+  std::vector<float> slab(3 * 144, 0.0f);
+  for (int k = 0; k < 144; ++k) slab[144 + k] = 0.5f;  // 0.06 Hz, all round
+  slab[2 * 144 + 72] = 2.0f;                            // 0.08 Hz from 180
+  f.efth = {slab};
+  f.wspd = {7.5};
+  f.wdir = {300};
+  f.parameters = false;  // worked out of efth
+  write_netcdf(dir / "x.nc", f);
+  auto reader = bp::open_netcdf(dir / "x.nc");
+  bp::PolarSpectrum s;
+  ASSERT_TRUE(reader->next(s));
+  EXPECT_EQ(s.stamp, 19020818);
+  EXPECT_EQ(s.unit, c.unit);
+  EXPECT_DOUBLE_EQ(s.at(1, 0), 0.5);
+  EXPECT_NEAR(s.direction_step, c.step, 1e-12);
+  const std::vector<double> e = bp::frequency_spectrum(s);
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_DOUBLE_EQ(e[0], 0);
+  EXPECT_NEAR(e[1], 0.5 * 144 * c.step, 1e-9);
+  EXPECT_NEAR(e[2], 2.0 * c.step, 1e-9);
+  const double m0 = e[1] * 0.015 + e[2] * 0.02;
+  EXPECT_NEAR(s.hs, 4 * std::sqrt(m0), 1e-5);
+  EXPECT_NEAR(s.tp, 1 / 0.06, 1e-5);  // the file holds the frequencies as floats
+  EXPECT_DOUBLE_EQ(s.wind_speed, 7.5);
+  EXPECT_DOUBLE_EQ(s.wind_from_compass, 300);
+  EXPECT_FALSE(reader->next(s));
+}
+
+// The export's hour: its densities in the file's unit; Hs, Tp, the mean and the peak direction the file's own, a
 // fill value included, and its bands without direction those band_quality
 // flags. A file without those variables gets them worked out from efth by
 // the tool's definitions: 4 sqrt(sum of density x 2.5 degrees x band width)
 // with NDBC's widths, the bands whose densities are one value all round
 // without direction.
-TEST(NetcdfReader, TheFilesOwnParameters) {
+TEST(NetcdfOwnParameters, HsTpAndDirectionsAsTheFileGivesThem) {
   NcFixture f;
   f.freq = {0.05, 0.06, 0.08};  // NDBC's widths: 0.01, 0.015, 0.02
   for (int k = 0; k < 144; ++k) f.dir.push_back(2.5 * k);
@@ -215,7 +282,7 @@ TEST(NetcdfReader, TheFilesOwnParameters) {
     buoyspec::plot::PolarSpectrum s;
     ASSERT_TRUE(reader->next(s));
     EXPECT_EQ(s.stamp, 19020818);
-    EXPECT_NEAR(s.at(1, 0), 0.5 * 180 / std::numbers::pi, 1e-4);
+    EXPECT_NEAR(s.at(1, 0), 0.5, 1e-6);  // per degree, as in the file
     for (const auto& [got, want] : {std::pair{s.hs, c.want_hs}, std::pair{s.tp, c.want_tp},
                                     std::pair{s.mean_from_compass, c.want_mean},
                                     std::pair{s.reported_from_compass, c.want_marker}}) {
@@ -231,6 +298,16 @@ TEST(NetcdfReader, TheFilesOwnParameters) {
     EXPECT_FALSE(reader->next(s));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, NetcdfReader,
+    ::testing::Values(NetcdfUnitCase{"m2 s degree-1", bp::DensityUnit::PerDegree, 2.5},
+                      NetcdfUnitCase{"m2 s rad-1", bp::DensityUnit::PerRadian,
+                                     2.5 * std::numbers::pi / 180}),
+    [](const ::testing::TestParamInfo<NetcdfUnitCase>& info) {
+      return info.param.unit == bp::DensityUnit::PerDegree ? std::string("PerDegree")
+                                                           : std::string("PerRadian");
+    });
 
 // An hour without a spectrum (fill values) is passed over by --all and
 // refused by --time; the wind and the file's mean direction come through.

@@ -5,8 +5,10 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -393,6 +395,7 @@ NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, do
       }
     f.efth.push_back(slab);
   }
+  f.parameters = false;  // the reader works Hs, Tp and the directions out of efth
   return f;
 }
 
@@ -457,6 +460,16 @@ Drawing parse_drawing(const std::string& out) {
   return d;
 }
 
+void expect_texts_apart(const Drawing& d) {
+  for (std::size_t i = 0; i < d.texts.size(); ++i) {
+    const DrawnText& t = d.texts[i];
+    EXPECT_GE(t.px, 9.0) << t.text;
+    EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && t.x1 <= d.width && t.y1 <= d.height) << t.text;
+    for (std::size_t j = i + 1; j < d.texts.size(); ++j)
+      EXPECT_FALSE(boxes_overlap(t, d.texts[j])) << "'" << t.text << "' over '" << d.texts[j].text << "'";
+  }
+}
+
 bool boxes_overlap(const DrawnText& a, const DrawnText& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
@@ -470,6 +483,28 @@ bool mark_touches(const DrawnMark& m, const DrawnText& t) {
     if (std::hypot(dx, dy) < m.half) return true;
   }
   return false;
+}
+
+std::map<std::string, double> verbose_numbers(const std::string& out, const std::string& start) {
+  std::map<std::string, double> numbers;
+  for (const std::string& line : split_lines(out)) {
+    if (line.rfind(start + " ", 0) != 0) continue;
+    std::size_t at = start.size();
+    while ((at = line.find(' ', at)) != std::string::npos) {
+      ++at;
+      const std::size_t eq = line.find('=', at), end = std::min(line.find(' ', at), line.size());
+      if (eq == std::string::npos || eq > end) continue;
+      numbers[line.substr(at, eq - at)] = std::strtod(line.substr(eq + 1, end - eq - 1).c_str(), nullptr);
+    }
+    break;
+  }
+  return numbers;
+}
+
+std::string case_name(std::string what) {
+  for (char& ch : what)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return what;
 }
 
 }  // namespace buoyspec::testing::plot

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,8 @@ double seconds_since_1970(int year, int month, int day, int hour);
 // Hours from `first` (seconds since 1970) on the 38 frequencies 0.03-0.40 Hz
 // and 144 directions of 2.5 degrees, each with a peak of 1 m2 s degree-1
 // coming from `peaks[i].first` at the frequency `peaks[i].second`, falling
-// off over a few cells; no wind.
+// off over a few cells; no wind, and no parameter variables (the reader
+// works them out of efth).
 NcFixture netcdf_with_peaks(double first, const std::vector<std::pair<double, double>>& peaks);
 
 // ---- the 41010 samples ---------------------------------------------------------
@@ -177,6 +179,9 @@ Drawing parse_drawing(const std::string& out);
 // Whether two boxes share interior; whether a mark comes within its width
 // of a box (sampled along the mark every quarter pixel).
 bool boxes_overlap(const DrawnText& a, const DrawnText& b);
+// Every text of the picture at least 9 pixels, inside the picture and over
+// no other (a failure of the test for each that is not).
+void expect_texts_apart(const Drawing& d);
 bool mark_touches(const DrawnMark& m, const DrawnText& t);
 
 // One panel of a series plot, as --verbose prints it.
@@ -187,6 +192,14 @@ struct PanelFrame {
 };
 std::vector<PanelFrame> parse_panels(const std::string& out);
 const PanelFrame* find_panel(const std::vector<PanelFrame>& panels, const std::string& name);
+
+// The numbers of the --verbose line that begins with `start` ("spectrum"),
+// by their names: "x0=12.5" gives {"x0", 12.5}; empty without the line.
+std::map<std::string, double> verbose_numbers(const std::string& out, const std::string& start);
+
+// A parameterised case's name from its words: every character other than
+// a letter or a digit becomes '_'.
+std::string case_name(std::string what);
 
 // Hours since 1970 of a 1995 November date, as the series plot counts them.
 double november_1995(int day, int hour);

@@ -41,4 +41,11 @@ class Child {
   bool ended_ = false;
 };
 
+// Runs `program` with `args` in `dir` with its standard error on a
+// pseudo-terminal, as a person at a terminal would see it; standard input
+// is empty and standard output goes to a file. `err` is what the terminal
+// received.
+ToolResult run_on_terminal(const std::string& program, const std::vector<std::string>& args,
+                           const Scratch& dir);
+
 }  // namespace buoyspec::testing::plot

@@ -249,43 +249,59 @@ struct NoDataCase {
   const char* what;
   std::vector<std::pair<RowValue, const char*>> blanks;  // fields written missing in every row
   const char* panel;
-  const char* note;  // role "nodata" (the panel is empty) or "missing" (above it)
-  const char* text;
+  bool left_out;     // the panel is left out (else a note above it says what it lacks)
+  const char* text;  // the line on standard error, or the note above the panel
+  std::size_t panels;  // the panels drawn
 };
 void PrintTo(const NoDataCase& c, std::ostream* os) { *os << c.what; }
 
 class SeriesNoData : public ::testing::TestWithParam<NoDataCase> {};
 
-// An archive without wind: the wind panel says it has no data, the
-// direction panel that the wind direction is missing, in the panel or
-// above it, where the eye looks.
-TEST_P(SeriesNoData, APanelWithoutDataSaysSo) {
+// An archive without wind: the wind panel is left out, with one line on
+// standard error that says why, and the panels below move up; the
+// direction panel names the wind direction it lacks above it, where the
+// eye looks.
+TEST_P(SeriesNoData, APanelWithoutDataIsLeftOutOrSaysWhatItLacks) {
   const NoDataCase& c = GetParam();
-  std::vector<std::string> lines;
+  std::vector<std::string> full, lines;
   for (const RowFixture& row : day_of_rows()) {
     std::string line = write_row(row);
+    full.push_back(line);
     for (auto [value, text] : c.blanks) line = with_value(line, value, text);
     lines.push_back(line);
   }
   Scratch dir;
   dir.write("41010.out", join(lines));
+  dir.write("full.out", join(full));
   ToolResult r = run_program(kPlot, {"--series", "41010.out", "-o", "s.png", "--verbose"}, dir, "");
   ASSERT_EQ(r.status, 0) << r.err;
+  ToolResult whole = run_program(kPlot, {"--series", "full.out", "-o", "f.png", "--verbose"}, dir, "");
+  ASSERT_EQ(whole.status, 0) << whole.err;
   const auto panels = parse_panels(r.out);
+  const Drawing d = parse_drawing(r.out), all = parse_drawing(whole.out);
+  EXPECT_TRUE(d.with_role("nodata").empty()) << r.out;
+  EXPECT_EQ(panels.size(), c.panels) << r.out;
+  if (c.left_out) {
+    EXPECT_EQ(find_panel(panels, c.panel), nullptr) << r.out;
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[0], "buoyspec-plot: note: " + std::string(c.text) + "; its panel is left out");
+    EXPECT_EQ(err[1].rfind("buoyspec-plot: wrote s.png (", 0), 0u) << err[1];
+    // The picture loses the panel's height; the panels left stand one
+    // beneath the other as before.
+    EXPECT_LT(d.height, all.height - 100);
+    for (std::size_t i = 1; i < panels.size(); ++i)
+      EXPECT_NEAR(panels[i].y0 - panels[i - 1].y1, panels[1].y0 - panels[0].y1, 1e-6);
+    return;
+  }
   const PanelFrame* p = find_panel(panels, c.panel);
   ASSERT_NE(p, nullptr);
-  const Drawing d = parse_drawing(r.out);
-  const auto notes = d.with_role(c.note);
+  const auto notes = d.with_role("missing");
   ASSERT_EQ(notes.size(), 1u) << r.out;
   const DrawnText& t = *notes.front();
   EXPECT_EQ(t.text, c.text);
-  if (std::string(c.note) == "nodata") {
-    // Inside the panel, and drawn there.
-    EXPECT_TRUE(t.x0 > p->x0 && t.x1 < p->x1 && t.y0 > p->y0 && t.y1 < p->y1);
-  } else {
-    // In the row above the panel.
-    EXPECT_TRUE(t.y1 <= p->y0 && t.y0 > p->y0 - 40);
-  }
+  // In the row above the panel, and drawn there.
+  EXPECT_TRUE(t.y1 <= p->y0 && t.y0 > p->y0 - 40);
   const Png png(dir / "s.png");
   int ink = 0;
   for (int y = static_cast<int>(t.y0); y < t.y1; ++y)
@@ -296,22 +312,41 @@ TEST_P(SeriesNoData, APanelWithoutDataSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Panels, SeriesNoData,
     ::testing::Values(
-        NoDataCase{"no wind speed", {{RowValue::WindSpeed, "  99.0"}}, "wind", "nodata",
-                   "no data: no wind in 41010.out"},
-        NoDataCase{"no wind direction",
-                   {{RowValue::WindSpeed, "  99.0"}, {RowValue::WindFrom, "  999."}},
-                   "direction", "missing", "no wind direction"},
-        NoDataCase{"no height", {{RowValue::Height, " 99.00"}}, "hs", "nodata",
-                   "no data: no wave height in 41010.out"},
+        NoDataCase{"no wind speed", {{RowValue::WindSpeed, "  99.0"}}, "wind", true,
+                   "no wind in 41010.out", 3},
+        // The wind panel is left out too.
+        NoDataCase{"no wind", {{RowValue::WindSpeed, "  99.0"}, {RowValue::WindFrom, "  999."}},
+                   "direction", false, "no wind direction", 3},
+        NoDataCase{"no wind direction", {{RowValue::WindFrom, "  999."}}, "direction", false,
+                   "no wind direction", 4},
+        NoDataCase{"no height", {{RowValue::Height, " 99.00"}}, "hs", true,
+                   "no wave height in 41010.out", 3},
         NoDataCase{"no directions at all",
                    {{RowValue::WaveFrom, "  999."}, {RowValue::WindFrom, "  999."}}, "direction",
-                   "nodata", "no data: no direction in 41010.out"}),
-    [](const ::testing::TestParamInfo<NoDataCase>& info) {
-      std::string name = info.param.what;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+                   true, "no direction in 41010.out", 3}),
+    [](const ::testing::TestParamInfo<NoDataCase>& info) { return case_name(info.param.what); });
+
+// Rows with every value missing leave nothing to draw: refused, and no
+// picture is written.
+TEST(SeriesNoData, NothingToDrawIsRefused) {
+  std::vector<std::string> lines;
+  for (const RowFixture& row : day_of_rows()) {
+    std::string line = write_row(row);
+    for (RowValue v : {RowValue::Height, RowValue::PeakPeriod, RowValue::MeanPeriod,
+                       RowValue::WindSpeed})
+      line = with_value(line, v, "  99.0");
+    for (RowValue v : {RowValue::WaveFrom, RowValue::WindFrom}) line = with_value(line, v, "  999.");
+    lines.push_back(line);
+  }
+  Scratch dir;
+  dir.write("41010.out", join(lines));
+  ToolResult r = run_program(kPlot, {"--series", "41010.out", "-o", "s.png"}, dir, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "buoyspec-plot: nothing to draw: every height, period, wind speed and direction is "
+            "missing in 41010.out\n");
+  EXPECT_FALSE(dir.exists("s.png"));
+}
 
 // Directions in degrees with the compass point beside each.
 TEST(SeriesAxes, DirectionInDegreesWithCompassPoints) {
@@ -354,13 +389,7 @@ TEST(SeriesText, ReadableAndApartAtEveryWidth) {
     const Drawing d = parse_drawing(r.out);
     ASSERT_EQ(d.width, std::stoi(width));
     ASSERT_GT(d.texts.size(), 20u);
-    for (std::size_t i = 0; i < d.texts.size(); ++i) {
-      const DrawnText& t = d.texts[i];
-      EXPECT_GE(t.px, 9.0) << t.text;
-      EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && t.x1 <= d.width && t.y1 <= d.height) << t.text;
-      for (std::size_t j = i + 1; j < d.texts.size(); ++j)
-        EXPECT_FALSE(boxes_overlap(t, d.texts[j])) << "'" << t.text << "' over '" << d.texts[j].text << "'";
-    }
+    expect_texts_apart(d);
     EXPECT_TRUE(d.has_text("no wind speed in 41010_19.02.dat")) << r.out;
   }
 }
