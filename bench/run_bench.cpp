@@ -6,10 +6,16 @@
 // alone, against their budget (0.5 s and 50 MB for NetCDF and for SWAN).
 // Last a batch: twelve monthly archives through option 1 in one command
 // line, one archive at a time (-j 1) and with as many at a time as there are
-// processors, and how much faster the second is.
+// processors, and how much faster the second is; and twelve stations of a
+// year each with the NetCDF export, the same way.
+// Every table is run on the whole machine and again on one core (the tool
+// pinned to the first processor, as taskset -c 0 does): the tool takes as
+// many threads as it may run on. Option 1 over the year is also set beside
+// dd writing as many bytes with conv=fsync in the same folder.
 //
 //   bench_runs BUILD_DIR WORK_DIR
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,11 +61,19 @@ struct Sample {
 
 // Runs `argv` in `dir` with standard input from `input` and standard output
 // to /dev/null; returns wall time and peak resident memory of the child.
-Sample run(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input) {
+// `one_core`: the child runs on the first processor only.
+Sample run(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
+           bool one_core = false) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) die("fork failed");
   if (pid == 0) {
+    if (one_core) {
+      cpu_set_t first;
+      CPU_ZERO(&first);
+      CPU_SET(0, &first);
+      if (sched_setaffinity(0, sizeof first, &first) != 0) _exit(126);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     int in = open(input.c_str(), O_RDONLY);
     int out = open("/dev/null", O_WRONLY);
@@ -95,6 +109,37 @@ std::string machine() {
 
 double megabytes(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
+const char* where(bool one_core) { return one_core ? "one core" : "all cores"; }
+
+// The median wall time and the largest peak memory of the samples.
+Sample summary(std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(),
+            [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
+  Sample s = samples[samples.size() / 2];
+  for (const Sample& x : samples) s.max_rss_kb = std::max(s.max_rss_kb, x.max_rss_kb);
+  return s;
+}
+
+// A batch `args` run `runs` times (the first a warm-up when `warm_up`),
+// each into a fresh `out_dir`: the median wall time with the largest peak
+// memory, and the bytes the last run wrote there.
+std::pair<Sample, std::uintmax_t> batch_runs(const std::vector<std::string>& args,
+                                             const fs::path& work, const fs::path& out_dir,
+                                             int runs, bool warm_up) {
+  std::vector<Sample> samples;
+  std::uintmax_t out_bytes = 0;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(out_dir);
+    fs::create_directories(out_dir);
+    Sample s = run(args, work, "/dev/null");
+    if (i > 0 || !warm_up) samples.push_back(s);
+    out_bytes = 0;
+    for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
+  }
+  fs::remove_all(out_dir);
+  return {summary(samples), out_bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,10 +158,11 @@ int main(int argc, char** argv) {
   const Option options[] = {{0, "option 0"}, {1, "option 1"}, {2, "option 2"}};
 
   std::printf("machine: %s\n", machine().c_str());
-  std::printf("each figure: median of 5 runs after a warm-up; one core\n\n");
-  std::printf("%-18s %-9s %9s %11s %9s %9s %9s\n", "archive", "option", "wall s", "hours/s",
-              "in MB/s", "out MB/s", "peak MB");
+  std::printf("each figure: median of 5 runs after a warm-up\n\n");
+  std::printf("%-18s %-9s %-9s %9s %11s %9s %9s %9s\n", "archive", "option", "cores", "wall s",
+              "hours/s", "in MB/s", "out MB/s", "peak MB");
 
+  for (const bool one_core : {false, true})
   for (const Archive& a : archives) {
     fs::path archive = work / a.name;
     if (!fs::exists(archive)) {
@@ -142,7 +188,7 @@ int main(int argc, char** argv) {
       std::uintmax_t out_bytes = 0;
       for (int i = 0; i < 6; ++i) {
         for (const char* f : {"run.out", "run.eng", "run.txt", "run.dat"}) fs::remove(work / f);
-        Sample s = run({tool.string()}, work, answers);
+        Sample s = run({tool.string()}, work, answers, one_core);
         if (i > 0) samples.push_back(s);
         out_bytes = 0;
         for (const char* f : {"run.out", "run.eng", "run.txt", "run.dat"})
@@ -154,7 +200,8 @@ int main(int argc, char** argv) {
       const Sample& median = samples[samples.size() / 2];
       long peak = 0;
       for (const Sample& s : samples) peak = std::max(peak, s.max_rss_kb);
-      std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", a.label, o.label, median.seconds,
+      std::printf("%-18s %-9s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", a.label, o.label,
+                  where(one_core), median.seconds,
                   a.hours / median.seconds, megabytes(in_bytes) / median.seconds,
                   megabytes(out_bytes) / median.seconds, static_cast<double>(peak) / 1024.0);
       std::fflush(stdout);
@@ -184,6 +231,8 @@ int main(int argc, char** argv) {
               "peak MB", "budget");
   const fs::path empty = work / "empty";
   std::ofstream(empty).close();
+  for (const bool one_core : {false, true}) {
+  std::printf("%s:\n", where(one_core));
   double baseline = 0, netcdf = 0;
   for (const Export& e : exports) {
     std::vector<std::string> args = {tool.string(), "-q", "--option", "0", "-o", "run.out"};
@@ -192,7 +241,7 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples;
     std::uintmax_t out_bytes = 0;
     for (int i = 0; i < 6; ++i) {
-      Sample s = run(args, work, empty);
+      Sample s = run(args, work, empty, one_core);
       if (i > 0) samples.push_back(s);
       out_bytes = e.file ? fs::file_size(work / e.file) : 0;
     }
@@ -227,6 +276,7 @@ int main(int argc, char** argv) {
                 megabytes(out_bytes) / median.seconds, peak_mb, verdict.c_str());
     std::fflush(stdout);
   }
+  }
   std::printf("(the exports of NetCDF and SWAN make option 0 estimate every set's directional\n"
               " distribution; bench_exports times the writers alone)\n");
 
@@ -256,25 +306,11 @@ int main(int argc, char** argv) {
   std::printf("%-18s %-9s %9s %11s %9s %9s %9s\n", "jobs", "", "wall s", "hours/s", "in MB/s",
               "out MB/s", "peak MB");
   for (unsigned jobs : {1u, processors}) {
-    std::vector<Sample> samples;
-    std::uintmax_t out_bytes = 0;
-    for (int i = 0; i < 6; ++i) {
-      fs::remove_all(out_dir);
-      fs::create_directories(out_dir);
-      std::vector<std::string> args = {tool.string(), "--option", "1", "--output-dir",
-                                       out_dir.string(), "-j", std::to_string(jobs), "-q"};
-      args.insert(args.end(), months.begin(), months.end());
-      Sample s = run(args, work, "/dev/null");
-      if (i > 0) samples.push_back(s);
-      out_bytes = 0;
-      for (const auto& entry : fs::directory_iterator(out_dir)) out_bytes += entry.file_size();
-    }
-    fs::remove_all(out_dir);
-    std::sort(samples.begin(), samples.end(),
-              [](const Sample& x, const Sample& y) { return x.seconds < y.seconds; });
-    const Sample& median = samples[samples.size() / 2];
-    long peak = 0;
-    for (const Sample& smp : samples) peak = std::max(peak, smp.max_rss_kb);
+    std::vector<std::string> args = {tool.string(), "--option", "1", "--output-dir",
+                                     out_dir.string(), "-j", std::to_string(jobs), "-q"};
+    args.insert(args.end(), months.begin(), months.end());
+    const auto [median, out_bytes] = batch_runs(args, work, out_dir, 6, true);
+    const long peak = median.max_rss_kb;
     char label[32];
     std::snprintf(label, sizeof label, "-j %u", jobs);
     std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f %9.1f\n", label, "option 1", median.seconds,
@@ -291,5 +327,72 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+
+  // Option 1 over the year beside dd writing as many bytes, synced, in
+  // the same folder (the tool syncs its files before it puts them in
+  // place).
+  std::printf("\noption 1 over %s beside dd conv=fsync of the same bytes, in %s:\n", year.label,
+              work.c_str());
+  std::printf("%-18s %-9s %9s %9s %9s\n", "cores", "", "tool s", "dd s", "ratio");
+  for (const bool one_core : {false, true}) {
+    std::vector<Sample> tool_runs, dd_runs;
+    std::uintmax_t bytes = 0;
+    for (int i = 0; i < 4; ++i) {
+      fs::remove(work / "run.2d");
+      Sample t = run({tool.string(), "-q", "--option", "1", "-o", "run.2d", year.name}, work, empty,
+                     one_core);
+      bytes = fs::file_size(work / "run.2d");
+      fs::remove(work / "run.2d");
+      fs::remove(work / "run.out");
+      Sample d = run({"/bin/dd", "if=/dev/zero", "of=dd.out", "bs=1M",
+                      "count=" + std::to_string((bytes + (1 << 20) - 1) >> 20), "conv=fsync",
+                      "status=none"},
+                     work, empty, one_core);
+      fs::remove(work / "dd.out");
+      if (i > 0) {
+        tool_runs.push_back(t);
+        dd_runs.push_back(d);
+      }
+    }
+    const double t = summary(tool_runs).seconds, d = summary(dd_runs).seconds;
+    std::printf("%-18s %-9s %9.3f %9.3f %9.2f  (%.0f MB)\n", where(one_core), "option 1", t, d,
+                t / d, megabytes(bytes));
+    std::fflush(stdout);
+  }
+
+  // Twelve stations of a year each (47 bands), --export netcdf: twelve
+  // datasets, one at a time and all at once; three runs each.
+  std::printf("\nbatch of 12 stations, a year of 47 bands each, option 0 --export netcdf:\n");
+  std::vector<std::string> stations;
+  for (int st = 1; st <= 12; ++st) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%02d_95.01", st);
+    const fs::path archive = work / name;
+    if (!fs::exists(archive))
+      run({gen.string(), "--hours", "8760", "--bands", "47", "--station", std::to_string(41000 + st),
+           "--seed", std::to_string(st), "--start", "95010100", "-o", archive.string()},
+          work, "/dev/null");
+    stations.push_back(archive.string());
+  }
+  std::printf("%-18s %-9s %9s %11s %9s %9s\n", "jobs", "", "wall s", "hours/s", "out MB", "peak MB");
+  double alone = 0;
+  for (unsigned jobs : {1u, processors}) {
+    std::vector<std::string> args = {tool.string(), "--option", "0", "--output-dir",
+                                     out_dir.string(), "--export", "netcdf", "--lat", "28.9",
+                                     "--lon", "-78.5", "-j", std::to_string(jobs), "-q"};
+    args.insert(args.end(), stations.begin(), stations.end());
+    const auto [median, out_bytes] = batch_runs(args, work, out_dir, 3, false);
+    char label[32];
+    std::snprintf(label, sizeof label, "-j %u", jobs);
+    std::printf("%-18s %-9s %9.3f %11.0f %9.1f %9.1f\n", label, "netcdf", median.seconds,
+                12 * 8760 / median.seconds, megabytes(out_bytes),
+                static_cast<double>(median.max_rss_kb) / 1024.0);
+    if (jobs == 1)
+      alone = median.seconds;
+    else
+      std::printf("speed-up %.2f with -j %u\n", alone / median.seconds, jobs);
+    std::fflush(stdout);
+  }
+  for (const std::string& a : stations) fs::remove(a);
   return 0;
 }

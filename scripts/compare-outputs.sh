@@ -15,8 +15,12 @@
 #   git worktree add /tmp/before HEAD~1 && cmake -S /tmp/before -B /tmp/before/build -G Ninja \
 #     && cmake --build /tmp/before/build
 #   scripts/compare-outputs.sh /tmp/before/build/buoyspec build/buoyspec build/buoyspec-gen
+# With JOBS=N in the environment every flag run gets -j N (the batch too):
+#   JOBS=1 scripts/compare-outputs.sh ...; JOBS=15 scripts/compare-outputs.sh ...
 # Usage: compare-outputs.sh OLD NEW GEN
 set -u
+jobs_flag=()
+[ -n "${JOBS:-}" ] && jobs_flag=(-j "$JOBS")
 old=$(realpath "$1") new=$(realpath "$2") gen=$(realpath "$3")
 work=$(mktemp -d)
 fail=0 count=0
@@ -89,6 +93,7 @@ netcdf_as_text() {
 flag_run() {  # flag_run ARCHIVES... -- ARGS...
   local files=() which d bin
   while [ "$1" != -- ]; do files+=("$1"); shift; done; shift
+  [[ " $* " == *" -j "* ]] || set -- "$@" ${jobs_flag[@]+"${jobs_flag[@]}"}
   count=$((count+1))
   for which in old new; do
     d="$work/$which"; rm -rf "$d"; mkdir -p "$d"
@@ -118,7 +123,7 @@ done
 # A batch: every export of two archives of two stations, named after them
 # in --output-dir.
 for o in 0 1 "2 $boundary"; do
-  flag_run layouts st -- layouts st --option $o --output-dir res --export netcdf,swan,csv -j 2
+  flag_run layouts st -- layouts st --option $o --output-dir res --export netcdf,swan,csv -j ${JOBS:-2}
 done
 # The flags in another order, and command lines the tool refuses or stops.
 flag_run layouts -- layouts --option 1 -o run.eng --csv out.csv --swan out.sp2 --netcdf out.nc

@@ -5,12 +5,12 @@
 set -euo pipefail
 
 # libcurl4-openssl-dev for fetching a station's files over HTTPS;
-# libnetcdf-dev for the NetCDF export; netcdf-bin (ncdump), python3-xarray
-# and python3-netcdf4 for the tests that read the exports back (with
-# Debian's /usr/bin/python3).
+# libnetcdf-dev and libhdf5-dev for the NetCDF export, libdeflate-dev for
+# its compression; netcdf-bin (ncdump), python3-xarray and python3-netcdf4
+# for the tests that read the exports back (with Debian's /usr/bin/python3).
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev zlib1g-dev libcairo2-dev pkg-config
           libcurl4-openssl-dev
-          libnetcdf-dev netcdf-bin python3-xarray python3-netcdf4)
+          libnetcdf-dev libhdf5-dev libdeflate-dev netcdf-bin python3-xarray python3-netcdf4)
 missing=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
@@ -26,7 +26,8 @@ compgen -G '/usr/include/*/curl/curl.h' >/dev/null || [ -f /usr/include/curl/cur
   missing+=(libcurl4-openssl-dev)
 [ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
 have_cmd pkg-config || missing+=(pkg-config)
-[ -f /usr/include/netcdf.h ] || missing+=(libnetcdf-dev)
+[ -f /usr/include/hdf5/serial/hdf5.h ] || [ -f /usr/include/hdf5.h ] || missing+=(libhdf5-dev)
+[ -f /usr/include/libdeflate.h ] || missing+=(libdeflate-dev)
 have_cmd ncdump || missing+=(netcdf-bin)
 if [ -x /usr/bin/python3 ]; then
   /usr/bin/python3 -c 'import xarray' >/dev/null 2>&1 || missing+=(python3-xarray)

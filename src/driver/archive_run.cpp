@@ -63,7 +63,8 @@ void ArchiveRun::execute(const Settings& settings, TextSink& console) {
   outputs->start();
   LineInput& lines = input ? *input : static_cast<LineInput&>(archive);
   const RunSummary summary =
-      run_engine(lines, settings.window, settings.estimator, *outputs, console, seen, progress);
+      run_engine(lines, settings.window, settings.estimator, *outputs, console, seen, progress,
+                 settings.thread_shares().estimates);
   archive.close();
   input.reset();
   outputs->finish();

@@ -120,10 +120,11 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
   std::size_t next_to_show = 0;
   std::mutex mutex;
   std::atomic<std::size_t> next{0};
-  unsigned processors = std::thread::hardware_concurrency();
-  std::size_t threads_wanted = line.jobs > 0 ? static_cast<std::size_t>(line.jobs)
-                                   : static_cast<std::size_t>(processors == 0 ? 1 : processors);
-  threads_wanted = std::min(threads_wanted, count);
+  const std::size_t cap = static_cast<std::size_t>(run_threads(line.jobs));
+  const std::size_t threads_wanted = std::min(cap, count);
+  // -j caps the threads of the whole batch: each job has its share.
+  CommandLine share_line = line;
+  share_line.jobs = static_cast<int>(std::max<std::size_t>(1, cap / threads_wanted));
 
   // The hours of every run's archives count from the start; a run of NDBC
   // files adds its own when it has read them.
@@ -160,7 +161,7 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
   };
   auto worker = [&]() {
     for (std::size_t i = next++; i < count; i = next++) {
-      JobOutcome o = run_captured(line, jobs[i], *shares[i]);
+      JobOutcome o = run_captured(share_line, jobs[i], *shares[i]);
       std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(o);
       done[i] = true;

@@ -58,6 +58,12 @@ cli::OptionGroup export_options() {
                            names + " named like the *.out file " + derived + "), or " + in_dir +
                                " after the archive or the station",
                            "", ""});
+  group.options.push_back({"--netcdf-compression", 0, "none|deflate[:1-9]",
+                           "the NetCDF files' compression: none, or deflate with\n"
+                           "shuffle at level 1 (fastest, the default) to 9",
+                           "",
+                           "The spectra are compressed on the run's threads (`-j`), a chunk "
+                           "an hour; the data read back are the same at every level."});
   group.options.push_back(cli::lat_option(
       "the buoy's position for the exports (-90 to 90, -180\n"
       "to 360); without them the station file STATION.station\n"
@@ -177,7 +183,7 @@ cli::Program make_tool_program() {
                           {"--estimator", 0, "NAME",
                            "the directional estimate of every band: " + estimator_choices_text(),
                            "", ""},
-                          cli::jobs_option("runs (stations) at the same time (default: the\nprocessors)"),
+                          cli::jobs_option("the threads at most: runs (stations) at once, and\nthe work of each (default: the processors)"),
                           {"--quiet", 'q', "",
                            "nothing on standard output, no progress and no list of\n"
                            "the files written: only errors, notes and warnings",
@@ -373,6 +379,31 @@ void take_fetching(const Arguments& args, CommandLine& line) {
   line.station = cli::station_value("--station", *station, true);
 }
 
+// --netcdf-compression: none, deflate (level 1) or deflate:LEVEL.
+void take_netcdf_compression(const Arguments& args, CommandLine& line) {
+  const std::string* v = args.value("--netcdf-compression");
+  if (v == nullptr) return;
+  bool netcdf = false;
+  for (const ExportRequest& r : line.answers.requested_exports)
+    netcdf = netcdf || r.format == export_format_named("netcdf");
+  for (const ExportFormat* f : line.export_formats) netcdf = netcdf || f == export_format_named("netcdf");
+  if (!netcdf)
+    throw UsageError("--netcdf-compression sets the NetCDF export's compression: add --netcdf or "
+                     "--export netcdf");
+  constexpr std::string_view kDeflate = "deflate";
+  const std::string accepted = "accepted: none, deflate, or deflate:1 to deflate:9";
+  const std::string_view text = *v;
+  int& level = line.answers.netcdf_deflate_level;
+  if (text == "none")
+    level = 0;
+  else if (text == kDeflate)
+    level = 1;
+  else if (text.starts_with("deflate:"))
+    level = cli::int_value("--netcdf-compression", text.substr(kDeflate.size() + 1), 1, 9, accepted);
+  else
+    cli::bad_value("--netcdf-compression", text, accepted);
+}
+
 void take_position(const Arguments& args, CommandLine& line) {
   Settings& s = line.answers;
   if ((args.has("--lat") || args.has("--lon")) && s.requested_exports.empty() &&
@@ -439,6 +470,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   take_position(parsed, line);
   take_model_export_options(parsed, line);
   take_partitions(parsed, line);
+  take_netcdf_compression(parsed, line);
   s.command_text = command_text(args);
   s.from_command_line = true;
   if (const std::string* v = parsed.value("--anemometer-height"))
@@ -482,6 +514,7 @@ Settings named_settings(const CommandLine& line, const std::string& name) {
                                : (std::filesystem::path(line.output_dir) / name).string();
   name_outputs(line, base, s);
   s.names_flag = !line.output_name.empty() ? "-o" : !line.output_dir.empty() ? "--output-dir" : "";
+  s.threads = line.jobs;
   for (const ExportFormat* format : line.export_formats) {
     const std::string extension(format->extension);
     std::filesystem::path path;

@@ -65,8 +65,11 @@ inline constexpr std::int32_t kMaxArchiveLines = 99999999;
 // field throws RunError.
 // `estimator` gives each band's directional distribution; with ClosedForm
 // only the outputs that use the distributions pay for them.
+// `workers`: threads besides the caller's that estimate sets while the
+// caller reads on; whatever their number, every line, notice and row comes
+// out in the archive's order, the same to the byte.
 RunSummary run_engine(LineInput& archive, const Window& window, Estimator estimator,
                       OutputSet& outputs, TextSink& console, RunDiagnostics& diagnostics,
-                      HourProgress* progress = nullptr);
+                      HourProgress* progress = nullptr, unsigned workers = 0);
 
 }  // namespace buoyspec

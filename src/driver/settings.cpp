@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <math.h>
+#include <sched.h>
+#include <thread>
 
 #include "formats/angles.hpp"
+#include "output/export_formats.hpp"
 
 #ifndef BUOYSPEC_VERSION
 #define BUOYSPEC_VERSION "unknown"
@@ -35,6 +38,28 @@ BoundarySettings Settings::boundary() const {
   return b;
 }
 
+int run_threads(int threads) {
+  if (threads > 0) return threads;
+  // The processors the process may run on (taskset, a container's share),
+  // not all the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : static_cast<int>(processors);
+}
+
+Settings::ThreadShares Settings::thread_shares() const {
+  const auto besides = static_cast<unsigned>(run_threads(threads) - 1);
+  bool netcdf = false;
+  for (const ExportRequest& r : requested_exports) netcdf = netcdf || r.format == export_format_named("netcdf");
+  ThreadShares shares;
+  shares.exports = netcdf ? besides / 2 : 0;
+  shares.estimates = besides - shares.exports;
+  return shares;
+}
+
 ExportSettings Settings::exports() const {
   ExportSettings e;
   e.requests = requested_exports;
@@ -50,6 +75,8 @@ ExportSettings Settings::exports() const {
   e.command_line = command_text;
   e.tool_version = BUOYSPEC_VERSION;
   e.models = model_exports;
+  e.netcdf_deflate_level = netcdf_deflate_level;
+  e.worker_threads = thread_shares().exports;
   return e;
 }
 

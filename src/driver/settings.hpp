@@ -69,6 +69,17 @@ struct Settings {
   std::vector<const ExportFormat*> listed_exports;
   bool from_command_line = false;
   ModelExportSettings model_exports;  // the model exports' choices
+  int netcdf_deflate_level = 1;  // --netcdf-compression: 0 none, 1-9 deflate
+  // The threads the run may use, its own included (-j, or the batch's share
+  // of it); 0: the processors.
+  int threads = 0;
+
+  // The run's threads besides its own (-j less one): the sets' estimates
+  // and the NetCDF export's compression share them.
+  struct ThreadShares {
+    unsigned estimates = 0, exports = 0;
+  };
+  ThreadShares thread_shares() const;
 
   BoundarySettings boundary() const;
   ExportSettings exports() const;
@@ -78,6 +89,9 @@ struct Settings {
   // then the 2-D file (option 1) or *.txt, *.eng and *.dat (option 2).
   std::vector<NamedOutput> outputs() const;
 };
+
+// The threads of a run: `threads`, or the processors for 0.
+int run_threads(int threads);
 
 // depexp: the exponent of the depth factor, ln(hbuoy / hgrid) with the
 // logarithm in single precision, at most 30.

@@ -11,6 +11,7 @@ TextSink::~TextSink() { close_quietly(); }
 
 void TextSink::attach(int fd, std::string name, bool owned) {
   fd_ = fd;
+  memory_ = nullptr;
   owned_ = owned;
   name_ = std::move(name);
   used_ = 0;
@@ -27,6 +28,11 @@ void TextSink::append_slow(std::string_view text) {
 }
 
 void TextSink::flush() {
+  if (memory_ != nullptr) {
+    memory_->append(buffer_.data(), used_);
+    used_ = 0;
+    return;
+  }
   std::size_t done = 0;
   while (done < used_) {
     ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);

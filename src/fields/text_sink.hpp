@@ -23,6 +23,11 @@ class TextSink {
 
   // Takes ownership of `fd` (closed by close()) unless `owned` is false.
   void attach(int fd, std::string name, bool owned = true);
+  // Lines into `text` instead of a file: each flush appends to it.
+  void attach_memory(std::string& text) {
+    memory_ = &text;
+    used_ = 0;
+  }
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
@@ -58,6 +63,7 @@ class TextSink {
   void append_slow(std::string_view text);
 
   int fd_ = -1;
+  std::string* memory_ = nullptr;  // attach_memory's text
   bool owned_ = true;
   std::string name_;
   std::size_t used_ = 0;

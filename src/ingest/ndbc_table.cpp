@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "fields/run_error.hpp"
 #include "formats/archive_lines.hpp"
@@ -211,6 +215,118 @@ void read_rows(TextInput& in, const std::string& path, const TableLayout& layout
     }
     sink(row);
   }
+}
+
+namespace {
+
+// Rows handed from the reading thread to the caller's, a block at a time:
+// two blocks, one being filled while the other is taken.
+class RowBlocks {
+ public:
+  static constexpr std::size_t kRows = 512;
+
+  // The reader's side: a copy of `row` into the block being filled; false
+  // when the caller has stopped.
+  bool put(const TableRow& row) {
+    Block& b = blocks_[filling_];
+    if (b.count == b.rows.size()) b.rows.emplace_back();
+    TableRow& to = b.rows[b.count++];
+    to.time = row.time;
+    to.line = row.line;
+    to.separation = row.separation;
+    to.cells.assign(row.cells.begin(), row.cells.end());
+    to.freqs.assign(row.freqs.begin(), row.freqs.end());
+    return b.count < kRows || hand_over();
+  }
+  // The end of the rows, or the reader's failure.
+  void finish(std::exception_ptr failure) {
+    hand_over();
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = failure;
+    ended_ = true;
+    changed_.notify_all();
+  }
+  // The caller's side: every row in order to `sink`, then the reader's
+  // failure, if any.
+  void take(const std::function<void(const TableRow&)>& sink) {
+    int taking = 0;
+    while (true) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return full_[taking] || ended_; });
+      if (!full_[taking]) {
+        if (failure_) std::rethrow_exception(failure_);
+        return;
+      }
+      lock.unlock();
+      const Block& b = blocks_[taking];
+      for (std::size_t i = 0; i < b.count; ++i) sink(b.rows[i]);
+      lock.lock();
+      blocks_[taking].count = 0;
+      full_[taking] = false;
+      changed_.notify_all();
+      taking ^= 1;
+    }
+  }
+  // The caller stops taking: the reader stops at its next block.
+  void stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  struct Block {
+    std::vector<TableRow> rows;
+    std::size_t count = 0;
+  };
+  // The filled block to the caller; waits for the other block to be free.
+  bool hand_over() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (blocks_[filling_].count > 0) {
+      full_[filling_] = true;
+      changed_.notify_all();
+    }
+    filling_ ^= 1;
+    changed_.wait(lock, [&] { return !full_[filling_] || stopped_; });
+    return !stopped_;
+  }
+
+  Block blocks_[2];
+  bool full_[2] = {false, false};
+  int filling_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::exception_ptr failure_;
+  bool ended_ = false, stopped_ = false;
+};
+
+struct Stopped {};  // the caller failed: the reader ends quietly
+
+}  // namespace
+
+void read_rows_ahead(TextInput& in, const std::string& path, const TableLayout& layout,
+                     const std::function<void(const TableRow&)>& sink) {
+  RowBlocks blocks;
+  std::thread reader([&] {
+    std::exception_ptr failure;
+    try {
+      read_rows(in, path, layout, [&](const TableRow& row) {
+        if (!blocks.put(row)) throw Stopped{};
+      });
+    } catch (const Stopped&) {
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    blocks.finish(failure);
+  });
+  try {
+    blocks.take(sink);
+  } catch (...) {
+    blocks.stop();
+    reader.join();
+    throw;
+  }
+  reader.join();
 }
 
 }  // namespace buoyspec::import

@@ -63,6 +63,13 @@ std::string band_label(const TableLayout& layout, const TableRow& row, std::size
 void read_rows(TextInput& in, const std::string& path, const TableLayout& layout,
                const std::function<void(const TableRow&)>& sink);
 
+// The same, with the file decompressed and its rows read on a thread of
+// their own, a block of rows ahead of `sink`, which gets them on the
+// calling thread in the file's order: the same rows, and the same failure
+// after the same rows. A failure of `sink` stops the reading.
+void read_rows_ahead(TextInput& in, const std::string& path, const TableLayout& layout,
+                     const std::function<void(const TableRow&)>& sink);
+
 // A decimal as it is shown in messages ("0.29", "-1.5").
 std::string text_of(const Decimal& d);
 

@@ -336,7 +336,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
     }
     const std::vector<std::string> no_labels;
     std::vector<Cell> cells;
-    read_rows(in, path, layout, [&](const TableRow& t) {
+    read_rows_ahead(in, path, layout, [&](const TableRow& t) {
       SpectralRow row;
       row.time = t.time;
       row.line = t.line;
@@ -364,7 +364,7 @@ void StationBuilder::read_table(TextInput& in, const std::string& path, const Ta
       if (layout.columns[c] == m.name) used.emplace_back(c, m.field);
   FileOrder order;
   std::vector<Cell> values;
-  read_rows(in, path, layout, [&](const TableRow& t) {
+  read_rows_ahead(in, path, layout, [&](const TableRow& t) {
     check_time(path, t.line, t.time);
     values.assign(kMetFields, Cell{});
     MetRow row;

@@ -126,6 +126,16 @@ class ExportingOutput : public OutputSet {
 
   void spectral_set(const SpectralSetView& set) override {
     inner_->spectral_set(set);
+    export_set(set);
+  }
+  std::unique_ptr<SetFormatter> make_formatter() const override { return inner_->make_formatter(); }
+  void formatted_set(const SpectralSetView& set, std::string_view text) override {
+    inner_->formatted_set(set, text);
+    export_set(set);
+  }
+
+  // The set paired with its row, for the exporters.
+  void export_set(const SpectralSetView& set) {
     if (pending_ && pending_->stamp == set.stamp) {
       const RowPart part = *pending_;
       pending_.reset();

@@ -79,6 +79,12 @@ struct ExportSettings {
   std::string command_line;
   std::string tool_version;
   ModelExportSettings models;
+  // The NetCDF files' compression: 0 none, 1 to 9 deflate (with shuffle)
+  // at that level.
+  int netcdf_deflate_level = 1;
+  // The threads an export may start for its own work beside the run's
+  // (0: it works on the run's thread).
+  unsigned worker_threads = 0;
 
   bool any() const { return !requests.empty(); }
 };

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -65,12 +66,24 @@ std::string reason_of(const char* library_reason, int status, int system_error) 
   return reason;
 }
 
+// HDF5 prints the failures it reports on standard error unless told not
+// to, and is told so for each thread (HDF5 built for threads keeps it per
+// thread): the library tells the thread it starts on, and the failures the
+// tool hears of are its own messages.
+void quiet_hdf5(const NetcdfLibrary& nc) { nc.h5_set_error_printing(H5E_DEFAULT, nullptr, nullptr); }
+
 }  // namespace
 
 NetcdfDataset::NetcdfDataset(std::string path, std::string what)
     : path_(std::move(path)), what_(std::move(what)) {}
 
 NetcdfDataset::~NetcdfDataset() { abandon(); }
+
+void NetcdfDataset::fail(std::string_view step, const char* reason, int status,
+                         int system_error) const {
+  throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " +
+                 reason_of(reason, status, system_error));
+}
 
 template <class Call>
 void NetcdfDataset::call(std::string_view step, Call&& library_call) {
@@ -80,8 +93,21 @@ void NetcdfDataset::call(std::string_view step, Call&& library_call) {
   const int status = library_call(nc);
   if (status != NC_NOERR) {
     const int system_error = errno;
-    throw RunError("cannot write " + what_ + ": " + std::string(step) + ": " +
-                   reason_of(nc.strerror(status), status, system_error));
+    fail(step, nc.strerror(status), status, system_error);
+  }
+}
+
+// HDF5 is the library's, under the same lock; its failures read as the
+// library's own ("NetCDF: HDF error", with the system's reason).
+template <class Call>
+void NetcdfDataset::call_hdf5(std::string_view step, Call&& hdf5_call) {
+  std::lock_guard<std::mutex> lock(netcdf_lock());
+  const NetcdfLibrary& nc = netcdf_library();
+  quiet_hdf5(nc);
+  errno = 0;
+  if (!hdf5_call(nc)) {
+    const int system_error = errno;
+    fail(step, nc.strerror(NC_EHDFERR), NC_EHDFERR, system_error);
   }
 }
 
@@ -148,9 +174,10 @@ int NetcdfDataset::define_variable(const NetcdfVariable& v) {
     call("chunking", [&](const NetcdfLibrary& nc) {
       return nc.def_var_chunking(ncid_, var, NC_CHUNKED, v.chunks.data());
     });
-    call("deflate", [&](const NetcdfLibrary& nc) {
-      return nc.def_var_deflate(ncid_, var, 1, 1, v.deflate_level);
-    });
+    if (v.deflate_level > 0)
+      call("deflate", [&](const NetcdfLibrary& nc) {
+        return nc.def_var_deflate(ncid_, var, 1, 1, v.deflate_level);
+      });
     call("chunk cache", [&](const NetcdfLibrary& nc) {
       return nc.set_var_chunk_cache(ncid_, var, kChunkCacheBytes, 31, 1.0f);
     });
@@ -231,20 +258,74 @@ void NetcdfDataset::put(int var, std::span<const std::size_t> start,
   });
 }
 
-void NetcdfDataset::finish() {
+void NetcdfDataset::close_in_library(int ncid) {
   // Everything written out first: a write that fails here leaves the file
   // open, for abandon to drop. A close whose own writes fail would leave
   // the library in pieces.
-  call("close", [&](const NetcdfLibrary& nc) { return nc.sync(ncid_); });
-  const int ncid = ncid_;
+  call("close", [&](const NetcdfLibrary& nc) { return nc.sync(ncid); });
   ncid_ = -1;
   call("close", [&](const NetcdfLibrary& nc) { return nc.close(ncid); });
 }
 
+void NetcdfDataset::open_chunks(int var) {
+  close_in_library(ncid_);
+  chunk_var_ = var;
+  const char* name = name_of(var);
+  // H5F_ACC_RDWR; its macro calls into HDF5, which is loaded only now.
+  constexpr unsigned kReadWrite = 0x0001u;
+  call_hdf5(name, [&](const NetcdfLibrary& nc) {
+    hdf5_file_ = nc.h5_open_file(staged_.temporary().c_str(), kReadWrite, H5P_DEFAULT);
+    return hdf5_file_ >= 0;
+  });
+  call_hdf5(name, [&](const NetcdfLibrary& nc) {
+    hdf5_dataset_ = nc.h5_open_dataset(hdf5_file_, name, H5P_DEFAULT);
+    return hdf5_dataset_ >= 0;
+  });
+}
+
+void NetcdfDataset::write_chunks(std::span<const std::size_t> extent,
+                                 std::span<const NetcdfChunk> chunks) {
+  constexpr std::size_t kMaxRank = 8;
+  hsize_t size[kMaxRank] = {}, at[kMaxRank] = {};
+  const std::size_t rank = std::min(extent.size(), kMaxRank);
+  std::copy_n(extent.begin(), rank, size);
+  call_hdf5(name_of(chunk_var_), [&](const NetcdfLibrary& nc) {
+    if (nc.h5_set_extent(hdf5_dataset_, size) < 0) return false;
+    for (const NetcdfChunk& c : chunks) {
+      std::copy_n(c.offset.begin(), std::min(c.offset.size(), kMaxRank), at);
+      if (nc.h5_write_chunk(hdf5_dataset_, H5P_DEFAULT, 0, at, c.bytes.size(), c.bytes.data()) < 0)
+        return false;
+    }
+    return true;
+  });
+}
+
+void NetcdfDataset::close_chunks() {
+  // Written out before anything is closed, as in the library: a flush
+  // that fails leaves the file open, for abandon to drop.
+  call_hdf5("close", [&](const NetcdfLibrary& nc) {
+    return nc.h5_flush_file(hdf5_file_, H5F_SCOPE_LOCAL) >= 0;
+  });
+  call_hdf5("close", [&](const NetcdfLibrary& nc) {
+    const bool closed = nc.h5_close_dataset(hdf5_dataset_) >= 0;
+    hdf5_dataset_ = -1;
+    const bool file_closed = nc.h5_close_file(hdf5_file_) >= 0;
+    hdf5_file_ = -1;
+    return closed && file_closed;
+  });
+  call("close", [&](const NetcdfLibrary& nc) {
+    // Opening looks for attributes the file need not have.
+    quiet_hdf5(nc);
+    return nc.open(staged_.temporary().c_str(), NC_WRITE, &ncid_);
+  });
+}
+
+void NetcdfDataset::finish() { close_in_library(ncid_); }
+
 void NetcdfDataset::commit() { staged_.commit(); }
 
 void NetcdfDataset::abandon() noexcept {
-  if (ncid_ >= 0) {
+  if (ncid_ >= 0 || hdf5_file_ >= 0) {
     std::lock_guard<std::mutex> lock(netcdf_lock());
     // The library's abort writes out what it holds before it closes the
     // file, and a write that fails there (a full disk, a size limit: the
@@ -255,8 +336,10 @@ void NetcdfDataset::abandon() noexcept {
     // told not to close files at the exit: netcdf_library.cpp). The open
     // handle also keeps the file's inode from a later file of the run,
     // which HDF5 would take for this one, still open.
+    // The same holds for a file open in HDF5 for its chunks.
     if (!staged_.temporary().empty()) ::truncate(staged_.temporary().c_str(), 0);
     ncid_ = -1;
+    hdf5_file_ = hdf5_dataset_ = -1;
   }
   staged_.abandon();
 }

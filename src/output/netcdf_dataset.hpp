@@ -12,6 +12,14 @@
 // The calls: stage, create, the definitions (dimensions, variables and
 // their attributes, global attributes), end_definitions, the data (put),
 // finish; then commit, or abandon after a failure.
+//
+// A variable's chunks compressed by the writer itself (off the lock, on
+// threads of its own) go into the file as they are, through HDF5's direct
+// chunk write: open_chunks closes the file in the netCDF library and opens
+// the variable's dataset with HDF5, write_chunks writes them, close_chunks
+// closes it and opens the file in the library again, in data mode. The
+// library offers no handle of its HDF5 file, and the two must not have the
+// file open at once.
 #pragma once
 
 #include <cstddef>
@@ -49,9 +57,16 @@ struct NetcdfVariable {
   bool filled = false;
   std::span<const NetcdfText> texts{};
   // Empty: stored whole and uncompressed; otherwise in chunks of these
-  // lengths, deflated (with shuffle) at `deflate_level`.
+  // lengths, deflated (with shuffle) at `deflate_level` (0: neither).
   std::span<const std::size_t> chunks{};
   int deflate_level = 1;
+};
+
+// A chunk as its variable's filters left it: its first element's index in
+// each dimension and its bytes.
+struct NetcdfChunk {
+  std::span<const std::size_t> offset;
+  std::span<const unsigned char> bytes;
 };
 
 // The fill value of float variables (the library's NC_FILL_FLOAT).
@@ -79,7 +94,7 @@ class NetcdfDataset {
   void stage();
   // Creates the NetCDF-4 file in the staged one, in define mode.
   void create();
-  bool is_created() const { return ncid_ >= 0; }
+  bool is_created() const { return ncid_ >= 0 || hdf5_file_ >= 0; }
 
   int define_dimension(const char* name, std::size_t length);
   // Defines the variable with its attributes and storage; returns its id.
@@ -107,6 +122,13 @@ class NetcdfDataset {
   void put(int var, std::span<const std::size_t> start, std::span<const std::size_t> count,
            const char* values);
 
+  // The chunks of `var`, in data mode (the step of a failure is the
+  // variable's name, "close" for close_chunks). write_chunks first makes
+  // the variable `extent` long in each dimension.
+  void open_chunks(int var);
+  void write_chunks(std::span<const std::size_t> extent, std::span<const NetcdfChunk> chunks);
+  void close_chunks();
+
   // Writes out and closes the file.
   void finish();
   // Puts the file in place.
@@ -122,12 +144,20 @@ class NetcdfDataset {
  private:
   template <class Call>
   void call(std::string_view step, Call&& library_call);
+  // An HDF5 call: `hdf5_call` says whether it went well.
+  template <class Call>
+  void call_hdf5(std::string_view step, Call&& hdf5_call);
+  [[noreturn]] void fail(std::string_view step, const char* reason, int status, int system_error) const;
+  void close_in_library(int ncid);
   const char* name_of(int var) const;
 
   std::string path_;
   std::string what_;
   StagedFile staged_;
   int ncid_ = -1;
+  // The HDF5 file and dataset between open_chunks and close_chunks.
+  std::int64_t hdf5_file_ = -1, hdf5_dataset_ = -1;
+  int chunk_var_ = -1;
   std::vector<const char*> variable_names_;  // by id, for the steps of put
 };
 

@@ -3,11 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "formats/netcdf_export_names.hpp"
 #include "output/netcdf_dataset.hpp"
 #include "output/per_layout_files.hpp"
+#include "output/shuffled_chunks.hpp"
 #include "spectrum/quality_flags.hpp"
 
 namespace buoyspec {
@@ -15,7 +17,7 @@ namespace {
 
 namespace names = netcdf_export;
 
-// The time series are written this many hours at a time (and chunked so).
+// The time series are chunked this many hours a chunk.
 constexpr std::size_t kBlockHours = 1024;
 
 float or_fill(float v) { return std::isfinite(v) ? v : kNetcdfFloatFill; }
@@ -26,6 +28,9 @@ enum Series { Wspd, Wdir, Hs, Tp, Tm01, Tm02, Dm, Dp, Dspr, kSeriesCount };
 constexpr std::array<const NetcdfVariableName*, kSeriesCount> kSeries = {
     &names::kWspd, &names::kWdir, &names::kHs, &names::kTp,  &names::kTm01,
     &names::kTm02, &names::kDm,   &names::kDp, &names::kDspr};
+
+constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
+constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
 // The split's series, with --partitions split or both.
 enum SplitSeries {
@@ -40,9 +45,6 @@ constexpr std::array<const NetcdfVariableName*, kSplitCount> kSplitSeries = {
 enum PartSeries { PartHs, PartTp, PartDp, PartDm, PartDspr, kPartCount };
 constexpr std::array<const NetcdfVariableName*, kPartCount> kPartSeries = {
     &names::kPartHs, &names::kPartTp, &names::kPartDp, &names::kPartDm, &names::kPartDspr};
-
-constexpr NetcdfText kTimeTexts[] = {{"calendar", "standard"}, {"axis", "T"}};
-constexpr NetcdfText kOnTheBuoy[] = {{"coordinates", "lat lon"}};
 
 // The flags of `band_only` rows or all, as CF's flag_masks, flag_meanings
 // and a comment of "word: meaning" sentences; CDIP's rows only `with_cdip`.
@@ -78,49 +80,49 @@ class NetcdfFile {
 
   void hour(const ExportHour& h) {
     if (!data_.is_created()) define(h.layout, &h.station);
-    const std::size_t slot = hours_ - block_start_;
-    times_[slot] = static_cast<double>(h.time_s);
-    series_[Wspd][slot] = or_fill(h.wind_speed_ms);
-    series_[Wdir][slot] = or_fill(h.wind_from_deg);
-    series_[Hs][slot] = or_fill(h.params.hs_m);
-    series_[Tp][slot] = or_fill(h.params.peak_period_s);
-    series_[Tm01][slot] = or_fill(h.params.tm01_s);
-    series_[Tm02][slot] = or_fill(h.params.tm02_s);
-    series_[Dm][slot] = or_fill(h.params.mean_from_deg);
-    series_[Dp][slot] = or_fill(h.params.peak_from_deg);
-    series_[Dspr][slot] = or_fill(h.params.spread_deg);
-    quality_[slot] = static_cast<std::int32_t>(h.flags);
-    source_flags_[0][slot] = h.source_flags ? static_cast<std::int16_t>(h.source_flags->primary)
-                                            : kNetcdfShortFill;
-    source_flags_[1][slot] = h.source_flags && h.source_flags->secondary >= 0
-                                 ? static_cast<std::int16_t>(h.source_flags->secondary)
-                                 : kNetcdfShortFill;
-    if (settings_.partitions.split) split_hour(slot, h.sea_swell);
-    if (settings_.partitions.watershed) partition_hour(slot, h.partitions);
+    times_.push_back(static_cast<double>(h.time_s));
+    series_[Wspd].push_back(or_fill(h.wind_speed_ms));
+    series_[Wdir].push_back(or_fill(h.wind_from_deg));
+    series_[Hs].push_back(or_fill(h.params.hs_m));
+    series_[Tp].push_back(or_fill(h.params.peak_period_s));
+    series_[Tm01].push_back(or_fill(h.params.tm01_s));
+    series_[Tm02].push_back(or_fill(h.params.tm02_s));
+    series_[Dm].push_back(or_fill(h.params.mean_from_deg));
+    series_[Dp].push_back(or_fill(h.params.peak_from_deg));
+    series_[Dspr].push_back(or_fill(h.params.spread_deg));
+    quality_.push_back(static_cast<std::int32_t>(h.flags));
+    source_flags_[0].push_back(h.source_flags ? static_cast<std::int16_t>(h.source_flags->primary)
+                                              : kNetcdfShortFill);
+    source_flags_[1].push_back(h.source_flags && h.source_flags->secondary >= 0
+                                   ? static_cast<std::int16_t>(h.source_flags->secondary)
+                                   : kNetcdfShortFill);
+    if (settings_.partitions.split) split_hour(h.sea_swell);
+    if (settings_.partitions.watershed) partition_hour(h.partitions);
     // A height is known only where it carried a wind: a 'B' line without
     // wind holds the default height the importer writes.
     if (h.has_row && !std::isnan(h.wind_speed_ms)) note_anemometer(h.anemometer_height_m);
     if (h.source == HourSource::Realtime) ++realtime_hours_;
-    if (h.efth != nullptr && h.band_count > 0) {
-      const std::size_t start[3] = {hours_, 0, 0};
-      const std::size_t count[3] = {1, static_cast<std::size_t>(h.band_count), kDirections};
-      data_.put(efth_, start, count, h.efth);
-    }
+    // Every hour of a file has its layout's bands: an hour without flags
+    // keeps the fill value, as one never written.
+    band_flags_.resize(band_flags_.size() + bands_, kNetcdfShortFill);
     if (h.band_flags != nullptr && h.band_count > 0) {
+      std::int16_t* row = band_flags_.data() + hours_ * bands_;
       for (int j = 0; j < h.band_count; ++j)
-        band_flags_[static_cast<std::size_t>(j)] =
-            static_cast<std::int16_t>(h.band_flags[static_cast<std::size_t>(j)]);
-      const std::size_t start[2] = {hours_, 0};
-      const std::size_t count[2] = {1, static_cast<std::size_t>(h.band_count)};
-      data_.put(band_quality_, start, count, band_flags_.data());
+        row[j] = static_cast<std::int16_t>(h.band_flags[static_cast<std::size_t>(j)]);
+      any_band_flags_ = true;
     }
+    if (h.efth != nullptr && h.band_count > 0)
+      chunks_->add(hours_, h.efth, [this](std::span<const CompressedChunk> c) { write_chunks(c); });
     ++hours_;
-    if (hours_ - block_start_ == kBlockHours) write_block();
   }
 
   void finish() {
     if (!data_.is_created()) define(nullptr, nullptr);
-    write_block();
+    if (chunks_) {
+      chunks_->flush([this](std::span<const CompressedChunk> c) { write_chunks(c); });
+      data_.close_chunks();
+    }
+    write_series();
     data_.redefine();
     if (!anemometer_heights_.empty())
       data_.float_attribute(NetcdfDataset::kGlobal, "anemometer_height_m", anemometer_heights_);
@@ -160,11 +162,13 @@ class NetcdfFile {
     const std::span<const int> over_time(&time_dim, 1);
 
     const std::size_t series_chunk[1] = {kBlockHours};
+    const int level = settings_.netcdf_deflate_level;
     time_ = data_.define_variable({.names = names::kTime,
                                    .type = NetcdfType::Double,
                                    .dims = over_time,
                                    .texts = kTimeTexts,
-                                   .chunks = series_chunk});
+                                   .chunks = series_chunk,
+                                   .deflate_level = level});
     freq_ = data_.define_variable({.names = names::kFreq, .dims = std::span(&freq_dim, 1)});
     dir_ = data_.define_variable({.names = names::kDir, .dims = std::span(&dir_dim, 1)});
 
@@ -174,7 +178,8 @@ class NetcdfFile {
                                    .dims = efth_dims,
                                    .filled = true,
                                    .texts = kOnTheBuoy,
-                                   .chunks = efth_chunk});
+                                   .chunks = efth_chunk,
+                                   .deflate_level = level});
 
     lat_ = data_.define_variable({.names = names::kLat, .filled = true});
     lon_ = data_.define_variable({.names = names::kLon, .filled = true});
@@ -186,7 +191,8 @@ class NetcdfFile {
                                  .dims = over_time,
                                  .filled = true,
                                  .texts = kOnTheBuoy,
-                                 .chunks = series_chunk});
+                                 .chunks = series_chunk,
+                                 .deflate_level = level});
 
     const bool cdip = from_cdip();
     const FlagTexts hour_flags = flag_texts(false, cdip), band_flags = flag_texts(true, cdip);
@@ -194,7 +200,8 @@ class NetcdfFile {
                                           .type = NetcdfType::Int,
                                           .dims = over_time,
                                           .texts = kOnTheBuoy,
-                                          .chunks = series_chunk});
+                                          .chunks = series_chunk,
+                                          .deflate_level = level});
     std::vector<std::int32_t> masks(hour_flags.masks.begin(), hour_flags.masks.end());
     data_.int_attribute(quality_var_, "flag_masks", masks);
     data_.text_attribute(quality_var_, "flag_meanings", hour_flags.meanings);
@@ -206,7 +213,8 @@ class NetcdfFile {
                                            .dims = band_dims,
                                            .filled = true,
                                            .texts = kOnTheBuoy,
-                                           .chunks = band_chunk});
+                                           .chunks = band_chunk,
+                                           .deflate_level = level});
     std::vector<std::int16_t> band_masks;
     for (QualityFlags m : band_flags.masks) band_masks.push_back(static_cast<std::int16_t>(m));
     data_.short_attribute(band_quality_, "flag_masks", band_masks);
@@ -272,6 +280,24 @@ class NetcdfFile {
       data_.put(lon_, &lon);
     }
     if (settings_.depth_m) data_.put(dpt_, &*settings_.depth_m);
+    bands_ = bands;
+    if (bands > 0) {
+      // The spectra are compressed here, off the library's lock, and go
+      // into the file as the chunks of efth.
+      data_.open_chunks(efth_);
+      chunks_.emplace(bands * kDirections, level, settings_.worker_threads);
+    }
+  }
+
+  // A block of efth's chunks, one hour each; efth reaches to the last.
+  void write_chunks(std::span<const CompressedChunk> compressed) {
+    chunk_offsets_.clear();
+    for (const CompressedChunk& c : compressed) chunk_offsets_.push_back({c.index, 0, 0});
+    written_chunks_.clear();
+    for (std::size_t i = 0; i < compressed.size(); ++i)
+      written_chunks_.push_back({chunk_offsets_[i], compressed[i].bytes});
+    const std::size_t extent[3] = {compressed.back().index + 1, bands_, kDirections};
+    data_.write_chunks(extent, written_chunks_);
   }
 
   void define_split(std::span<const int> over_time, std::span<const std::size_t> chunk) {
@@ -309,7 +335,6 @@ class NetcdfFile {
                                  .filled = true,
                                  .texts = kOnTheBuoy,
                                  .chunks = chunks});
-      part_values_[static_cast<std::size_t>(s)].assign(kBlockHours * parts_, kNetcdfFloatFill);
     }
     part_class_var_ = data_.define_variable({.names = names::kPartClass,
                                              .type = NetcdfType::Short,
@@ -321,7 +346,6 @@ class NetcdfFile {
                                    static_cast<std::int16_t>(PartitionClass::WindSea)};
     data_.short_attribute(part_class_var_, "flag_values", values);
     data_.text_attribute(part_class_var_, "flag_meanings", "swell wind_sea");
-    part_class_.assign(kBlockHours * parts_, kNetcdfShortFill);
     rest_var_ = data_.define_variable({.names = names::kPartRestHs,
                                        .dims = over_time,
                                        .filled = true,
@@ -329,7 +353,7 @@ class NetcdfFile {
                                        .chunks = chunk});
   }
 
-  void split_hour(std::size_t slot, const SeaSwell* s) {
+  void split_hour(const SeaSwell* s) {
     const SeaSwell none;
     const SeaSwell& v = s != nullptr ? *s : none;
     const std::array<float, kSplitCount> values = {
@@ -337,17 +361,19 @@ class NetcdfFile {
         v.sea.mean_from_deg,  v.sea.spread_deg,  v.swell.hs_m,        v.swell.peak_period_s,
         v.swell.tm01_s,       v.swell.mean_from_deg, v.swell.spread_deg};
     for (int i = 0; i < kSplitCount; ++i)
-      split_[static_cast<std::size_t>(i)][slot] = or_fill(values[static_cast<std::size_t>(i)]);
-    fsep_source_[slot] = v.separation.source == SeparationSource::None
-                             ? kNetcdfShortFill
-                             : static_cast<std::int16_t>(v.separation.source);
+      split_[static_cast<std::size_t>(i)].push_back(or_fill(values[static_cast<std::size_t>(i)]));
+    fsep_source_.push_back(v.separation.source == SeparationSource::None
+                               ? kNetcdfShortFill
+                               : static_cast<std::int16_t>(v.separation.source));
     ++found_by_[static_cast<std::size_t>(v.separation.source)];
   }
 
-  void partition_hour(std::size_t slot, const HourPartitions* p) {
+  void partition_hour(const HourPartitions* p) {
     const int count = p != nullptr ? std::min(p->count, static_cast<int>(parts_)) : 0;
+    for (auto& v : part_values_) v.resize(v.size() + parts_, kNetcdfFloatFill);
+    part_class_.resize(part_class_.size() + parts_, kNetcdfShortFill);
     for (std::size_t i = 0; i < parts_; ++i) {
-      const std::size_t at = slot * parts_ + i;
+      const std::size_t at = hours_ * parts_ + i;
       const bool kept = static_cast<int>(i) < count;
       const BuoyParameters none;
       const BuoyParameters& q = kept ? p->parts[i].params : none;
@@ -360,35 +386,7 @@ class NetcdfFile {
                             ? static_cast<std::int16_t>(p->parts[i].kind)
                             : kNetcdfShortFill;
     }
-    rest_[slot] = or_fill(p != nullptr ? p->rest_hs_m : NAN);
-  }
-
-  void write_block() {
-    const std::size_t n = hours_ - block_start_;
-    if (n == 0) return;
-    const std::span<const std::size_t> start(&block_start_, 1), count(&n, 1);
-    if (settings_.partitions.split) {
-      for (int s = 0; s < kSplitCount; ++s)
-        data_.put(split_vars_[static_cast<std::size_t>(s)], start, count,
-                  split_[static_cast<std::size_t>(s)].data());
-      data_.put(fsep_source_var_, start, count, fsep_source_.data());
-    }
-    if (settings_.partitions.watershed) {
-      const std::size_t start2[2] = {block_start_, 0}, count2[2] = {n, parts_};
-      for (int s = 0; s < kPartCount; ++s)
-        data_.put(part_vars_[static_cast<std::size_t>(s)], start2, count2,
-                  part_values_[static_cast<std::size_t>(s)].data());
-      data_.put(part_class_var_, start2, count2, part_class_.data());
-      data_.put(rest_var_, start, count, rest_.data());
-    }
-    data_.put(time_, start, count, times_.data());
-    for (int s = 0; s < kSeriesCount; ++s)
-      data_.put(series_vars_[static_cast<std::size_t>(s)], start, count,
-                series_[static_cast<std::size_t>(s)].data());
-    data_.put(quality_var_, start, count, quality_.data());
-    for (std::size_t k = 0; k < 2; ++k)
-      if (source_flag_vars_[k] >= 0) data_.put(source_flag_vars_[k], start, count, source_flags_[k].data());
-    block_start_ = hours_;
+    rest_.push_back(or_fill(p != nullptr ? p->rest_hs_m : NAN));
   }
 
   // Whether the archive's hours came from CDIP's files, by the station file.
@@ -399,6 +397,38 @@ class NetcdfFile {
     for (const SourceSpan& s : settings_.sources->spans)
       if (s.source == HourSource::Cdip) return true;
     return !settings_.sources->flagged.empty();
+  }
+
+  // The series of every hour, and the bands' flags where an hour had them.
+  void write_series() {
+    if (hours_ == 0) return;
+    const std::size_t start = 0;
+    const std::span<const std::size_t> at(&start, 1), count(&hours_, 1);
+    data_.put(time_, at, count, times_.data());
+    for (int s = 0; s < kSeriesCount; ++s)
+      data_.put(series_vars_[static_cast<std::size_t>(s)], at, count,
+                series_[static_cast<std::size_t>(s)].data());
+    data_.put(quality_var_, at, count, quality_.data());
+    if (settings_.partitions.split) {
+      for (int s = 0; s < kSplitCount; ++s)
+        data_.put(split_vars_[static_cast<std::size_t>(s)], at, count,
+                  split_[static_cast<std::size_t>(s)].data());
+      data_.put(fsep_source_var_, at, count, fsep_source_.data());
+    }
+    if (settings_.partitions.watershed) {
+      const std::size_t start2[2] = {0, 0}, count2[2] = {hours_, parts_};
+      for (int s = 0; s < kPartCount; ++s)
+        data_.put(part_vars_[static_cast<std::size_t>(s)], start2, count2,
+                  part_values_[static_cast<std::size_t>(s)].data());
+      data_.put(part_class_var_, start2, count2, part_class_.data());
+      data_.put(rest_var_, at, count, rest_.data());
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+      if (source_flag_vars_[k] >= 0) data_.put(source_flag_vars_[k], at, count, source_flags_[k].data());
+    if (any_band_flags_) {
+      const std::size_t band_start[2] = {0, 0}, band_count[2] = {hours_, bands_};
+      data_.put(band_quality_, band_start, band_count, band_flags_.data());
+    }
   }
 
   void note_anemometer(float height) {
@@ -412,27 +442,33 @@ class NetcdfFile {
   int time_ = -1, freq_ = -1, dir_ = -1, efth_ = -1, lat_ = -1, lon_ = -1, dpt_ = -1;
   std::array<int, kSeriesCount> series_vars_{};
   int quality_var_ = -1, band_quality_ = -1;
-  std::array<int, 2> source_flag_vars_{-1, -1};  // primary, secondary; -1: not in the file
-  std::size_t hours_ = 0;        // written to the time dimension
-  std::size_t block_start_ = 0;  // the first hour of the block not yet written
-  std::array<double, kBlockHours> times_{};
-  std::array<std::array<float, kBlockHours>, kSeriesCount> series_{};
-  std::array<std::int32_t, kBlockHours> quality_{};
-  std::array<std::array<std::int16_t, kBlockHours>, 2> source_flags_{};
-  std::array<std::int16_t, kMaxBands> band_flags_{};
+  std::size_t hours_ = 0;  // the hours of the time dimension
+  std::size_t bands_ = 0;
+  // The series and the bands' flags of every hour (hour after hour, bands_
+  // each), written when the spectra are.
+  std::vector<double> times_;
+  std::array<std::vector<float>, kSeriesCount> series_{};
+  std::vector<std::int32_t> quality_;
+  std::vector<std::int16_t> band_flags_;
+  bool any_band_flags_ = false;
+  std::optional<ShuffledChunks> chunks_;  // efth's, from the first hour of a file with bands
+  std::vector<std::array<std::size_t, 3>> chunk_offsets_;
+  std::vector<NetcdfChunk> written_chunks_;
   std::vector<float> anemometer_heights_;  // the distinct heights with a wind, in the order seen
-  // The wave systems' variables and a block of their values.
+  std::array<int, 2> source_flag_vars_{-1, -1};  // primary, secondary; -1: not in the file
+  std::array<std::vector<std::int16_t>, 2> source_flags_{};
+  // The wave systems' variables and their values of every hour.
   std::array<int, kSplitCount> split_vars_{};
   int fsep_source_var_ = -1;
-  std::array<std::array<float, kBlockHours>, kSplitCount> split_{};
-  std::array<std::int16_t, kBlockHours> fsep_source_{};
+  std::array<std::vector<float>, kSplitCount> split_{};
+  std::vector<std::int16_t> fsep_source_;
   std::array<long, 4> found_by_{};  // hours by SeparationSource
   std::size_t parts_ = 0;           // the part dimension's length
   std::array<int, kPartCount> part_vars_{};
   int part_class_var_ = -1, rest_var_ = -1;
   std::array<std::vector<float>, kPartCount> part_values_;  // hour by hour, part fastest
   std::vector<std::int16_t> part_class_;
-  std::array<float, kBlockHours> rest_{};
+  std::vector<float> rest_;
   long realtime_hours_ = 0;
 };
 

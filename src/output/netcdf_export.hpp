@@ -15,8 +15,11 @@
 //                          hour and band, with CF's flag_masks and
 //                          flag_meanings (spectrum/quality_flags.hpp)
 // Every value a file does not have is its variable's _FillValue. The time
-// series and efth are compressed (deflate with shuffle) and chunked by time,
-// efth one hour a chunk, so that a year is written in bounded memory.
+// series and efth are compressed (deflate with shuffle, at the level of
+// --netcdf-compression, or not at all) and chunked by time, efth one hour a
+// chunk: its chunks are compressed by the tool on worker threads and
+// written directly (output/shuffled_chunks.hpp), the series (a few bytes an
+// hour) are kept and written at the end by the library.
 // Global attributes say only what the run knows: the anemometer heights of
 // the hours with a wind, the input files the station file names for the
 // archive (source_files), and in `history` how many hours came from NDBC's

@@ -53,6 +53,16 @@ Loaded load() {
   library.take("nc_strerror", n.strerror);
   library.take("nc_sync", n.sync);
   l.error = library.error();
+  library.take("nc_open", n.open);
+  // The library's own dependency, found through its handle.
+  library.take("H5Fopen", n.h5_open_file);
+  library.take("H5Fflush", n.h5_flush_file);
+  library.take("H5Fclose", n.h5_close_file);
+  library.take("H5Dopen2", n.h5_open_dataset);
+  library.take("H5Dset_extent", n.h5_set_extent);
+  library.take("H5Dwrite_chunk", n.h5_write_chunk);
+  library.take("H5Dclose", n.h5_close_dataset);
+  library.take("H5Eset_auto2", n.h5_set_error_printing);
   return l;
 }
 

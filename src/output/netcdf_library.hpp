@@ -3,9 +3,12 @@
 // The library brings HDF5, curl, TLS and a few dozen more libraries with
 // it; loading them at start-up would cost every run of the tool several
 // megabytes of memory and the time to relocate them, whether it exports or
-// not. The functions the export calls are taken from the library by name.
+// not. The functions the export calls are taken from the library by name,
+// and the few of HDF5 that write pre-compressed chunks from the HDF5 the
+// library loaded (one HDF5 in the process, the library's).
 #pragma once
 
+#include <hdf5.h>
 #include <netcdf.h>
 
 namespace buoyspec {
@@ -18,6 +21,7 @@ struct NetcdfLibrary {
   decltype(&::nc_def_var_chunking) def_var_chunking;
   decltype(&::nc_def_var_deflate) def_var_deflate;
   decltype(&::nc_def_var_fill) def_var_fill;
+  decltype(&::nc_open) open;
   decltype(&::nc_enddef) enddef;
   decltype(&::nc_put_att_float) put_att_float;
   decltype(&::nc_put_att_int) put_att_int;
@@ -33,6 +37,15 @@ struct NetcdfLibrary {
   decltype(&::nc_set_var_chunk_cache) set_var_chunk_cache;
   decltype(&::nc_strerror) strerror;
   decltype(&::nc_sync) sync;
+
+  decltype(&::H5Fopen) h5_open_file;
+  decltype(&::H5Fflush) h5_flush_file;
+  decltype(&::H5Fclose) h5_close_file;
+  decltype(&::H5Dopen2) h5_open_dataset;
+  decltype(&::H5Dset_extent) h5_set_extent;
+  decltype(&::H5Dwrite_chunk) h5_write_chunk;
+  decltype(&::H5Dclose) h5_close_dataset;
+  decltype(&::H5Eset_auto2) h5_set_error_printing;
 };
 
 // The library, loaded once (thread-safe). Throws RunError naming the

@@ -45,13 +45,34 @@ class FullPlaneOutput : public WaveParameterOutput {
     return WaveParameterOutput::file(role);
   }
   bool needs_distributions() const override { return true; }
-  void spectral_set(const SpectralSetView& set) override {
-    for (int j = 1; j <= set.band_count; ++j)
-      writer_.write_band(spectrum_, j, set.stamp, set.band_count, set.wind,
-                         set.bands.freq_hz[j], (*set.spectra)[j]);
+  void spectral_set(const SpectralSetView& set) override { write_set(writer_, spectrum_, set); }
+  std::unique_ptr<SetFormatter> make_formatter() const override {
+    return std::make_unique<Formatter>();
+  }
+  void formatted_set(const SpectralSetView&, std::string_view text) override {
+    spectrum_.append(text);
   }
 
  private:
+  static void write_set(Spectral2dWriter& writer, TextSink& file, const SpectralSetView& set) {
+    for (int j = 1; j <= set.band_count; ++j)
+      writer.write_band(file, j, set.stamp, set.band_count, set.wind, set.bands.freq_hz[j],
+                        (*set.spectra)[j]);
+  }
+  class Formatter : public SetFormatter {
+   public:
+    void format(const SpectralSetView& set, std::string& text) override {
+      text.clear();
+      sink_.attach_memory(text);
+      write_set(writer_, sink_, set);
+      sink_.flush();
+    }
+
+   private:
+    Spectral2dWriter writer_;
+    TextSink sink_;
+  };
+
   TextSink spectrum_;
   Spectral2dWriter writer_;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fields/staged_commit.hpp"
@@ -103,6 +104,16 @@ struct OutputFindings {
   std::vector<std::string> export_warnings;
 };
 
+// The lines a set gives the option's spectrum file, made on a worker
+// thread: one formatter per thread, each with its own writers.
+class SetFormatter {
+ public:
+  virtual ~SetFormatter() = default;
+  // The lines, as spectral_set would write them, into `text` (emptied
+  // first; its room kept for the next set).
+  virtual void format(const SpectralSetView& set, std::string& text) = 0;
+};
+
 class OutputSet {
  public:
   virtual ~OutputSet() = default;
@@ -118,6 +129,14 @@ class OutputSet {
   // The *.out row of a kept 'B' line.
   virtual void met_row(const MetRowView& met) = 0;
   virtual void spectral_set(const SpectralSetView& set) = 0;
+  // A formatter for a worker thread, or null where the set's lines are
+  // made by spectral_set alone.
+  virtual std::unique_ptr<SetFormatter> make_formatter() const { return nullptr; }
+  // spectral_set with the lines a formatter made of the set.
+  virtual void formatted_set(const SpectralSetView& set, std::string_view text) {
+    (void)text;
+    spectral_set(set);
+  }
 
   virtual OutputFindings findings() const { return {}; }
   // Option 2: the *.dat row of the latest set, null before any (and for

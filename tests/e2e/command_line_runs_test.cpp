@@ -52,6 +52,80 @@ struct Equivalence {
   std::vector<std::string> flags;
 };
 
+// The sets of a run estimated and formatted on several threads: every
+// file, the console and standard error the same as on one, in every option,
+// with each estimator and with the exports; and a run that stops at an
+// unreadable line midway says the same up to it.
+TEST(CommandLineRuns, ThreadsChangeNoByte) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+  };
+  const std::vector<std::string> boundary = {"--option", "2", "-o", "run.eng", "--shore", "340",
+                                             "--buoy-depth", "100", "--grid-depth", "20", "--wind",
+                                             "--frequencies", "3"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"option 0", {"--option", "0", "-o", "run.out"}},
+      {"option 1", {"--option", "1", "-o", "run.2d"}},
+      {"option 1, exact", {"--option", "1", "-o", "run.2d", "--estimator", "exact"}},
+      {"option 2", boundary},
+      {"option 2, lygre-krogstad", with(boundary, {"--estimator", "lygre-krogstad"})},
+      {"option 0, every export", {"--option", "0", "-o", "run.out", "--export", "netcdf,swan,csv", "--lat", "10", "--lon", "20"}},
+      {"option 1, every export", {"--option", "1", "-o", "run.2d", "--export", "netcdf,swan,csv"}},
+  };
+  const std::vector<std::string> archive = {"--hours", "150", "--bands", "47", "--seed", "17",
+                                            "--missing-rate", "0.2"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files[2];
+    ToolResult runs[2];
+    for (int t = 0; t < 2; ++t) {
+      const Scratch dir;
+      generate(dir, "arch", archive);
+      runs[t] = run_flags(dir, with(with(c.flags, {"-j", t == 0 ? "1" : "7"}), {"arch"}));
+      files[t] = outputs_of(dir);
+      // A NetCDF file as its data and attributes (its bytes follow the
+      // blocks its chunks were compressed in), but the command line.
+      for (auto& [name, contents] : files[t]) {
+        if (!name.ends_with(".nc")) continue;
+        const ToolResult dump = run_program(BUOYSPEC_NCDUMP, {name}, dir, "");
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        contents.clear();
+        for (const std::string& l : split_lines(dump.out))
+          if (l.find(":command_line = ") == std::string::npos) contents += l + "\n";
+      }
+    }
+    EXPECT_EQ(runs[0].status, 0) << runs[0].err;
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    EXPECT_GE(files[0].size(), 1u);
+    EXPECT_TRUE(files[1] == files[0]);
+  }
+  // An unreadable field in the 100th line: the same transcript up to it,
+  // the same message.
+  ToolResult stopped[2];
+  for (int t = 0; t < 2; ++t) {
+    const Scratch dir;
+    generate(dir, "whole", archive);
+    std::vector<std::string> lines = split_lines(dir.read("whole"));
+    lines[99].replace(10, 6, "xx?xx!");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    dir.write("arch", text);
+    stopped[t] = run_flags(dir, {"--option", "1", "-o", "run.2d", "-j", t == 0 ? "1" : "7", "arch"});
+  }
+  EXPECT_EQ(stopped[0].status, 1) << stopped[0].err;
+  EXPECT_NE(stopped[0].err.find("arch: line 100: "), std::string::npos) << stopped[0].err;
+  EXPECT_EQ(stopped[1].status, stopped[0].status);
+  EXPECT_EQ(stopped[1].out, stopped[0].out);
+  EXPECT_EQ(stopped[1].err, stopped[0].err);
+}
+
 TEST(CommandLineRuns, FlagsWriteTheFilesTheDialogueWrites) {
   const std::vector<std::string> a38 = {"--hours", "60", "--seed", "3"};
   const std::vector<std::string> m40 = {"--hours", "60", "--bands", "47", "--minute", "40",

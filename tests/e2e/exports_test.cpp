@@ -484,6 +484,14 @@ TEST(ExportRuns, ABatchExportsEachArchive) {
                  "in/41010_19.02", "in/41011_19.02b"},
                 kPosition));
   ASSERT_EQ(r.status, 0) << r.err;
+  // Jobs on several threads: standard error holds the tool's lines only
+  // (HDF5 prints its own failures on threads not told otherwise).
+  std::size_t start = 0;
+  while (start < r.err.size()) {
+    EXPECT_EQ(r.err.compare(start, 10, "buoyspec: "), 0) << r.err.substr(start, 200);
+    start = r.err.find('\n', start);
+    start = start == std::string::npos ? r.err.size() : start + 1;
+  }
   for (const auto& [name, hours, dd, station] :
        {std::tuple{std::string("res/41010_19.02"), feb6, 6, 41010},
         std::tuple{std::string("res/41011_19.02b"), feb7, 7, 41011}}) {

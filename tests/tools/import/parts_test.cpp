@@ -297,6 +297,80 @@ TEST(ImportTextInput, GzipMembersAcrossBlocksGiveThePlainLines) {
   EXPECT_EQ(lines_read((dir / "empty-member.gz").string()), plain);
 }
 
+// The rows read a block ahead on a thread of their own: the rows of reading
+// them in line, in their order, and the same failure after the same rows,
+// whether the file or the caller fails; files of many blocks, plain and
+// compressed.
+TEST(ImportTableRows, ReadAheadGivesTheRowsReadInLine) {
+  const std::string header = "#YY  MM DD hh mm  .0200  .0325  .0375";
+  auto table = [&](int rows, int bad_row) {
+    std::string text = header + "\n#yr  mo dy hr mn  m2/Hz\n";
+    for (int r = 0; r < rows; ++r) {
+      char line[96];
+      const int day = 1 + r / 24 % 28, hour = r % 24, month = 1 + r / (24 * 28);
+      if (r == bad_row)
+        std::snprintf(line, sizeof line, "2019 %02d %02d %02d 00  0.0x  1.0  2.0\n", month, day, hour);
+      else
+        std::snprintf(line, sizeof line, "2019 %02d %02d %02d 00  %d.%02d  MM  0.%d\n", month, day,
+                      hour, r % 7, r % 100, r % 10);
+      text += line;
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    int rows, bad_row, sink_fails_at;
+    bool gzip;
+  };
+  const Case cases[] = {
+      {"many blocks", 3000, -1, -1, false},
+      {"many blocks, compressed", 3000, -1, -1, true},
+      {"a bad row deep in the file", 3000, 2100, -1, true},
+      {"the caller fails", 3000, -1, 700, false},
+      {"one row", 1, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    buoyspec::testing::Scratch dir;
+    const std::string text = table(c.rows, c.bad_row);
+    const std::string path = (dir / "41010w2019.txt").string();
+    dir.write("41010w2019.txt", c.gzip ? deflated(text) : text);
+    const std::optional<TableLayout> layout = read_header(header);
+    ASSERT_TRUE(layout.has_value());
+    auto read = [&](bool ahead, std::vector<std::string>& seen) -> std::string {
+      TextInput in(path);
+      std::string_view first;
+      in.next(first);  // the header, as the readers take it before the rows
+      auto sink = [&](const TableRow& row) {
+        if (static_cast<int>(seen.size()) == c.sink_fails_at) throw RunError("the caller stops");
+        std::string shown = std::to_string(row.line) + " " + text_of(row.time);
+        for (const std::optional<Decimal>& cell : row.cells) shown += " " + (cell ? text_of(*cell) : "MM");
+        seen.push_back(shown);
+      };
+      try {
+        if (ahead)
+          read_rows_ahead(in, path, *layout, sink);
+        else
+          read_rows(in, path, *layout, sink);
+      } catch (const RunError& e) {
+        return e.what();
+      }
+      return "";
+    };
+    std::vector<std::string> in_line, ahead;
+    const std::string in_line_error = read(false, in_line);
+    const std::string ahead_error = read(true, ahead);
+    EXPECT_EQ(ahead, in_line);
+    EXPECT_EQ(ahead_error, in_line_error);
+    const std::size_t expected =
+        c.sink_fails_at >= 0 ? static_cast<std::size_t>(c.sink_fails_at)
+        : c.bad_row >= 0     ? static_cast<std::size_t>(c.bad_row)
+                             : static_cast<std::size_t>(c.rows);
+    EXPECT_EQ(in_line.size(), expected);
+    EXPECT_EQ(in_line_error.empty(), c.bad_row < 0 && c.sink_fails_at < 0) << in_line_error;
+  }
+}
+
 TEST(ImportTextInput, LinesUpToTheLimitAndNoFurther) {
   buoyspec::testing::Scratch dir;
   const std::string longest(TextInput::kMaxLine, 'x');
