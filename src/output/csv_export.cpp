@@ -73,6 +73,7 @@ void CsvWriter::write_head(TextSink& file) const {
     file.append("," + n + " hs [m]," + n + " tp [s]," + n + " dp [degree]," + n + " dm [degree]," +
                 n + " dspr [degree]," + n + " class");
   }
+  if (source_flags_) file.append(",source_flag_primary,source_flag_secondary");
   file.end_line();
 }
 
@@ -132,6 +133,11 @@ void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
                          : part->kind == PartitionClass::Swell   ? "swell"
                                                                  : "");
   }
+  if (source_flags_) {
+    // Empty where the hour was not flagged, or the secondary flag not given.
+    p = put_value(p, end, h.source_flags ? h.source_flags->primary : NAN, 0);
+    p = put_value(p, end, h.source_flags && h.source_flags->secondary >= 0 ? h.source_flags->secondary : NAN, 0);
+  }
   file.append(std::string_view(buf, static_cast<std::size_t>(p - buf)));
   file.end_line();
 }
@@ -142,7 +148,8 @@ class CsvExporter : public HourExporter {
  public:
   CsvExporter(const ExportRequest& request, const ExportSettings& settings)
       : HourExporter(request),
-        writer_(settings.boundary_columns, settings.partitions.split, settings.partitions.watershed) {}
+        writer_(settings.boundary_columns, settings.partitions.split, settings.partitions.watershed,
+                settings.sources && !settings.sources->flagged.empty()) {}
 
   void start() override {
     const std::string& path = request().path;

@@ -23,14 +23,21 @@ class CsvWriter {
  public:
   // `split`, `partitions`: the columns of the wind sea and swell, and of
   // the first kCsvPartitions watershed partitions (--partitions).
-  explicit CsvWriter(bool boundary_columns, bool split = false, bool partitions = false)
-      : boundary_columns_(boundary_columns), split_(split), partitions_(partitions) {}
+  // `source_flags`: the source's own flags of each hour (CDIP's primary and
+  // secondary, for the hours kept with --keep-flagged), last.
+  explicit CsvWriter(bool boundary_columns, bool split = false, bool partitions = false,
+                     bool source_flags = false)
+      : boundary_columns_(boundary_columns),
+        split_(split),
+        partitions_(partitions),
+        source_flags_(source_flags) {}
   void write_head(TextSink& file) const;
   void write_hour(TextSink& file, const ExportHour& hour) const;
 
  private:
   bool boundary_columns_;
   bool split_, partitions_;
+  bool source_flags_;
 };
 
 // The watershed partitions the CSV export gives columns to.

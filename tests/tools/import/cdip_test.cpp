@@ -58,6 +58,7 @@ std::vector<std::map<std::string, std::string>> csv_rows(const std::string& text
     std::stringstream cs(line);
     std::string cell;
     while (std::getline(cs, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();  // an empty last cell
     if (heads.empty()) {
       for (const std::string& c : cells) heads.push_back(c.substr(0, c.find(' ')));
       continue;
@@ -294,6 +295,15 @@ TEST(CdipSample, ExportsMarkTheFlaggedHours) {
       EXPECT_EQ(words.find("source_flagged_") != std::string::npos, it != c.flagged.end()) << words;
       if (it != c.flagged.end()) {
         EXPECT_NE(words.find(it->second), std::string::npos) << words;
+      }
+      // CDIP's own flags, in their columns where any hour kept one.
+      EXPECT_EQ(row.count("source_flag_primary") == 1, !c.flagged.empty());
+      if (!c.flagged.empty()) {
+        EXPECT_EQ(row.at("source_flag_primary"),
+                  it == c.flagged.end()                        ? ""
+                  : it->second == "source_flagged_questionable" ? "3"
+                                                                : "4");
+        EXPECT_EQ(row.at("source_flag_secondary"), it == c.flagged.end() ? "" : "0");
       }
       times.push_back(row.at("time"));
     }
