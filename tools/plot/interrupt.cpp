@@ -17,6 +17,7 @@ namespace buoyspec::plot {
 namespace {
 
 std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_watching{false};  // the signals' thread runs
 // Shared by the pictures being written; the interrupt takes it alone.
 std::shared_mutex g_staging;
 
@@ -30,6 +31,8 @@ sigset_t ending_signals() {
 }
 
 void take_signals(sigset_t set) {
+  // Running: the thread's start-up (and whatever locks it takes) is over.
+  g_watching = true;
   int sig = 0;
   while (sigwait(&set, &sig) != 0) {
   }
@@ -51,7 +54,11 @@ void take_signals(sigset_t set) {
 void watch_for_interrupts() {
   const sigset_t set = ending_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // The program goes on once the thread runs: a NetCDF file is read in a
+  // forked child, and a fork while a thread is still starting may copy the
+  // locks that start-up holds into the child.
   std::thread(take_signals, set).detach();
+  while (!g_watching) std::this_thread::yield();
 }
 
 bool interrupted() { return g_interrupted.load(); }
