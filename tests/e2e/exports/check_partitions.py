@@ -26,9 +26,9 @@ def tool_hour(words):
     return hour + datetime.timedelta(hours=1) if t.minute >= 30 else hour
 
 
-def summary(run_csv, spec, source, least):
+def summary(run_csv, ndbc_summary, source, least):
     ndbc = {}
-    for line in open(spec):
+    for line in open(ndbc_summary):
         if line.startswith("#"):
             continue
         w = line.split()
