@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "fields/run_error.hpp"
-#include "fields/staged_file.hpp"
 #include "formats/archive_lines.hpp"
 
 namespace buoyspec {
@@ -144,31 +143,19 @@ void CsvWriter::write_hour(TextSink& file, const ExportHour& h) const {
 
 namespace {
 
-class CsvExporter : public HourExporter {
+class CsvExporter : public TextFileExporter {
  public:
   CsvExporter(const ExportRequest& request, const ExportSettings& settings)
-      : HourExporter(request),
+      : TextFileExporter(request),
         writer_(settings.boundary_columns, settings.partitions.split, settings.partitions.watershed,
                 settings.sources && !settings.sources->flagged.empty()) {}
 
-  void start() override {
-    const std::string& path = request().path;
-    staged_.create(path, describe_file(path));
-    sink_.attach(staged_.release_fd(), path);
-    writer_.write_head(sink_);
-  }
-  void hour(const ExportHour& h) override { writer_.write_hour(sink_, h); }
-  void finish() override { sink_.close(); }
-  void add_to(StagedCommit& files) override { files.add(staged_); }
-  void abandon() noexcept override {
-    sink_.close_quietly();
-    staged_.abandon();
-  }
+  void hour(const ExportHour& h) override { writer_.write_hour(sink(), h); }
 
  private:
+  void write_head(TextSink& file) override { writer_.write_head(file); }
+
   CsvWriter writer_;
-  StagedFile staged_;
-  TextSink sink_;
 };
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fields/staged_file.hpp"
+#include "fields/text_sink.hpp"
 #include "formats/angles.hpp"
 #include "formats/separation_file.hpp"
 #include "formats/station_file.hpp"
@@ -203,6 +205,35 @@ class HourExporter {
 
  private:
   ExportRequest request_;
+};
+
+// An export of one text file: staged at start(), its head written by
+// write_head(), the hours by the subclass into sink(), put in place with
+// the run's files.
+class TextFileExporter : public HourExporter {
+ public:
+  using HourExporter::HourExporter;
+
+  void start() final {
+    const std::string& path = request().path;
+    staged_.create(path, describe_file(path));
+    sink_.attach(staged_.release_fd(), path);
+    write_head(sink_);
+  }
+  void finish() final { sink_.close(); }
+  void add_to(StagedCommit& files) final { files.add(staged_); }
+  void abandon() noexcept final {
+    sink_.close_quietly();
+    staged_.abandon();
+  }
+
+ protected:
+  virtual void write_head(TextSink& file) = 0;
+  TextSink& sink() { return sink_; }
+
+ private:
+  StagedFile staged_;
+  TextSink sink_;
 };
 
 // What the exports wrapper needs of the run besides its exporters.

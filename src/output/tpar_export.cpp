@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "fields/line_writer.hpp"
-#include "fields/staged_file.hpp"
 #include "fields/text_sink.hpp"
 #include "formats/model_files.hpp"
 #include "formats/stamps.hpp"
@@ -19,21 +18,14 @@
 namespace buoyspec {
 namespace {
 
-class TparExporter : public HourExporter {
+class TparExporter : public TextFileExporter {
  public:
   TparExporter(const ExportRequest& request, const ExportSettings& settings)
-      : HourExporter(request),
+      : TextFileExporter(request),
         mean_period_(settings.models.tpar_mean_period),
         line_(kTparLineLayout),
         left_out_(settings.interval_hours) {}
 
-  void start() override {
-    const std::string& path = request().path;
-    staged_.create(path, describe_file(path));
-    sink_.attach(staged_.release_fd(), path);
-    sink_.append(kTparFirstLine);
-    sink_.end_line();
-  }
 
   void hour(const ExportHour& h) override {
     if (h.bands == nullptr) return left_out_.add("without a spectrum", h.stamp);
@@ -49,25 +41,22 @@ class TparExporter : public HourExporter {
     if (refused == 2) return left_out_.add("without a mean direction", h.stamp);
     if (refused >= 0) return left_out_.add(std::string("with a missing or zero ") + kWhat[refused], h.stamp);
     const CivilHour t = hour_of_stamp(h.stamp);
-    line_.write(sink_, {t.year, t.month, t.day, t.hour, std::int32_t{0}, values[0], values[1],
+    line_.write(sink(), {t.year, t.month, t.day, t.hour, std::int32_t{0}, values[0], values[1],
                         values[2], values[3]});
   }
 
-  void finish() override { sink_.close(); }
-  void add_to(StagedCommit& files) override { files.add(staged_); }
-  void abandon() noexcept override {
-    sink_.close_quietly();
-    staged_.abandon();
-  }
   std::vector<std::string> warnings() const override {
     return left_out_.warnings(describe_file(request().path));
   }
 
  private:
+  void write_head(TextSink& file) override {
+    file.append(kTparFirstLine);
+    file.end_line();
+  }
+
   bool mean_period_;
   LineWriter line_;
-  StagedFile staged_;
-  TextSink sink_;
   LeftOutHours left_out_;
 };
 
