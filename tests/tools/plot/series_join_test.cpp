@@ -172,7 +172,7 @@ TEST(SeriesJoin, SeriesByStationAndKind) {
   const ToolResult many = run_program(kPlot, seven, dir, "");
   EXPECT_EQ(many.status, 2);
   EXPECT_NE(many.err.find("--series draws at most 6 series at once, not 7 (the files of one "
-                          "station and kind, *.out or *.dat, are one series)"),
+                          "station and kind, *.out, *.dat, *.nc or *.csv, are one series)"),
             std::string::npos)
       << many.err;
   EXPECT_FALSE(dir.exists("t.png"));
