@@ -169,6 +169,13 @@ class NetcdfFile : public SpectrumReader {
   }
 
  private:
+  // A variable over time: its id (-1 where the file has none) and its fill
+  // value.
+  struct PerTime {
+    int var = -1;
+    std::optional<double> fill;
+  };
+
   void check(int status, const std::string& what) const {
     if (status != NC_NOERR)
       throw RunError("cannot read " + what + " of " + name_ + ": " + nc_strerror(status));
@@ -301,17 +308,20 @@ class NetcdfFile : public SpectrumReader {
     }
 
     read_time();
-    wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
-    wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
-    hs_.var = variable(names::kHs.name, {names::kTimeDimension}, true);
-    tp_.var = variable(names::kTp.name, {names::kTimeDimension}, true);
-    dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
-    dp_.var = variable(names::kDp.name, {names::kTimeDimension}, true);
-    for (PerTime* v : {&wspd_, &wdir_, &hs_, &tp_, &dm_, &dp_})
-      if (v->var >= 0) v->fill = fill_value(v->var);
+    for (auto [v, name] : {std::pair{&wspd_, names::kWspd.name}, {&wdir_, names::kWdir.name},
+                           {&hs_, names::kHs.name}, {&tp_, names::kTp.name},
+                           {&dm_, names::kDm.name}, {&dp_, names::kDp.name}})
+      read_per_time(*v, name);
     band_quality_ = variable(names::kBandQuality.name,
                              {names::kTimeDimension, names::kFreqDimension}, true);
     if (band_quality_ >= 0) band_fill_ = fill_value(band_quality_);
+  }
+
+  // A variable over time and its fill value; var -1 where it is absent and
+  // `optional`.
+  void read_per_time(PerTime& p, const char* name, bool optional = true) const {
+    p.var = variable(name, {names::kTimeDimension}, optional);
+    if (p.var >= 0) p.fill = fill_value(p.var);
   }
 
   void read_time() {
@@ -332,21 +342,17 @@ class NetcdfFile : public SpectrumReader {
     dimension(names::kDirDimension);
     variable(names::kEfth.name, {names::kTimeDimension, names::kFreqDimension, names::kDirDimension});
     read_time();
-    hs_.var = variable(names::kHs.name, {names::kTimeDimension});
-    tp_.var = variable(names::kTp.name, {names::kTimeDimension}, true);
-    tm01_.var = variable(names::kTm01.name, {names::kTimeDimension}, true);
-    dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
-    wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
-    wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
-    hs_sea_.var = variable(names::kHsSea.name, {names::kTimeDimension}, true);
-    hs_swell_.var = variable(names::kHsSwell.name, {names::kTimeDimension}, true);
+    read_per_time(hs_, names::kHs.name, false);
+    for (auto [v, name] : {std::pair{&tp_, names::kTp.name}, {&tm01_, names::kTm01.name},
+                           {&dm_, names::kDm.name}, {&wspd_, names::kWspd.name},
+                           {&wdir_, names::kWdir.name}, {&hs_sea_, names::kHsSea.name},
+                           {&hs_swell_, names::kHsSwell.name}})
+      read_per_time(*v, name);
     if ((hs_sea_.var >= 0) != (hs_swell_.var >= 0))
       wrong(std::string("it has the variable '") +
             (hs_sea_.var >= 0 ? names::kHsSea.name : names::kHsSwell.name) + "' but not '" +
             (hs_sea_.var >= 0 ? names::kHsSwell.name : names::kHsSea.name) +
             "': the export writes the wind sea and the swell together");
-    for (PerTime* v : {&hs_, &tp_, &tm01_, &dm_, &wspd_, &wdir_, &hs_sea_, &hs_swell_})
-      if (v->var >= 0) v->fill = fill_value(v->var);
   }
 
   bool sea_swell() const { return hs_sea_.var >= 0 && hs_swell_.var >= 0; }
@@ -381,10 +387,6 @@ class NetcdfFile : public SpectrumReader {
 
   // The value of a per-time variable; NaN where it is absent, filled or not
   // finite.
-  struct PerTime {
-    int var = -1;
-    std::optional<double> fill;
-  };
   double per_time(const PerTime& p, std::size_t t) const {
     if (p.var < 0) return kMissing;
     double v = 0;
