@@ -71,7 +71,7 @@ const cli::Program& program() {
         "  NetCDF spectrum export                    polar plot of one hour\n"
         "  any of these three                        spectrogram or 1-D spectrum\n"
         "  wave-parameter file *.out, *.dat          time series, with --series\n"
-        "  NetCDF export *.nc, CSV export *.csv      time series too, Hs with sea and swell\n"
+        "  NetCDF export *.nc, CSV export *.csv      time series, Hs with sea and swell\n"
         "The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf. A STAMP is\n"
         "yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (a day\n"
         "alone is its first hour, for --to its last).\n";
@@ -180,7 +180,7 @@ const cli::Program& program() {
         {"buoyspec-plot --series 41010_19.*.out -o 2019-series.png",
          "a year of monthly *.out files drawn as one series"},
         {"buoyspec-plot --series 41010_2019.nc -o 2019-sea-swell.png",
-         "a year's Hs with its sea and swell heights, from the NetCDF export of a run with\n"
+         "a year's Hs with its sea and swell heights, from the NetCDF export of a run with "
          "--partitions split"},
     };
     return g;

@@ -256,6 +256,31 @@ INSTANTIATE_TEST_SUITE_P(Exports, SeaSwellPicture,
                            return case_name(info.param.file);
                          });
 
+// Beside another series the sea and swell lines take their series' colour
+// (the key tells them apart by the line), and a series without them is no
+// series that lacks them.
+TEST_F(SeaSwellSeries, BesideAnotherSeriesTheKeyTellsTheLinesApart) {
+  const ToolResult r =
+      run_program(kPlot, {"--series", "46042.nc", "46042.out", "-o", "two.png", "--verbose"}, *dir, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Drawing d = parse_drawing(r.out);
+  std::vector<std::string> keys, files;
+  for (const DrawnText* t : d.with_role("key")) keys.push_back(t->text);
+  for (const DrawnText* t : d.with_role("file")) files.push_back(t->text);
+  for (const char* k : {"Hs", "wind sea", "swell"})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), k), keys.end()) << k;
+  EXPECT_EQ(files, (std::vector<std::string>{"46042.nc", "46042.out"}));
+  for (const DrawnText* t : d.with_role("missing")) ADD_FAILURE() << t->text;
+  const auto panels = parse_panels(r.out);
+  const PanelFrame* p = find_panel(panels, "hs");
+  ASSERT_NE(p, nullptr);
+  const Png png(at("two.png"));
+  EXPECT_EQ(pixels_in(png, *p, kSea), 0);
+  EXPECT_EQ(pixels_in(png, *p, kSwell), 0);
+  EXPECT_GT(pixels_in(png, *p, Pixel{217, 84, 13}), 300);  // the second series' colour
+  expect_texts_apart(d);
+}
+
 // An hour whose sea height is a fill value (NetCDF) or an empty field (CSV)
 // is read as missing, not as 0, and leaves a gap in the sea line, while the
 // swell of that hour is drawn.

@@ -29,6 +29,8 @@ TEST(SeriesKey, StationAndKindFromTheName) {
       {"out/46042.DAT", "46042", "*.dat"},   {"buoy.out", "buoy", "*.out"},
       {"41010_19.02", "41010", "*.out"},     {"41010.dat.out", "41010", "*.out"},
       {"_odd.out", "_odd.out", "*.out"},     {"rows", "rows", "*.out"},
+      {"41010_19.02.nc", "41010", "*.nc"},   {"out/41010.CSV", "41010", "*.csv"},
+      {"41010.nc.out", "41010", "*.out"},    {".nc", ".nc", "*.out"},
   };
   for (const Case& c : cases) {
     const bp::SeriesKey key = bp::series_key(c.name);
