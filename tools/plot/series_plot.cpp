@@ -31,7 +31,7 @@ struct Curve {
   bool dashed = false;  // a line (else dots)
   bool dots = false;
   bool hollow = false;  // hollow dots
-  bool dotted = false;  // a line of dots
+  bool dotted = false;  // a line of short dashes
   double weight = 1;    // the line's width over the panel's
   // What the curve shows, for the note of a file without any value:
   // "wave height", "sea height", ...
@@ -115,8 +115,8 @@ class SeriesPainter {
     plans_[2] = {"wind", "wind 10 m (m/s)", {}, {}, {}, {}};
     plans_[3] = {"direction", "from (\u00b0)", {}, {}, {}, {}};
     // The heights of the wind sea and the swell where a file carries them,
-    // beneath Hs, which is then drawn wider so that it shows where one of
-    // them is all of it.
+    // drawn over Hs, which is then drawn wider so that it still shows where
+    // one of them is all of it.
     auto sea = [](const SeriesRow& r) { return r.hs_sea; };
     auto swell = [](const SeriesRow& r) { return r.hs_swell; };
     const bool any_split = std::any_of(files_.begin(), files_.end(),
@@ -326,14 +326,19 @@ class SeriesPainter {
     }
   }
 
-  // What a missing value is in the files drawn.
+  // What a missing value is in the files drawn: the markers of the rows,
+  // the NetCDF fill values, the CSV's empty fields.
   std::string missing_note() const {
-    bool rows = false, exports = false;
+    bool rows = false, netcdf = false, csv = false;
     for (const SeriesFile& f : files_)
-      (f.series.source == SeriesSource::WaveRows ? rows : exports) = true;
-    if (!exports) return "missing values (99, 999, asterisks, NaN) are gaps;";
-    return rows ? "missing values (99, 999, asterisks, NaN, fill values, empty fields) are gaps;"
-                : "missing values (fill values, empty fields) are gaps;";
+      (f.series.source == SeriesSource::WaveRows       ? rows
+       : f.series.source == SeriesSource::NetcdfExport ? netcdf
+                                                       : csv) = true;
+    std::string markers;
+    for (const auto& [drawn, what] : {std::pair{rows, "99, 999, asterisks, NaN"},
+                                      {netcdf, "fill values"}, {csv, "empty fields"}})
+      if (drawn) markers += (markers.empty() ? "" : ", ") + std::string(what);
+    return "missing values (" + markers + ") are gaps;";
   }
 
   double top_of(std::size_t panel, double headroom) const {
