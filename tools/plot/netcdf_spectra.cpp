@@ -36,6 +36,8 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 // Whether hours since 1970 lie in the years 1950-2049 that a stamp yymmddhh
 // names: 1950-01-01 is day -7305, 2050-01-01 day 29220.
 bool is_stamp_hour(double hours) { return hours >= -7305.0 * 24 && hours < 29220.0 * 24; }
+// The hours of those years: no export holds more.
+constexpr std::size_t kMostSeriesHours = (29220 + 7305) * 24;
 
 std::string first_bytes(const std::filesystem::path& path) {
   char head[4] = {};
@@ -338,6 +340,9 @@ class NetcdfFile : public SpectrumReader {
   // both or neither.
   void read_series_layout() {
     ntime_ = dimension(names::kTimeDimension);
+    if (ntime_ > kMostSeriesHours)
+      throw RunError(name_ + ": its " + std::to_string(ntime_) +
+                     " times are more hours than the years 1950-2049 hold");
     dimension(names::kFreqDimension);
     dimension(names::kDirDimension);
     variable(names::kEfth.name, {names::kTimeDimension, names::kFreqDimension, names::kDirDimension});
@@ -657,7 +662,8 @@ Series read_netcdf_series(const std::filesystem::path& path) {
     const std::int64_t n = in.i64();
     s.sea_swell = in.flag();
     in.end();
-    if (n < 0) throw MalformedMessage{"a count of hours below 0"};
+    if (n < 0 || n > static_cast<std::int64_t>(kMostSeriesHours))
+      throw MalformedMessage{"a count of hours below 0 or beyond the years 1950-2049"};
     times = static_cast<std::size_t>(n);
     while (const std::optional<std::string_view> block = child.next()) {
       MessageReader rows(*block);

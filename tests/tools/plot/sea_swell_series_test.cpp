@@ -397,9 +397,16 @@ TEST_P(SeaSwellRefusal, SaysWhatIsWrong) {
   const Refusal& c = GetParam();
   Scratch work;
   for (const auto& [name, from] : c.files) {
-    if (from == "peaks")
+    if (from == "peaks") {
       write_netcdf(work / name, netcdf_with_peaks(seconds_since_1970(1995, 11, 1, 0), {{255, 0.1}}));
-    else if (from.find('\n') == std::string::npos)
+    } else if (from == "many times") {
+      // A classic header of a few bytes declaring more times than a
+      // century has hours.
+      int id = 0, dim = 0;
+      ASSERT_EQ(nc_create((work / name).c_str(), NC_CLOBBER, &id), NC_NOERR);
+      ASSERT_EQ(nc_def_dim(id, "time", 900000, &dim), NC_NOERR);
+      ASSERT_EQ(nc_close(id), NC_NOERR);
+    } else if (from.find('\n') == std::string::npos)
       fs::copy_file(at(from), work / name);
     else
       work.write(name, from);
@@ -419,6 +426,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"peaks.nc", "peaks"}},
                 {"--series", "peaks.nc"},
                 "peaks.nc is a NetCDF file, but not the tool's export: it has no variable 'hs'"},
+        Refusal{"NetCDF of more times than hours",
+                {{"many.nc", "many times"}},
+                {"--series", "many.nc"},
+                "many.nc: its 900000 times are more hours than the years 1950-2049 hold"},
         Refusal{"CSV without heights",
                 {{"x.csv", "time [UTC],station,tp [s]\n1995-11-01T00:00:00Z,46042,8.0\n"}},
                 {"--series", "x.csv"},
