@@ -238,13 +238,14 @@ TEST_P(SeaSwellPicture, SeaAndSwellLinesOnlyWhereTheFileHasThem) {
     EXPECT_EQ(pixels_in(png, *p, kSea), 0);
     EXPECT_EQ(pixels_in(png, *p, kSwell), 0);
   }
+  const Drawing d = parse_drawing(r.out);
   std::vector<std::string> keys;
-  for (const DrawnText* t : parse_drawing(r.out).with_role("key")) keys.push_back(t->text);
+  for (const DrawnText* t : d.with_role("key")) keys.push_back(t->text);
   const bool keyed = std::find(keys.begin(), keys.end(), "wind sea") != keys.end() &&
                      std::find(keys.begin(), keys.end(), "swell") != keys.end() &&
                      std::find(keys.begin(), keys.end(), "Hs") != keys.end();
   EXPECT_EQ(keyed, c.sea_swell);
-  expect_texts_apart(parse_drawing(r.out));
+  expect_texts_apart(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, SeaSwellPicture,
