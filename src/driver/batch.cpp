@@ -165,9 +165,7 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
   const bool in_children = threads_wanted > 1;
   auto run_one = [&](std::size_t i) {
     auto job = [&](JobProgress& share) { return run_captured(share_line, jobs[i], share); };
-    if (in_children)
-      if (std::optional<JobOutcome> o = run_in_child(job, *shares[i])) return std::move(*o);
-    return job(*shares[i]);
+    return in_children ? run_in_child(job, *shares[i]) : job(*shares[i]);
   };
   auto worker = [&]() {
     for (std::size_t i = next++; i < count; i = next++) {

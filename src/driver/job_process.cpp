@@ -165,10 +165,18 @@ std::optional<JobOutcome> outcome_from_bytes(std::string_view bytes) {
   return o;
 }
 
-std::optional<JobOutcome> run_in_child(const std::function<JobOutcome(JobProgress&)>& job,
-                                       JobProgress& share) {
+JobOutcome run_in_child(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share) {
+  // A job that cannot have a process fails: run on a thread here instead,
+  // it could hold the netCDF library's lock while another job forks, and
+  // that child would wait for the lock for ever.
+  auto not_started = [](int err) {
+    JobOutcome o;
+    o.status = 1;
+    o.error = std::string("cannot start a process for the run: ") + std::strerror(err);
+    return o;
+  };
   const int outcome_fd = ::memfd_create("buoyspec-job", MFD_CLOEXEC);
-  if (outcome_fd < 0) return std::nullopt;
+  if (outcome_fd < 0) return not_started(errno);
   ProgressCounts* counts = nullptr;
   void* shared = MAP_FAILED;
   if (share.enabled()) {
@@ -183,8 +191,9 @@ std::optional<JobOutcome> run_in_child(const std::function<JobOutcome(JobProgres
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
+    const int err = errno;
     release();
-    return std::nullopt;
+    return not_started(err);
   }
   if (pid == 0) child(job, share, counts, outcome_fd, parent);
   end_with_run(pid);
@@ -219,12 +228,11 @@ std::optional<JobOutcome> run_in_child(const std::function<JobOutcome(JobProgres
   std::optional<JobOutcome> outcome;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) outcome = outcome_from_bytes(read_whole(outcome_fd));
   release();
-  if (!outcome) {
-    outcome.emplace();
-    outcome->status = 1;
-    outcome->error = what_ended(status);
-  }
-  return outcome;
+  if (outcome) return std::move(*outcome);
+  JobOutcome ended;
+  ended.status = 1;
+  ended.error = what_ended(status);
+  return ended;
 }
 
 }  // namespace buoyspec

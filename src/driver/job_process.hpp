@@ -23,11 +23,9 @@ namespace buoyspec {
 class JobProgress;
 
 // The outcome of `job` run in a child process, `share` its progress; a
-// child that did not finish (killed, crashed) is a failed job naming what
-// ended it. Nothing when no child could be started (the caller runs the job
-// itself).
-std::optional<JobOutcome> run_in_child(const std::function<JobOutcome(JobProgress&)>& job,
-                                       JobProgress& share);
+// child that did not finish (killed, crashed) or could not be started is a
+// failed job naming what ended it.
+JobOutcome run_in_child(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share);
 
 // The outcome's bytes as the child sends them, and back; for tests.
 std::string outcome_bytes(const JobOutcome& outcome);
