@@ -1,14 +1,12 @@
 #include "driver/batch.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <cstdio>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -119,8 +117,6 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
   std::vector<JobOutcome> outcomes(count);
   std::vector<bool> done(count, false);
   std::size_t next_to_show = 0;
-  std::mutex mutex;
-  std::atomic<std::size_t> next{0};
   const std::size_t cap = static_cast<std::size_t>(run_threads(line.jobs));
   const std::size_t threads_wanted = std::min(cap, count);
   // -j caps the threads of the whole batch: each job has its share.
@@ -160,26 +156,43 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
       ++next_to_show;
     }
   };
-  // Jobs that run beside others run in processes of their own
-  // (job_process.hpp: the NetCDF libraries would make them take turns).
-  const bool in_children = threads_wanted > 1;
-  auto run_one = [&](std::size_t i) {
-    auto job = [&](JobProgress& share) { return run_captured(share_line, jobs[i], share); };
-    return in_children ? run_in_child(job, *shares[i]) : job(*shares[i]);
-  };
-  auto worker = [&]() {
-    for (std::size_t i = next++; i < count; i = next++) {
-      JobOutcome o = run_one(i);
-      std::lock_guard<std::mutex> lock(mutex);
-      outcomes[i] = std::move(o);
+  if (threads_wanted <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      outcomes[i] = run_captured(share_line, jobs[i], *shares[i]);
       done[i] = true;
       show_ready();
     }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < threads_wanted; ++t) threads.emplace_back(worker);
-  worker();
-  for (std::thread& t : threads) t.join();
+  } else {
+    // Jobs that run beside others run in processes of their own
+    // (job_process.hpp: the NetCDF libraries would make them take turns),
+    // all started and watched from this thread.
+    std::vector<std::pair<std::size_t, std::unique_ptr<ChildJob>>> running;
+    std::size_t next_job = 0;
+    while (next_job < count || !running.empty()) {
+      while (running.size() < threads_wanted && next_job < count) {
+        const std::size_t i = next_job++;
+        auto job = [&](JobProgress& share) { return run_captured(share_line, jobs[i], share); };
+        running.emplace_back(i, std::make_unique<ChildJob>(job, *shares[i]));
+      }
+      bool ended = false;
+      for (auto it = running.begin(); it != running.end();) {
+        if (std::optional<JobOutcome> o = it->second->poll()) {
+          outcomes[it->first] = std::move(*o);
+          done[it->first] = true;
+          ended = true;
+          it = running.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (ended) {
+        show_ready();
+      } else {
+        const timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+  }
 
   progress.finish();
   int status = 0;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "driver/run_progress.hpp"
 #include "fields/staged_file.hpp"
@@ -165,74 +166,92 @@ std::optional<JobOutcome> outcome_from_bytes(std::string_view bytes) {
   return o;
 }
 
-JobOutcome run_in_child(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share) {
-  // A job that cannot have a process fails: run on a thread here instead,
-  // it could hold the netCDF library's lock while another job forks, and
-  // that child would wait for the lock for ever.
-  auto not_started = [](int err) {
-    JobOutcome o;
-    o.status = 1;
-    o.error = std::string("cannot start a process for the run: ") + std::strerror(err);
-    return o;
+ChildJob::ChildJob(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share)
+    : share_(share) {
+  auto not_started = [&](int err) {
+    not_started_.emplace();
+    not_started_->status = 1;
+    not_started_->error = std::string("cannot start a process for the run: ") + std::strerror(err);
   };
-  const int outcome_fd = ::memfd_create("buoyspec-job", MFD_CLOEXEC);
-  if (outcome_fd < 0) return not_started(errno);
+  outcome_fd_ = ::memfd_create("buoyspec-job", MFD_CLOEXEC);
+  if (outcome_fd_ < 0) {
+    not_started(errno);
+    return;
+  }
   ProgressCounts* counts = nullptr;
-  void* shared = MAP_FAILED;
   if (share.enabled()) {
-    shared = ::mmap(nullptr, sizeof(ProgressCounts), PROT_READ | PROT_WRITE,
-                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared != MAP_FAILED) counts = new (shared) ProgressCounts;
+    void* shared = ::mmap(nullptr, sizeof(ProgressCounts), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared != MAP_FAILED) {
+      shared_ = shared;
+      counts = new (shared) ProgressCounts;
+    }
   }
-  auto release = [&] {
-    if (shared != MAP_FAILED) ::munmap(shared, sizeof(ProgressCounts));
-    ::close(outcome_fd);
-  };
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int err = errno;
+  pid_ = ::fork();
+  if (pid_ < 0) {
+    not_started(errno);
     release();
-    return not_started(err);
+    return;
   }
-  if (pid == 0) child(job, share, counts, outcome_fd, parent);
-  end_with_run(pid);
+  if (pid_ == 0) child(job, share, counts, outcome_fd_, parent);
+  end_with_run(pid_);
+}
 
-  // Waited for without reaping it first, so that the signal handler never
-  // passes a signal on to a process id used again; the progress passed on
-  // every tenth of a second.
-  std::int64_t hours_seen = 0, done_seen = 0;
-  auto pass_on = [&] {
-    if (counts == nullptr) return;
-    const std::int64_t hours = counts->hours.load(), done = counts->done.load();
-    share.counted_in_child(hours - hours_seen, done - done_seen);
-    hours_seen = hours;
-    done_seen = done;
-  };
-  for (;;) {
-    siginfo_t info{};
-    const int flags = WEXITED | WNOWAIT | (counts != nullptr ? WNOHANG : 0);
-    const int r = ::waitid(P_PID, static_cast<id_t>(pid), &info, flags);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || info.si_pid == pid) break;
-    pass_on();
-    const timespec pause{0, 100'000'000};
-    ::nanosleep(&pause, nullptr);
+ChildJob::~ChildJob() {
+  if (pid_ > 0) {
+    // Not waited for to its end (the batch gave up on it): it is ended.
+    forget_child(pid_);
+    ::kill(pid_, SIGTERM);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
-  forget_child(pid);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  pass_on();
-
-  std::optional<JobOutcome> outcome;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) outcome = outcome_from_bytes(read_whole(outcome_fd));
   release();
-  if (outcome) return std::move(*outcome);
-  JobOutcome ended;
-  ended.status = 1;
-  ended.error = what_ended(status);
-  return ended;
+}
+
+void ChildJob::release() noexcept {
+  if (shared_ != nullptr) ::munmap(shared_, sizeof(ProgressCounts));
+  shared_ = nullptr;
+  if (outcome_fd_ >= 0) ::close(outcome_fd_);
+  outcome_fd_ = -1;
+}
+
+void ChildJob::pass_on_progress() {
+  if (shared_ == nullptr) return;
+  const auto* counts = static_cast<const ProgressCounts*>(shared_);
+  const std::int64_t hours = counts->hours.load(), done = counts->done.load();
+  share_.counted_in_child(hours - hours_seen_, done - done_seen_);
+  hours_seen_ = hours;
+  done_seen_ = done;
+}
+
+std::optional<JobOutcome> ChildJob::poll() {
+  if (not_started_) return std::exchange(not_started_, std::nullopt);
+  if (pid_ <= 0) return std::nullopt;
+  pass_on_progress();
+  // Seen to have ended without being reaped, so that the signal handler
+  // never passes a signal on to a process id used again.
+  siginfo_t info{};
+  int r;
+  while ((r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG)) < 0 &&
+         errno == EINTR) {
+  }
+  if (r == 0 && info.si_pid != pid_) return std::nullopt;  // still running
+  forget_child(pid_);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  pass_on_progress();
+  std::optional<JobOutcome> outcome;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) outcome = outcome_from_bytes(read_whole(outcome_fd_));
+  release();
+  if (!outcome) {
+    outcome.emplace();
+    outcome->status = 1;
+    outcome->error = what_ended(status);
+  }
+  return outcome;
 }
 
 }  // namespace buoyspec

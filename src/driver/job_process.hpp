@@ -13,8 +13,13 @@
 // memory shared with the parent, which passes it on.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "driver/archive_run.hpp"
 
@@ -22,10 +27,36 @@ namespace buoyspec {
 
 class JobProgress;
 
-// The outcome of `job` run in a child process, `share` its progress; a
-// child that did not finish (killed, crashed) or could not be started is a
-// failed job naming what ended it.
-JobOutcome run_in_child(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share);
+// A job running in a child process. Started and watched from a thread that
+// is the process's only one: a fork copies the locks other threads hold
+// at that moment, and a child would wait for ever on one that another
+// thread held inside an allocator (the sanitizers' allocators are not made
+// safe across fork as the C library's is).
+class ChildJob {
+ public:
+  // Forks the child for `job`, `share` its progress. A child that cannot
+  // be started is a job done at once, failed with the reason.
+  ChildJob(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share);
+  ~ChildJob();
+  ChildJob(const ChildJob&) = delete;
+  ChildJob& operator=(const ChildJob&) = delete;
+
+  // The outcome once the child has ended, without waiting: a child that did
+  // not finish (killed, crashed) is a failed job naming what ended it.
+  // Passes the child's progress on first.
+  std::optional<JobOutcome> poll();
+
+ private:
+  void pass_on_progress();
+  void release() noexcept;
+
+  JobProgress& share_;
+  pid_t pid_ = -1;
+  int outcome_fd_ = -1;
+  void* shared_ = nullptr;  // the child's ProgressCounts, or none
+  std::int64_t hours_seen_ = 0, done_seen_ = 0;
+  std::optional<JobOutcome> not_started_;
+};
 
 // The outcome's bytes as the child sends them, and back; for tests.
 std::string outcome_bytes(const JobOutcome& outcome);
