@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,27 @@ constexpr double kWindFloor = 0.9 * 1.25;
 // this part of its energy forced is wind sea.
 constexpr double kWaveAgeFactor = 1.7;
 constexpr double kForcedPart = 1.0 / 3.0;
+
+// 16 bytes of the padded grid at once (SSE2 on x86-64, the like elsewhere).
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+Lanes load_lanes(const std::uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Lanes most(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// The bytes (0 or 1) of the 8 neighbours of `at`, in the order of the
+// steps (the band below: left, same, right; the band: left, right; the
+// band above), as the bits 0..7.
+unsigned neighbour_bits(const std::uint8_t* grid, std::size_t at, std::size_t width) {
+  const std::uint8_t* below = grid + at - width;
+  const std::uint8_t* same = grid + at;
+  const std::uint8_t* above = grid + at + width;
+  return static_cast<unsigned>(below[-1] | below[0] << 1 | below[1] << 2 | same[-1] << 3 |
+                               same[1] << 4 | above[-1] << 5 | above[0] << 6 | above[1] << 7);
+}
 
 }  // namespace
 
@@ -123,12 +145,13 @@ void Partitioner::set_grid(int nb, int nd) {
   grid_dirs_ = nd;
   const std::size_t ub = static_cast<std::size_t>(nb), ud = static_cast<std::size_t>(nd);
   const std::size_t n = ub * ud, width = ud + 2, padded = (ub + 2) * width;
-  // The rows around stay as set here: keys of 0, to which no bin ascends,
-  // and a level no bin has.
+  // The rows around stay as set here: keys and levels of 0, to which no
+  // bin ascends, taken for bins without ascent that are never reached.
   key_.assign(padded, 0);
-  padded_level_.assign(padded, 255);
-  padded_flat_.assign(padded, 0);
-  open_.assign(padded, 0);
+  padded_level_.assign(padded + kLanes, 0);
+  padded_flat_.assign(padded + kLanes, 1);
+  open_.assign(padded + kLanes, 0);
+  ascends_.resize(ud);
   edge_.assign(padded, 0);
   bin_of_padded_.assign(padded, -1);
   padded_of_bin_.resize(n);
@@ -219,28 +242,51 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   std::int32_t* const label = label_.data();
   std::int32_t* const flat = flat_.data();
   std::int32_t* const queue = queue_.data();
+  std::uint8_t* const ascends = ascends_.data();
   std::size_t flat_count = 0;
   for (std::size_t j = 0; j < ub; ++j) {
     const std::size_t row = (j + 1) * width;
-    for (std::size_t k = 0; k < ud; ++k) {
+    // Which bins have a neighbour of a higher level, 16 at a time; only
+    // those look for the steepest.
+    std::size_t k = 0;
+    for (; k + kLanes <= ud; k += kLanes) {
+      const std::uint8_t* c = levels + row + k + 1;
+      const Lanes higher =
+          most(most(most(load_lanes(c - width - 1), load_lanes(c - width)),
+                    most(load_lanes(c - width + 1), load_lanes(c - 1))),
+               most(most(load_lanes(c + 1), load_lanes(c + width - 1)),
+                    most(load_lanes(c + width), load_lanes(c + width + 1))));
+      const Lanes up = higher > load_lanes(c);
+      std::memcpy(ascends + k, &up, kLanes);
+    }
+    for (; k < ud; ++k) {
       const std::size_t at = row + k + 1;
+      std::uint8_t higher = 0;
+      for (const std::ptrdiff_t d : step) higher = std::max(higher, levels[static_cast<std::ptrdiff_t>(at) + d]);
+      ascends[k] = higher > levels[at];
+    }
+    for (k = 0; k < ud; ++k) {
+      const std::size_t at = row + k + 1;
+      const std::size_t b = j * ud + k;
+      label[b] = -1;
+      const bool none = ascends[k] == 0;
+      flats[at] = none;
+      open[at] = none;
+      if (none) {
+        next[b] = -1;
+        flat[flat_count++] = static_cast<std::int32_t>(at);
+        continue;
+      }
       const std::uint64_t* key = keys + at;
       std::uint64_t best = *key | 0xFFFFFFFFu;
       std::ptrdiff_t to = 0;
       for (const std::ptrdiff_t d : step) {
         const std::uint64_t c = key[d];
-        const bool higher = c > best;
-        best = higher ? c : best;
-        to = higher ? d : to;
+        const bool beats = c > best;
+        best = beats ? c : best;
+        to = beats ? d : to;
       }
-      const std::size_t b = j * ud + k;
-      label[b] = -1;
-      const bool none = to == 0;
-      flats[at] = none;
-      open[at] = none;
-      next[b] = none ? -1 : bin_of[static_cast<std::ptrdiff_t>(at) + to];
-      flat[flat_count] = static_cast<std::int32_t>(at);
-      flat_count += none;
+      next[b] = bin_of[static_cast<std::ptrdiff_t>(at) + to];
     }
     flats[row] = flats[row + ud];
     flats[row + ud + 1] = flats[row + 1];
@@ -262,26 +308,45 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   // to the bin it goes to. Two neighbours without ascent have one level (a
   // lower one would ascend to the higher), so the plateau is the bins
   // without ascent joined to it.
+  // Which bins without ascent have a neighbour of their level with one,
+  // 16 at a time; of those the first such neighbour, in bin order.
   std::size_t tail = 0;
-  for (std::size_t f = 0; f < flat_count; ++f) {
-    const std::size_t at = static_cast<std::size_t>(flat[f]);
-    const std::uint8_t level = levels[at];
-    unsigned ways = 0;
-    for (int d = 0; d < 8; ++d) {
-      const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[d]);
-      ways |= static_cast<unsigned>(levels[c] == level && !flats[c]) << d;
+  for (std::size_t j = 0; j < ub; ++j) {
+    const std::size_t row = (j + 1) * width;
+    std::size_t k = 0;
+    for (; k + kLanes <= ud; k += kLanes) {
+      const std::size_t at = row + k + 1;
+      const Lanes own = load_lanes(levels + at);
+      Lanes way = {};
+      for (const std::ptrdiff_t d : step) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
+        way |= (load_lanes(levels + c) == own) & (load_lanes(flats + c) == 0);
+      }
+      way &= load_lanes(flats + at) != 0;
+      std::memcpy(ascends + k, &way, kLanes);
     }
-    if (ways == 0) continue;
-    next[bin_of[at]] = bin_of[static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]];
-    close(at);
-    queue[tail++] = static_cast<std::int32_t>(at);
+    for (; k < ud; ++k) ascends[k] = 1;  // looked at one by one below
+    for (k = 0; k < ud; ++k) {
+      if (!ascends[k]) continue;
+      const std::size_t at = row + k + 1;
+      if (!flats[at]) continue;
+      const std::uint8_t level = levels[at];
+      unsigned ways = 0;
+      for (int d = 0; d < 8; ++d) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[d]);
+        ways |= static_cast<unsigned>(levels[c] == level && !flats[c]) << d;
+      }
+      if (ways == 0) continue;
+      next[bin_of[at]] = bin_of[static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]];
+      queue[tail++] = close(at);
+    }
   }
   for (std::size_t head = 0; head < tail; ++head) {
     const std::size_t at = static_cast<std::size_t>(queue[head]);
     const std::int32_t to = next[bin_of[at]];
-    for (const std::ptrdiff_t d : step) {
-      const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
-      if (!open[c]) continue;
+    for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
+      const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
+      if (!open[c]) continue;  // closed as the copy of a bin before it
       next[bin_of[c]] = to;
       queue[tail++] = close(c);
     }
@@ -296,13 +361,12 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     const std::int32_t p = peaks++;
     std::size_t head = 0;
     tail = 0;
-    close(first);
     label[bin_of[first]] = p;
-    queue[tail++] = static_cast<std::int32_t>(first);
+    queue[tail++] = close(first);
     while (head < tail) {
       const std::size_t at = static_cast<std::size_t>(queue[head++]);
-      for (const std::ptrdiff_t d : step) {
-        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
+      for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
         if (!open[c]) continue;
         label[bin_of[c]] = p;
         queue[tail++] = close(c);

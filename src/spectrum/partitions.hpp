@@ -129,10 +129,12 @@ class Partitioner {
   // 8 neighbours of every bin lie at fixed offsets: each bin's level in
   // the high half of its key and its density's bits in the low half (a
   // positive float's bits order as its value; the rows around hold 0),
-  // its level (255 in the rows around), whether it has no ascent, and,
-  // while the plateaus are worked out, whether it is still to be reached.
+  // its level, whether it has no ascent (1 in the rows around), and, while
+  // the plateaus are worked out, whether it is still to be reached (0
+  // around).
   std::vector<std::uint64_t> key_;
   std::vector<std::uint8_t> padded_level_, padded_flat_, open_;
+  std::vector<std::uint8_t> ascends_;  // of a band's bins: whether a neighbour lies higher
   std::vector<std::int32_t> bin_of_padded_;  // the bin a padded place holds; -1 around
   std::vector<std::int32_t> padded_of_bin_;
   // Of a bin's padded place: 1 for the first direction, whose copy lies
