@@ -354,13 +354,15 @@ void Partitioner::partition(const float* density, int band_count, int direction_
 
   // The peaks: the plateaus left without a way up, each one partition,
   // numbered in the order of their first bins.
+  // (Their queues follow the plateaus' queue, which is kept.)
+  const std::size_t reached = tail;
   int peaks = 0;
   for (std::size_t f = 0; f < flat_count; ++f) {
     const std::size_t first = static_cast<std::size_t>(flat[f]);
     if (!open[first]) continue;
     const std::int32_t p = peaks++;
-    std::size_t head = 0;
-    tail = 0;
+    std::size_t head = reached;
+    tail = reached;
     label[bin_of[first]] = p;
     queue[tail++] = close(first);
     while (head < tail) {
@@ -374,8 +376,25 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     }
   }
 
-  // In one pass over the bins: each bin takes the peak its ascent reaches
-  // (every bin of the way with it), and adds its energy to its peak's, its
+  // Each bin with ascent takes the peak its ascent reaches (every bin of
+  // the way with it); then each bin of a plateau the peak of the bin with
+  // ascent it goes to.
+  for (std::size_t b = 0; b < n; ++b) {
+    if (label[b] >= 0 || flats[place_of[b]]) continue;
+    tail = 0;
+    std::int32_t up = static_cast<std::int32_t>(b);
+    while (label[up] < 0) {
+      queue[reached + tail++] = up;
+      up = next[up];
+    }
+    for (std::size_t q = 0; q < tail; ++q) label[queue[reached + q]] = label[up];
+  }
+  for (std::size_t q = 0; q < reached; ++q) {
+    const std::int32_t b = bin_of[queue[q]];
+    label[b] = label[next[b]];
+  }
+
+  // In one pass over the bins, each bin adds its energy to its peak's, its
   // density and first moments to its peak's share of its band, and what
   // the wind forces of it to its peak's. Each sum runs in bin order; a run
   // of bins of one peak adds to the sums held in registers.
@@ -410,15 +429,6 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     bool held = false;
     for (std::size_t k = 0; k < ud; ++k) {
       const std::size_t b = j * ud + k;
-      if (label[b] < 0) {
-        tail = 0;
-        std::int32_t up = static_cast<std::int32_t>(b);
-        while (label[up] < 0) {
-          queue[tail++] = up;
-          up = next[up];
-        }
-        for (std::size_t q = 0; q < tail; ++q) label[queue[q]] = label[up];
-      }
       const std::size_t peak = static_cast<std::size_t>(label[b]);
       if (!held || peak != p) {
         if (held) {
