@@ -155,8 +155,8 @@ void Partitioner::set_grid(int nb, int nd) {
   edge_.assign(padded, 0);
   bin_of_padded_.assign(padded, -1);
   padded_of_bin_.resize(n);
-  next_.resize(n);
-  label_.resize(n);
+  next_.resize(padded);
+  label_.resize(padded);
   queue_.resize(n);
   flat_.resize(n);
   for (std::size_t j = 0; j < ub; ++j)
@@ -267,13 +267,12 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     }
     for (k = 0; k < ud; ++k) {
       const std::size_t at = row + k + 1;
-      const std::size_t b = j * ud + k;
-      label[b] = -1;
+      label[at] = -1;
       const bool none = ascends[k] == 0;
       flats[at] = none;
       open[at] = none;
       if (none) {
-        next[b] = -1;
+        next[at] = -1;
         flat[flat_count++] = static_cast<std::int32_t>(at);
         continue;
       }
@@ -286,7 +285,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
         best = beats ? c : best;
         to = beats ? d : to;
       }
-      next[b] = bin_of[static_cast<std::ptrdiff_t>(at) + to];
+      next[at] = place_of[bin_of[static_cast<std::ptrdiff_t>(at) + to]];
     }
     flats[row] = flats[row + ud];
     flats[row + ud + 1] = flats[row + 1];
@@ -337,18 +336,19 @@ void Partitioner::partition(const float* density, int band_count, int direction_
         ways |= static_cast<unsigned>(levels[c] == level && !flats[c]) << d;
       }
       if (ways == 0) continue;
-      next[bin_of[at]] = bin_of[static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]];
+      next[at] = place_of[bin_of[static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]]];
       queue[tail++] = close(at);
     }
   }
   for (std::size_t head = 0; head < tail; ++head) {
     const std::size_t at = static_cast<std::size_t>(queue[head]);
-    const std::int32_t to = next[bin_of[at]];
+    const std::int32_t to = next[at];
     for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
       const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
       if (!open[c]) continue;  // closed as the copy of a bin before it
-      next[bin_of[c]] = to;
-      queue[tail++] = close(c);
+      const std::int32_t own = close(c);
+      next[own] = to;
+      queue[tail++] = own;
     }
   }
 
@@ -363,15 +363,16 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     const std::int32_t p = peaks++;
     std::size_t head = reached;
     tail = reached;
-    label[bin_of[first]] = p;
+    label[first] = p;
     queue[tail++] = close(first);
     while (head < tail) {
       const std::size_t at = static_cast<std::size_t>(queue[head++]);
       for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
         const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
         if (!open[c]) continue;
-        label[bin_of[c]] = p;
-        queue[tail++] = close(c);
+        const std::int32_t own = close(c);
+        label[own] = p;
+        queue[tail++] = own;
       }
     }
   }
@@ -380,9 +381,10 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   // the way with it); then each bin of a plateau the peak of the bin with
   // ascent it goes to.
   for (std::size_t b = 0; b < n; ++b) {
-    if (label[b] >= 0 || flats[place_of[b]]) continue;
+    const std::size_t at = static_cast<std::size_t>(place_of[b]);
+    if (label[at] >= 0 || flats[at]) continue;
     tail = 0;
-    std::int32_t up = static_cast<std::int32_t>(b);
+    std::int32_t up = static_cast<std::int32_t>(at);
     while (label[up] < 0) {
       queue[reached + tail++] = up;
       up = next[up];
@@ -390,8 +392,8 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     for (std::size_t q = 0; q < tail; ++q) label[queue[reached + q]] = label[up];
   }
   for (std::size_t q = 0; q < reached; ++q) {
-    const std::int32_t b = bin_of[queue[q]];
-    label[b] = label[next[b]];
+    const std::int32_t at = queue[q];
+    label[at] = label[next[at]];
   }
 
   // In one pass over the bins, each bin adds its energy to its peak's, its
@@ -429,7 +431,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     bool held = false;
     for (std::size_t k = 0; k < ud; ++k) {
       const std::size_t b = j * ud + k;
-      const std::size_t peak = static_cast<std::size_t>(label[b]);
+      const std::size_t peak = static_cast<std::size_t>(label[(j + 1) * width + k + 1]);
       if (!held || peak != p) {
         if (held) {
           band_sums_[p * ub + j] = sums;

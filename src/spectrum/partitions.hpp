@@ -108,7 +108,9 @@ class Partitioner {
   // After partition(): the kept partition (0 .. count - 1) bin `bin`
   // (band * direction_count + direction) belongs to, or -1 for one of the
   // rest. A picture outlines the partitions by it.
-  int partition_of_bin(std::size_t bin) const { return slot_[static_cast<std::size_t>(label_[bin])]; }
+  int partition_of_bin(std::size_t bin) const {
+    return slot_[static_cast<std::size_t>(label_[static_cast<std::size_t>(padded_of_bin_[bin])])];
+  }
 
  private:
   // A band's share of one peak: the sums of its bins' densities and of
@@ -140,8 +142,10 @@ class Partitioner {
   // Of a bin's padded place: 1 for the first direction, whose copy lies
   // right of the last, 2 for the last, whose copy lies left of the first.
   std::vector<std::uint8_t> edge_;
-  std::vector<std::int32_t> next_;   // the bin each bin ascends to, or -1
-  std::vector<std::int32_t> label_;  // the peak each bin reaches
+  // By padded place: the place of the bin each bin ascends to (or -1),
+  // and the peak each bin reaches.
+  std::vector<std::int32_t> next_;
+  std::vector<std::int32_t> label_;
   std::vector<std::int32_t> flat_;   // the padded places of the bins without ascent, in bin order
   std::vector<std::int32_t> queue_;
   std::vector<double> peak_m0_;      // by peak
