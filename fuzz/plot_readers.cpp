@@ -5,13 +5,15 @@
 // private scratch directory and read the way the plotter reads it: its kind
 // recognised from its content, then every reader tried on it whatever the
 // kind (the 2-D reader, the *.eng reader with its wind-frame scan, the
-// series reader), so that each meets every shape of input. The first set a
+// series readers of rows and of the CSV export), so that each meets every
+// shape of input. The first set a
 // reader gives is drawn (400 pixels wide) as a polar picture and as a 1-D
 // spectrum, the sets it gives as a spectrogram, and the series of a file of
 // rows.
 //
 // A NetCDF input (its first bytes a NetCDF or HDF5 signature) goes to the
-// reader of the tool's NetCDF export alone: the netCDF library and the
+// readers of the tool's NetCDF export alone (its spectra, its series): the
+// netCDF library and the
 // reader's checks before and after it. The libFuzzer target reads it in its
 // own process, so that the coverage sees the reading and a crash of the
 // library is a finding; the replay of the corpus reads it in a child, as
@@ -117,6 +119,9 @@ void check_rows(const bp::Series& series) {
       if (!finite_or_missing(v)) broken("a row value that is not finite");
     if (!direction_or_missing(r.wave_from_compass) || !direction_or_missing(r.wind_from_compass))
       broken("a row direction outside 0-360");
+    for (double v : {r.hs_sea, r.hs_swell})
+      if (!finite_or_missing(v) || v < 0 || (!series.sea_swell && !std::isnan(v)))
+        broken("a sea or swell height neither missing nor a height of a series that has them");
   }
 }
 
@@ -166,7 +171,8 @@ void read_and_draw(bp::SpectrumReader& reader, const std::string& name, const bp
 bool nothing_but_gaps(const bp::Series& series) {
   return std::all_of(series.rows.begin(), series.rows.end(), [](const bp::SeriesRow& r) {
     return std::isnan(r.hs) && std::isnan(r.tp) && std::isnan(r.tm) && std::isnan(r.wind_speed) &&
-           std::isnan(r.wave_from_compass) && std::isnan(r.wind_from_compass);
+           std::isnan(r.wave_from_compass) && std::isnan(r.wind_from_compass) &&
+           std::isnan(r.hs_sea) && std::isnan(r.hs_swell);
   });
 }
 
@@ -178,6 +184,26 @@ void refusing_only_data_errors(const char* what, Step step) {
   } catch (const std::exception& e) {
     broken(what, e.what());
   }
+}
+
+// A series read: its rows checked and drawn; only rows without any value
+// may be refused.
+template <typename Read>
+void read_and_draw_series(const char* what, Read read) {
+  refusing_only_data_errors(what, [&] {
+    bp::Series series = read();
+    check_rows(series);
+    if (series.rows.size() > 2000) series.rows.resize(2000);
+    try {
+      bp::draw_series({{"in", series}}, 400, bp::ImageFormat::Png, (g_scratch / "series.png").string());
+    } catch (const buoyspec::RunError& e) {
+      if (!nothing_but_gaps(series)) broken("rows that were read could not be drawn", e.what());
+    } catch (const std::exception& e) {
+      broken("rows that were read could not be drawn", e.what());
+    }
+  });
+  std::error_code ec;
+  fs::remove(g_scratch / "series.png", ec);
 }
 
 }  // namespace
@@ -207,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto reader = bp::open_netcdf(in);
       read_and_draw(*reader, "in", style);
     });
+    read_and_draw_series("the NetCDF series reader", [&] { return bp::read_netcdf_series(in); });
     return 0;
   }
 
@@ -223,19 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = bp::open_half_plane(in, *with_land.grid_frame, wind.frame);
     read_and_draw(*reader, "in", with_land);
   });
-  refusing_only_data_errors("the series reader", [&] {
-    bp::Series series = bp::read_series(in);
-    check_rows(series);
-    if (series.rows.size() > 2000) series.rows.resize(2000);
-    try {
-      bp::draw_series({{"in", series}}, 400, bp::ImageFormat::Png, (g_scratch / "series.png").string());
-    } catch (const buoyspec::RunError& e) {
-      if (!nothing_but_gaps(series)) broken("rows that were read could not be drawn", e.what());
-    } catch (const std::exception& e) {
-      broken("rows that were read could not be drawn", e.what());
-    }
-  });
-  std::error_code ec;
-  fs::remove(g_scratch / "series.png", ec);
+  read_and_draw_series("the series reader", [&] { return bp::read_series(in); });
+  read_and_draw_series("the CSV series reader", [&] { return bp::read_csv_series(in); });
   return 0;
 }

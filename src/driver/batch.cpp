@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/archive_run.hpp"
+#include "driver/job_process.hpp"
 #include "driver/run_progress.hpp"
 #include "driver/series.hpp"
 #include "driver/station_run.hpp"
@@ -159,9 +160,16 @@ int run_batch(const CommandLine& line, const std::vector<Job>& jobs, const RunIo
       ++next_to_show;
     }
   };
+  // Jobs that run beside others run in processes of their own
+  // (job_process.hpp: the NetCDF libraries would make them take turns).
+  const bool in_children = threads_wanted > 1;
+  auto run_one = [&](std::size_t i) {
+    auto job = [&](JobProgress& share) { return run_captured(share_line, jobs[i], share); };
+    return in_children ? run_in_child(job, *shares[i]) : job(*shares[i]);
+  };
   auto worker = [&]() {
     for (std::size_t i = next++; i < count; i = next++) {
-      JobOutcome o = run_captured(share_line, jobs[i], *shares[i]);
+      JobOutcome o = run_one(i);
       std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(o);
       done[i] = true;

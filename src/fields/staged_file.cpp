@@ -11,6 +11,7 @@
 #include <new>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fields/run_error.hpp"
@@ -35,6 +36,8 @@ SlotBlock g_first_block;
 std::atomic<bool> g_ending{false};
 // Runs renaming their files into place now; the handler waits for them.
 std::atomic<int> g_renaming{0};
+// Child processes the handler passes its signal on to (0: a free slot).
+std::array<std::atomic<pid_t>, kMostEndedChildren> g_children{};
 
 std::atomic<const char*>* claim_slot(const char* path) {
   SlotBlock* block = &g_first_block;
@@ -64,6 +67,14 @@ void free_slot(std::atomic<const char*>* slot) {
 
 extern "C" void remove_staged_and_end(int sig) {
   g_ending.store(true);
+  // Children first: each removes its own staged files; they are waited for
+  // so that nothing of theirs is left when this process has gone.
+  for (auto& child : g_children)
+    if (const pid_t pid = child.load(); pid > 0) ::kill(pid, sig);
+  for (auto& child : g_children)
+    if (const pid_t pid = child.load(); pid > 0)
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
   // Files being renamed into place are all renamed first: the run's set is
   // then the new one, whole. The renaming thread holds the signals back, so
   // this handler never waits for itself.
@@ -282,6 +293,24 @@ void remove_staged_temporaries() noexcept {
       if (path != nullptr) ::unlink(path);
     }
   }
+}
+
+void end_with_run(pid_t child) noexcept {
+  for (auto& slot : g_children) {
+    pid_t expected = 0;
+    if (slot.compare_exchange_strong(expected, child)) return;
+  }
+}
+
+void forget_child(pid_t child) noexcept {
+  for (auto& slot : g_children) {
+    pid_t expected = child;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+void forget_every_child() noexcept {
+  for (auto& slot : g_children) slot.store(0);
 }
 
 namespace staging_internal {

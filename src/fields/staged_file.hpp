@@ -106,6 +106,17 @@ void install_staging_cleanup();
 // signals on a thread of its own; safe in a signal handler.
 void remove_staged_temporaries() noexcept;
 
+// A child process doing part of the run's work (a job of a batch): a signal
+// that ends the run is passed on to it, and the handler waits until it has
+// gone (it removes its own staged files) before the run ends. At most
+// kMostEndedChildren at once; beyond that a child still ends with its
+// parent (it asks for SIGTERM then), only without being waited for.
+inline constexpr int kMostEndedChildren = 1024;
+void end_with_run(pid_t child) noexcept;
+void forget_child(pid_t child) noexcept;
+// In a child just forked: the parent's children are not its own.
+void forget_every_child() noexcept;
+
 namespace staging_internal {
 // Renames of a run's files under way: a signal handler waits until they
 // are done. begin_renames() is false when a handler is already ending the

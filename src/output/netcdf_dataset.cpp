@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ namespace {
 // The chunk cache of each chunked variable: a few chunks of a spectrum's
 // hour.
 constexpr std::size_t kChunkCacheBytes = 1 << 20;
+
+// The compressed spectra written between two starts of the disk's writing.
+constexpr std::size_t kWritebackBytes = 8 << 20;
 
 // The netCDF library keeps state of its own that is not safe for threads:
 // every call into it, for any file, holds this lock.
@@ -125,8 +129,9 @@ void NetcdfDataset::stage() {
       !S_ISDIR(st.st_mode))
     throw RunError("cannot create " + what_ + ": a NetCDF file must be a regular file");
   staged_.create(path_, what_);
-  const int fd = staged_.release_fd();
-  if (fd >= 0) ::close(fd);
+  // The libraries open the file themselves; this descriptor only starts the
+  // disk on what they wrote (write_chunks).
+  writeback_fd_ = staged_.release_fd();
   if (staged_.temporary().empty()) {
     staged_.abandon();
     throw RunError("cannot create " + what_ + ": a NetCDF file must be a regular file");
@@ -298,6 +303,24 @@ void NetcdfDataset::write_chunks(std::span<const std::size_t> extent,
     }
     return true;
   });
+  // The disk starts on the spectra written so far while the run goes on,
+  // so that the file's sync when the run is put in place waits only for the
+  // last of them: writing and computing overlap.
+  // The run waits for the piece before the last to reach the disk, so that
+  // what is left unwritten stays small (a run that writes faster than its
+  // disk waits for it now rather than all at the end).
+  for (const NetcdfChunk& c : chunks) unsent_bytes_ += c.bytes.size();
+  struct stat st {};
+  if (writeback_fd_ < 0 || unsent_bytes_ < kWritebackBytes || ::fstat(writeback_fd_, &st) != 0)
+    return;
+  unsent_bytes_ = 0;
+  const off_t end = st.st_size;
+  if (end > sent_to_) ::sync_file_range(writeback_fd_, sent_to_, end - sent_to_, SYNC_FILE_RANGE_WRITE);
+  if (sent_to_ > waited_to_)
+    ::sync_file_range(writeback_fd_, waited_to_, sent_to_ - waited_to_,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  waited_to_ = sent_to_;
+  sent_to_ = std::max(sent_to_, end);
 }
 
 void NetcdfDataset::close_chunks() {
@@ -320,11 +343,20 @@ void NetcdfDataset::close_chunks() {
   });
 }
 
-void NetcdfDataset::finish() { close_in_library(ncid_); }
+void NetcdfDataset::finish() {
+  close_in_library(ncid_);
+  close_writeback();
+}
+
+void NetcdfDataset::close_writeback() noexcept {
+  if (writeback_fd_ >= 0) ::close(writeback_fd_);
+  writeback_fd_ = -1;
+}
 
 void NetcdfDataset::commit() { staged_.commit(); }
 
 void NetcdfDataset::abandon() noexcept {
+  close_writeback();
   if (ncid_ >= 0 || hdf5_file_ >= 0) {
     std::lock_guard<std::mutex> lock(netcdf_lock());
     // The library's abort writes out what it holds before it closes the

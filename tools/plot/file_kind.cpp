@@ -12,6 +12,7 @@
 #include "layouts.hpp"
 #include "line_reader.hpp"
 #include "netcdf_spectra.hpp"
+#include "series.hpp"
 
 namespace buoyspec::plot {
 
@@ -110,6 +111,7 @@ FileKind detect_kind(const std::filesystem::path& path) {
   const std::string second = lines.size() > 1 ? lines[1] : std::string();
 
   if (first.starts_with(layouts().table_title)) return FileKind::SpectralTable;
+  if (is_csv_export_head(first)) return FileKind::CsvExport;
   if (is_eng_grid_line(first) && is_frequency_line(second)) return FileKind::HalfPlane;
   if (is_2d_header(first) && (lines.size() == 1 || is_2d_band_line(second) ||
                               is_2d_header(second)))
@@ -125,6 +127,7 @@ std::string describe(FileKind kind) {
     case FileKind::WaveRows: return "a wave-parameter file (*.out or *.dat)";
     case FileKind::SpectralTable: return "a spectral table (*.txt)";
     case FileKind::NetCdf: return "a NetCDF file";
+    case FileKind::CsvExport: return "the tool's CSV export";
     case FileKind::Unknown: break;
   }
   return "not a file of this tool";

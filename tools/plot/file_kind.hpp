@@ -13,6 +13,7 @@ enum class FileKind {
   WaveRows,       // wave-parameter file *.out or half-plane parameters *.dat
   SpectralTable,  // spectral table *.txt
   NetCdf,         // a NetCDF file (the tool's spectrum export, or another)
+  CsvExport,      // the CSV export: its first column time [UTC]
   Unknown,
 };
 

@@ -85,6 +85,7 @@ FileKind spectrum_kind(const std::string& input) {
       throw RunError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
                       "not a spectrum or series file of buoyspec");
     case FileKind::WaveRows:
+    case FileKind::CsvExport:
       throw RunError(name + " is " + describe(kind) + ", a time series: draw it with --series");
     case FileKind::Full2d:
     case FileKind::HalfPlane:
@@ -205,6 +206,35 @@ int run_spectrum(const Options& o) {
   return 0;
 }
 
+// A file of a series read as its kind, which its name tells (series_key);
+// a file that holds another kind is refused, saying what it holds.
+Series read_series_file(const std::string& input, const SeriesGroup& group) {
+  check_input(input);
+  const std::string name = display_name(input);
+  const FileKind kind = detect_kind(input);
+  const SeriesSource wanted = source_of_kind(group.key.kind);
+  if (kind == FileKind::WaveRows && wanted == SeriesSource::WaveRows) return read_series(input);
+  if (kind == FileKind::NetCdf && wanted == SeriesSource::NetcdfExport)
+    return read_netcdf_series(input);
+  // A *.csv that is not the export gets the CSV reader's words for why.
+  if ((kind == FileKind::CsvExport || kind == FileKind::Unknown) && wanted == SeriesSource::CsvExport)
+    return read_csv_series(input);
+  if (kind == FileKind::Full2d || kind == FileKind::HalfPlane)
+    throw RunError(name + " is " + describe(kind) + ", not a series file: draw it without --series");
+  if (kind == FileKind::Unknown || kind == FileKind::SpectralTable)
+    throw RunError(name + (kind == FileKind::Unknown ? " is " : " is " + describe(kind) + ": ") +
+                   "not a spectrum or series file of buoyspec");
+  std::string others;
+  for (const std::string& path : group.paths)
+    if (path != input && others.empty()) others = ", with " + display_name(path);
+  throw RunError(name + " is " + describe(kind) + ", but its name makes it one of the series " +
+                 printable(group.key.station) + " " + group.key.kind + " (" +
+                 kind_contents(group.key.kind) + others +
+                 "): the files of one series are of one kind, told by the ending of their names: "
+                 ".nc the NetCDF export, .csv the CSV export, .dat half-plane parameters, any "
+                 "other wave-parameter rows");
+}
+
 int run_series(const Options& o) {
   std::vector<SeriesFile> files;
   const double from = o.from ? stamp_hours(*o.from) : -1e300;
@@ -212,17 +242,8 @@ int run_series(const Options& o) {
   bool any = false;
   for (const SeriesGroup& group : o.series_groups) {
     std::vector<SeriesPart> parts;
-    for (const std::string& input : group.paths) {
-      check_input(input);
-      const std::string name = display_name(input);
-      const FileKind kind = detect_kind(input);
-      if (kind != FileKind::WaveRows)
-        throw RunError(name + " is " + describe(kind) +
-                        (kind == FileKind::Unknown || kind == FileKind::SpectralTable
-                             ? ": not a spectrum or series file of buoyspec"
-                             : ", not a series file: draw it without --series"));
-      parts.push_back({name, read_series(input)});
-    }
+    for (const std::string& input : group.paths)
+      parts.push_back({display_name(input), read_series_file(input, group)});
     // One file keeps its name; the files of a station and kind are named by
     // both ("41010*.out").
     SeriesFile f{group.paths.size() == 1 ? parts.front().name

@@ -2,6 +2,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,12 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
+// Whether hours since 1970 lie in the years 1950-2049 that a stamp yymmddhh
+// names: 1950-01-01 is day -7305, 2050-01-01 day 29220.
+bool is_stamp_hour(double hours) { return hours >= -7305.0 * 24 && hours < 29220.0 * 24; }
+// The hours of those years: no export holds more.
+constexpr std::size_t kMostSeriesHours = (29220 + 7305) * 24;
+
 std::string first_bytes(const std::filesystem::path& path) {
   char head[4] = {};
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -43,11 +50,20 @@ std::string first_bytes(const std::filesystem::path& path) {
 
 namespace names = netcdf_export;
 
+// What is read of the export: its spectra hour by hour, or the series of
+// its hourly parameters.
+enum class Contents { Spectra, Series };
+
+// The series' values of an hour, in the order of a message.
+constexpr std::size_t kSeriesValues = 8;
+// Hours of the series in one message.
+constexpr std::size_t kSeriesBlock = 4096;
+
 // The file read through the library: run in the child only.
 class NetcdfFile : public SpectrumReader {
  public:
-  explicit NetcdfFile(const std::filesystem::path& path)
-      : name_(printable(path.filename().string())) {
+  explicit NetcdfFile(const std::filesystem::path& path, Contents contents = Contents::Spectra)
+      : name_(printable(path.filename().string())), contents_(contents) {
     std::error_code error;
     size_ = std::filesystem::file_size(path, error);
     if (error) throw RunError("cannot read " + name_ + " as NetCDF: " + error.message());
@@ -72,7 +88,10 @@ class NetcdfFile : public SpectrumReader {
           throw RunError(name_ + ": its header declares values up to byte " + std::to_string(*needed) +
                          ", but the file has " + std::to_string(size_) +
                          " bytes: it is cut short or its header is wrong");
-      read_layout();
+      if (contents_ == Contents::Spectra)
+        read_layout();
+      else
+        read_series_layout();
     } catch (...) {
       nc_close(id_);
       open_ = false;
@@ -128,14 +147,45 @@ class NetcdfFile : public SpectrumReader {
     return ntime_ == 0 ? 1.0 : static_cast<double>(index_) / static_cast<double>(ntime_);
   }
 
+  // The series: a message of the count of hours and whether the file
+  // carries sea and swell heights, then the hours a block at a time, each
+  // its hours since 1970 and kSeriesValues values (NaN for a fill value):
+  // hs, tp, tm01, dm, wspd, wdir, hs_sea, hs_swell.
+  void send_series(ReplyChannel& channel) const {
+    MessageWriter m;
+    channel.send(m.i64(static_cast<std::int64_t>(ntime_)).u8(sea_swell() ? 1 : 0).bytes());
+    const std::vector<double> seconds = whole(time_var_, ntime_, "the times");
+    const PerTime* columns[kSeriesValues] = {&hs_, &tp_, &tm01_, &dm_, &wspd_, &wdir_, &hs_sea_, &hs_swell_};
+    std::vector<std::vector<double>> values;
+    for (const PerTime* c : columns) values.push_back(whole_per_time(*c));
+    for (std::size_t start = 0; start < ntime_; start += kSeriesBlock) {
+      const std::size_t n = std::min(kSeriesBlock, ntime_ - start);
+      m.clear();
+      m.u32(static_cast<std::uint32_t>(n));
+      for (std::size_t t = start; t < start + n; ++t) {
+        m.i64(hours_of_time(t, seconds[t]));
+        for (const std::vector<double>& v : values) m.f64(v[t]);
+      }
+      channel.send(m.bytes());
+    }
+  }
+
  private:
+  // A variable over time: its id (-1 where the file has none) and its fill
+  // value.
+  struct PerTime {
+    int var = -1;
+    std::optional<double> fill;
+  };
+
   void check(int status, const std::string& what) const {
     if (status != NC_NOERR)
       throw RunError("cannot read " + what + " of " + name_ + ": " + nc_strerror(status));
   }
 
   [[noreturn]] void wrong(const std::string& what) const {
-    throw RunError(name_ + " is a NetCDF file, but not the tool's spectrum export: " + what);
+    throw RunError(name_ + " is a NetCDF file, but not the tool's " +
+                   (contents_ == Contents::Spectra ? "spectrum export: " : "export: ") + what);
   }
 
   std::size_t dimension(const char* name) const {
@@ -259,23 +309,58 @@ class NetcdfFile : public SpectrumReader {
                         std::to_string(step).substr(0, 6) + " degrees");
     }
 
+    read_time();
+    for (auto [v, name] : {std::pair{&wspd_, names::kWspd.name}, {&wdir_, names::kWdir.name},
+                           {&hs_, names::kHs.name}, {&tp_, names::kTp.name},
+                           {&dm_, names::kDm.name}, {&dp_, names::kDp.name}})
+      read_per_time(*v, name);
+    band_quality_ = variable(names::kBandQuality.name,
+                             {names::kTimeDimension, names::kFreqDimension}, true);
+    if (band_quality_ >= 0) band_fill_ = fill_value(band_quality_);
+  }
+
+  // A variable over time and its fill value; var -1 where it is absent and
+  // `optional`.
+  void read_per_time(PerTime& p, const char* name, bool optional = true) const {
+    p.var = variable(name, {names::kTimeDimension}, optional);
+    if (p.var >= 0) p.fill = fill_value(p.var);
+  }
+
+  void read_time() {
     time_var_ = variable(names::kTime.name, {names::kTimeDimension});
     const std::string time_units = text_attribute(time_var_, "units");
     if (time_units.rfind(names::kSecondsSinceEpoch, 0) != 0)
       wrong(std::string("its ") + names::kTime.name + " is in '" + printable(time_units) +
             "', not in " + names::kSecondsSinceEpoch);
-    wspd_.var = variable(names::kWspd.name, {names::kTimeDimension}, true);
-    wdir_.var = variable(names::kWdir.name, {names::kTimeDimension}, true);
-    hs_.var = variable(names::kHs.name, {names::kTimeDimension}, true);
-    tp_.var = variable(names::kTp.name, {names::kTimeDimension}, true);
-    dm_.var = variable(names::kDm.name, {names::kTimeDimension}, true);
-    dp_.var = variable(names::kDp.name, {names::kTimeDimension}, true);
-    for (PerTime* v : {&wspd_, &wdir_, &hs_, &tp_, &dm_, &dp_})
-      if (v->var >= 0) v->fill = fill_value(v->var);
-    band_quality_ = variable(names::kBandQuality.name,
-                             {names::kTimeDimension, names::kFreqDimension}, true);
-    if (band_quality_ >= 0) band_fill_ = fill_value(band_quality_);
   }
+
+  // The series needs the export's shape (its spectra over time, frequency
+  // and direction, which it does not read), its time and its hs; the other
+  // quantities are read where the file has them, the sea and swell heights
+  // both or neither.
+  void read_series_layout() {
+    ntime_ = dimension(names::kTimeDimension);
+    if (ntime_ > kMostSeriesHours)
+      throw RunError(name_ + ": its " + std::to_string(ntime_) +
+                     " times are more hours than the years 1950-2049 hold");
+    dimension(names::kFreqDimension);
+    dimension(names::kDirDimension);
+    variable(names::kEfth.name, {names::kTimeDimension, names::kFreqDimension, names::kDirDimension});
+    read_time();
+    read_per_time(hs_, names::kHs.name, false);
+    for (auto [v, name] : {std::pair{&tp_, names::kTp.name}, {&tm01_, names::kTm01.name},
+                           {&dm_, names::kDm.name}, {&wspd_, names::kWspd.name},
+                           {&wdir_, names::kWdir.name}, {&hs_sea_, names::kHsSea.name},
+                           {&hs_swell_, names::kHsSwell.name}})
+      read_per_time(*v, name);
+    if ((hs_sea_.var >= 0) != (hs_swell_.var >= 0))
+      wrong(std::string("it has the variable '") +
+            (hs_sea_.var >= 0 ? names::kHsSea.name : names::kHsSwell.name) + "' but not '" +
+            (hs_sea_.var >= 0 ? names::kHsSwell.name : names::kHsSea.name) +
+            "': the export writes the wind sea and the swell together");
+  }
+
+  bool sea_swell() const { return hs_sea_.var >= 0 && hs_swell_.var >= 0; }
 
   // The fill value of a variable (its _FillValue, or the library's default
   // for its type while filling is on), whatever its numeric type.
@@ -307,16 +392,24 @@ class NetcdfFile : public SpectrumReader {
 
   // The value of a per-time variable; NaN where it is absent, filled or not
   // finite.
-  struct PerTime {
-    int var = -1;
-    std::optional<double> fill;
-  };
   double per_time(const PerTime& p, std::size_t t) const {
     if (p.var < 0) return kMissing;
     double v = 0;
     if (nc_get_var1_double(id_, p.var, &t, &v) != NC_NOERR) return kMissing;
     if (p.fill && static_cast<float>(v) == static_cast<float>(*p.fill)) return kMissing;
     return std::isfinite(v) ? v : kMissing;
+  }
+
+  // A per-time variable whole: NaN where it is absent, filled or not
+  // finite, as per_time has it.
+  std::vector<double> whole_per_time(const PerTime& p) const {
+    std::vector<double> v(ntime_, kMissing);
+    if (p.var < 0 || ntime_ == 0) return v;
+    check(nc_get_var_double(id_, p.var, v.data()), "the values of a variable");
+    for (double& x : v)
+      if ((p.fill && static_cast<float>(x) == static_cast<float>(*p.fill)) || !std::isfinite(x))
+        x = kMissing;
+    return v;
   }
 
   static double at_least(double v, double low, bool above) {
@@ -329,16 +422,21 @@ class NetcdfFile : public SpectrumReader {
   std::int32_t stamp_of_time(std::size_t t) const {
     double seconds = 0;
     check(nc_get_var1_double(id_, time_var_, &t, &seconds), "the time");
-    const double hours = std::round(seconds / 3600.0);
-    const std::string which = name_ + ": time " + std::to_string(t + 1);
-    // 1950-01-01 is day -7305, 2050-01-01 day 29220.
-    if (!(hours >= -7305.0 * 24 && hours < 29220.0 * 24))
-      throw RunError(which + " lies outside the years 1950-2049 that a time stamp yymmddhh names");
-    const auto h = static_cast<std::int64_t>(hours);
+    const std::int64_t h = hours_of_time(t, seconds);
     const std::int64_t days = (h >= 0 ? h : h - 23) / 24;
     const CivilDate d = civil_from_days(days);
     const auto hour = static_cast<int>(h - days * 24);
     return (d.year % 100) * 1000000 + d.month * 10000 + d.day * 100 + hour;
+  }
+
+  // The hours since 1970 of time t: its seconds rounded to the nearest
+  // hour, in the years a two-digit stamp can name.
+  std::int64_t hours_of_time(std::size_t t, double seconds) const {
+    const double hours = std::round(seconds / 3600.0);
+    if (!is_stamp_hour(hours))
+      throw RunError(name_ + ": time " + std::to_string(t + 1) +
+                     " lies outside the years 1950-2049 that a time stamp yymmddhh names");
+    return static_cast<std::int64_t>(hours);
   }
 
   // Hs, Tp and the mean direction: the file's own (the tool wrote them by
@@ -370,6 +468,7 @@ class NetcdfFile : public SpectrumReader {
   }
 
   std::string name_;
+  Contents contents_;
   std::uintmax_t size_ = 0;  // the file's size in bytes
   bool classic_ = false;      // classic, 64-bit offset or CDF-5
   int id_ = -1;
@@ -377,6 +476,7 @@ class NetcdfFile : public SpectrumReader {
   std::size_t ntime_ = 0, index_ = 0;
   int efth_ = -1, time_var_ = -1;
   PerTime wspd_, wdir_, hs_, tp_, dm_, dp_;
+  PerTime tm01_, hs_sea_, hs_swell_;  // read for the series
   int band_quality_ = -1;
   std::optional<double> band_fill_;
   bool has_fill_ = false;
@@ -499,10 +599,83 @@ class ChildNetcdfReader : public SpectrumReader {
   std::size_t times_ = 0, read_ = 0;
 };
 
+// A block of the series' hours, checked as it arrives: hours in the
+// stamps' years, each value a number or NaN, then held to what each
+// quantity can be.
+void take_series_block(MessageReader& in, Series& s) {
+  const std::size_t n = in.count(sizeof(std::int64_t) + kSeriesValues * sizeof(double));
+  if (n == 0 || n > kSeriesBlock) throw MalformedMessage{"a block of no hours or too many"};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t hours = in.i64();
+    if (!is_stamp_hour(static_cast<double>(hours))) throw MalformedMessage{"an hour of no date"};
+    double v[kSeriesValues];
+    for (double& x : v) {
+      x = in.f64();
+      if (std::isinf(x)) throw MalformedMessage{"a value that is not finite"};
+    }
+    SeriesRow r;
+    const std::int64_t days = (hours >= 0 ? hours : hours - 23) / 24;
+    const CivilDate d = civil_from_days(days);
+    r.year = d.year;
+    r.month = d.month;
+    r.day = d.day;
+    r.hour = static_cast<int>(hours - days * 24);
+    r.hours = static_cast<double>(hours);
+    r.hs = export_value(v[0], 0, false);
+    r.tp = export_value(v[1], 0, true);
+    r.tm = export_value(v[2], 0, true);
+    r.wave_from_compass = export_direction(v[3]);
+    r.wind_speed = export_value(v[4], 0, false);
+    r.wind_from_compass = export_direction(v[5]);
+    if (s.sea_swell) {
+      r.hs_sea = export_value(v[6], 0, false);
+      r.hs_swell = export_value(v[7], 0, false);
+    } else if (!std::isnan(v[6]) || !std::isnan(v[7])) {
+      throw MalformedMessage{"sea and swell heights of a file without them"};
+    }
+    for (double x : {r.hs, r.tp, r.tm, r.wave_from_compass, r.wind_speed, r.wind_from_compass})
+      s.missing += std::isnan(x) ? 1 : 0;
+    if (s.sea_swell) s.missing += (std::isnan(r.hs_sea) ? 1 : 0) + (std::isnan(r.hs_swell) ? 1 : 0);
+    s.rows.push_back(r);
+  }
+  in.end();
+}
+
 }  // namespace
 
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path) {
   return std::make_unique<ChildNetcdfReader>(path);
+}
+
+Series read_netcdf_series(const std::filesystem::path& path) {
+  const std::string name = printable(path.filename().string());
+  ChildReader child(name, "the NetCDF reader", ChildLimits{}, [path](ReplyChannel& channel) {
+    NetcdfFile(path, Contents::Series).send_series(channel);
+  });
+  Series s;
+  s.source = SeriesSource::NetcdfExport;
+  std::size_t times = 0;
+  try {
+    const std::optional<std::string_view> header = child.next();
+    if (!header) child.malformed("no count of its hours");
+    MessageReader in(*header);
+    const std::int64_t n = in.i64();
+    s.sea_swell = in.flag();
+    in.end();
+    if (n < 0 || n > static_cast<std::int64_t>(kMostSeriesHours))
+      throw MalformedMessage{"a count of hours below 0 or beyond the years 1950-2049"};
+    times = static_cast<std::size_t>(n);
+    while (const std::optional<std::string_view> block = child.next()) {
+      MessageReader rows(*block);
+      take_series_block(rows, s);
+      if (s.rows.size() > times) throw MalformedMessage{"more hours than it counted"};
+    }
+    if (s.rows.size() != times) throw MalformedMessage{"fewer hours than it counted"};
+  } catch (const MalformedMessage& m) {
+    child.malformed(m.what);
+  }
+  if (s.rows.empty()) throw RunError(name + " has no hours");
+  return s;
 }
 
 }  // namespace buoyspec::plot

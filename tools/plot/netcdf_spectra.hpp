@@ -15,6 +15,7 @@
 #include <memory>
 #include <string_view>
 
+#include "series.hpp"
 #include "spectra.hpp"
 
 namespace buoyspec::plot {
@@ -31,6 +32,13 @@ bool has_netcdf_signature(std::string_view first_bytes);
 // limit, no answer in time, a malformed reply) is a RunError naming the
 // file.
 std::unique_ptr<SpectrumReader> open_netcdf(const std::filesystem::path& path);
+
+// The export's hourly parameters as a series (series.hpp), read in a child
+// as open_netcdf reads the spectra: hs (needed), tp, tm01, dm, wspd, wdir,
+// and hs_sea with hs_swell where the run split the hours. A fill value is a
+// missing value. Throws RunError for a NetCDF file that is not the tool's
+// export, saying what it lacks.
+Series read_netcdf_series(const std::filesystem::path& path);
 
 // The most cells (frequencies times directions) of an hour the reader takes.
 inline constexpr long kMostNetcdfCells = 360000;

@@ -71,6 +71,7 @@ const cli::Program& program() {
         "  NetCDF spectrum export                    polar plot of one hour\n"
         "  any of these three                        spectrogram or 1-D spectrum\n"
         "  wave-parameter file *.out, *.dat          time series, with --series\n"
+        "  NetCDF export *.nc, CSV export *.csv      time series, Hs with sea and swell\n"
         "The picture is PNG, or SVG or PDF when OUT ends in .svg or .pdf. A STAMP is\n"
         "yymmddhh, yyyymmddhh, yyyy-mm-dd, yyyy-mm-ddThh or yyyy-mm-ddThh:mm (a day\n"
         "alone is its first hour, for --to its last).\n";
@@ -138,15 +139,22 @@ const cli::Program& program() {
          {
              {"--series", 0, "",
               "draw Hs, peak and mean period, wind speed and the wave\n"
-              "and wind directions against time; the files of one\n"
-              "station and kind are one series, up to 6 series on one\n"
-              "time axis (e.g. the *.out at the buoy and the *.dat at\n"
-              "the boundary); missing values (99, 999, asterisks, NaN)\n"
-              "are gaps",
+              "and wind directions against time, of *.out and *.dat\n"
+              "files and of the NetCDF (*.nc) and CSV (*.csv) exports,\n"
+              "with the heights of the wind sea and the swell where an\n"
+              "export has them (buoyspec --partitions split); the files\n"
+              "of one station and kind are one series, up to 6 series\n"
+              "on one time axis (e.g. the *.out at the buoy and the\n"
+              "*.dat at the boundary); missing values (99, 999,\n"
+              "asterisks, NaN, fill values, empty fields) are gaps",
               "--series FILE...",
               "A file's station is the start of its name up to the first character other than a "
               "letter or digit (`41010` of `41010_19.02.out`), its kind `*.dat` for a name ending "
-              "in `.dat`, `*.out` for any other; the monthly files of a year join in time order."},
+              "in `.dat`, `*.nc` (the NetCDF export) for `.nc`, `*.csv` (the CSV export) for "
+              "`.csv`, `*.out` for any other; a file that holds another kind than its name says is "
+              "refused. The monthly files of a year join in time order. An export's `hs_sea` and "
+              "`hs_swell` (CSV: `hs sea [m]`, `hs swell [m]`) are drawn beside Hs, an hour without "
+              "them as a gap."},
          }});
     g.groups.push_back(
         {"All pictures:\n",
@@ -171,6 +179,9 @@ const cli::Program& program() {
          "frequency against time over a year's NetCDF export, Hs and Tp drawn over it"},
         {"buoyspec-plot --series 41010_19.*.out -o 2019-series.png",
          "a year of monthly *.out files drawn as one series"},
+        {"buoyspec-plot --series 41010_2019.nc -o 2019-sea-swell.png",
+         "a year's Hs with its sea and swell heights, from the NetCDF export of a run with "
+         "--partitions split"},
     };
     return g;
   }();
@@ -260,7 +271,8 @@ Options parse_options(const std::vector<std::string>& args) {
     if (o.series_groups.size() > kMostSeriesFiles)
       throw UsageError("--series draws at most " + std::to_string(kMostSeriesFiles) +
                        " series at once, not " + std::to_string(o.series_groups.size()) +
-                       " (the files of one station and kind, *.out or *.dat, are one series)");
+                       " (the files of one station and kind, *.out, *.dat, *.nc or *.csv, are one "
+                       "series)");
     if (o.output.empty()) throw UsageError("--series needs -o OUT.png");
     if (!o.all_dir.empty() || o.time || o.shoreline_orientation_deg || o.log || o.top ||
         o.fmax)

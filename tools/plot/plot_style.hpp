@@ -53,6 +53,9 @@ inline constexpr Rgb kHeight{0.12, 0.40, 0.75};
 inline constexpr Rgb kPeakPeriod{0.85, 0.33, 0.05};
 inline constexpr Rgb kMeanPeriod{0.42, 0.28, 0.68};
 inline constexpr Rgb kWindSpeed{0.10, 0.55, 0.45};
+// The heights of the wind sea and the swell beside Hs.
+inline constexpr Rgb kSeaHeight{0.90, 0.62, 0.00};
+inline constexpr Rgb kSwellHeight{0.53, 0.13, 0.33};
 }  // namespace palette
 
 // The colours of the files when several are drawn, in order; the seventh

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -67,16 +68,39 @@ Series read_series(const std::filesystem::path& path) {
   return s;
 }
 
+double export_value(double v, double lowest, bool above) {
+  return std::isfinite(v) && (above ? v > lowest : v >= lowest) ? v : std::nan("");
+}
+
+double export_direction(double v) {
+  return std::isfinite(v) && v >= 0 && v <= 360 ? (v == 360 ? 0.0 : v) : std::nan("");
+}
+
 SeriesKey series_key(const std::string& file_name) {
   const std::string name = std::filesystem::path(file_name).filename().string();
   std::size_t n = 0;
   while (n < name.size() && std::isalnum(static_cast<unsigned char>(name[n]))) ++n;
   SeriesKey key;
   key.station = n > 0 ? name.substr(0, n) : name;
-  std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  key.kind = end == ".dat" ? "*.dat" : "*.out";
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key.kind = "*.out";
+  for (const char* end : {".dat", ".nc", ".csv"})
+    if (lower.size() > std::strlen(end) && lower.ends_with(end)) key.kind = std::string("*") + end;
   return key;
+}
+
+std::string kind_contents(const std::string& kind) {
+  if (kind == "*.dat") return "half-plane parameter files";
+  if (kind == "*.nc") return "the tool's NetCDF exports";
+  if (kind == "*.csv") return "the tool's CSV exports";
+  return "wave-parameter files";
+}
+
+SeriesSource source_of_kind(const std::string& kind) {
+  if (kind == "*.nc") return SeriesSource::NetcdfExport;
+  if (kind == "*.csv") return SeriesSource::CsvExport;
+  return SeriesSource::WaveRows;
 }
 
 std::vector<SeriesGroup> group_series(const std::vector<std::string>& paths) {
@@ -99,13 +123,17 @@ bool same_row(const SeriesRow& a, const SeriesRow& b) {
   return a.hours == b.hours && same_value(a.hs, b.hs) && same_value(a.tp, b.tp) &&
          same_value(a.tm, b.tm) && same_value(a.wave_from_compass, b.wave_from_compass) &&
          same_value(a.wind_speed, b.wind_speed) &&
-         same_value(a.wind_from_compass, b.wind_from_compass);
+         same_value(a.wind_from_compass, b.wind_from_compass) && same_value(a.hs_sea, b.hs_sea) &&
+         same_value(a.hs_swell, b.hs_swell);
 }
 
-int missing_in(const SeriesRow& r) {
+// The values of a row missing, the sea and swell heights among them where
+// its file carries them.
+int missing_in(const SeriesRow& r, bool sea_swell) {
   int n = 0;
   for (double v : {r.hs, r.tp, r.tm, r.wave_from_compass, r.wind_speed, r.wind_from_compass})
     n += std::isnan(v) ? 1 : 0;
+  if (sea_swell) n += (std::isnan(r.hs_sea) ? 1 : 0) + (std::isnan(r.hs_swell) ? 1 : 0);
   return n;
 }
 
@@ -120,6 +148,8 @@ Series join_series(std::vector<SeriesPart> parts, const SeriesKey& key) {
     return first_hour(a) < first_hour(b);
   });
   Series joined;
+  joined.source = parts.front().series.source;
+  for (const SeriesPart& p : parts) joined.sea_swell = joined.sea_swell || p.series.sea_swell;
   // The first row of the series at each hour, and the file it came from.
   std::map<double, std::pair<std::size_t, std::size_t>> at_hour;
   double reached = -1e300;
@@ -144,7 +174,7 @@ Series join_series(std::vector<SeriesPart> parts, const SeriesKey& key) {
       }
       at_hour.try_emplace(r.hours, joined.rows.size(), p);
       joined.rows.push_back(r);
-      joined.missing += missing_in(r);
+      joined.missing += missing_in(r, parts[p].series.sea_swell);
       reached = std::max(reached, r.hours);
     }
   }

@@ -31,6 +31,11 @@ struct Curve {
   bool dashed = false;  // a line (else dots)
   bool dots = false;
   bool hollow = false;  // hollow dots
+  bool dotted = false;  // a line of short dashes
+  double weight = 1;    // the line's width over the panel's
+  // What the curve shows, for the note of a file without any value:
+  // "wave height", "sea height", ...
+  const char* what = "";
 };
 
 double max_of(const Series& s, const Value& value) {
@@ -109,42 +114,60 @@ class SeriesPainter {
     plans_[1] = {"period", "period (s)", {}, {}, {}, {}};
     plans_[2] = {"wind", "wind 10 m (m/s)", {}, {}, {}, {}};
     plans_[3] = {"direction", "from (\u00b0)", {}, {}, {}, {}};
+    // The heights of the wind sea and the swell where a file carries them,
+    // drawn over Hs, which is then drawn wider so that it still shows where
+    // one of them is all of it.
+    auto sea = [](const SeriesRow& r) { return r.hs_sea; };
+    auto swell = [](const SeriesRow& r) { return r.hs_swell; };
+    const bool any_split = std::any_of(files_.begin(), files_.end(),
+                                       [](const SeriesFile& f) { return f.series.sea_swell; });
+    const double hs_weight = any_split ? 1.6 : 1;
+    const auto named = [](Curve curve, const char* what) {
+      curve.what = what;
+      return curve;
+    };
     for (std::size_t f = 0; f < files_.size(); ++f) {
       const SeriesFile* file = &files_[f];
+      const bool split = file->series.sea_swell;
+      // One series: each quantity its colour; several: each series its
+      // colour, the quantities of a panel told apart by the line.
       const Rgb c = file_colour(f);
-      if (!many_) {
-        plans_[0].curves.push_back({file, hs, palette::kHeight});
-        plans_[1].curves.push_back({file, tp, palette::kPeakPeriod});
-        plans_[1].curves.push_back({file, tm, palette::kMeanPeriod});
-        plans_[2].curves.push_back({file, ws, palette::kWindSpeed});
-        plans_[3].curves.push_back({file, wind, palette::kWindDots, false, true});
-        plans_[3].curves.push_back({file, wave, palette::kWave, false, true});
-      } else {
-        plans_[0].curves.push_back({file, hs, c});
-        plans_[1].curves.push_back({file, tp, c});
-        plans_[1].curves.push_back({file, tm, c, true});
-        plans_[2].curves.push_back({file, ws, c});
-        plans_[3].curves.push_back({file, wind, c, false, true, true});
-        plans_[3].curves.push_back({file, wave, c, false, true});
+      const auto colour = [&](Rgb own) { return many_ ? c : own; };
+      plans_[0].curves.push_back(
+          named({file, hs, colour(palette::kHeight), false, false, false, false, hs_weight}, "wave height"));
+      if (split) {
+        plans_[0].curves.push_back(named({file, sea, colour(palette::kSeaHeight), many_}, "sea height"));
+        plans_[0].curves.push_back(
+            named({file, swell, colour(palette::kSwellHeight), false, false, false, true}, "swell height"));
       }
+      plans_[1].curves.push_back(named({file, tp, colour(palette::kPeakPeriod)}, "peak period"));
+      plans_[1].curves.push_back(named({file, tm, colour(palette::kMeanPeriod), many_}, "mean period"));
+      plans_[2].curves.push_back(named({file, ws, colour(palette::kWindSpeed)}, "wind speed"));
+      plans_[3].curves.push_back(
+          named({file, wind, colour(palette::kWindDots), false, true, many_}, "wind direction"));
+      plans_[3].curves.push_back(named({file, wave, colour(palette::kWave), false, true}, "wave direction"));
     }
     // The keys: the quantities of a panel that draws more than one.
     const SeriesFile* first = &files_.front();
     if (!many_) {
+      if (any_split)
+        plans_[0].keys = {{"Hs", {first, hs, palette::kHeight}},
+                          {"wind sea", {first, sea, palette::kSeaHeight}},
+                          {"swell", {first, swell, palette::kSwellHeight, false, false, false, true}}};
       plans_[1].keys = {{"peak period", {first, tp, palette::kPeakPeriod}}, {"mean period", {first, tm, palette::kMeanPeriod}}};
       plans_[3].keys = {{"waves", {first, wave, palette::kWave, false, true}},
                         {"wind", {first, wind, palette::kWindDots, false, true}}};
     } else {
+      if (any_split)
+        plans_[0].keys = {{"Hs", {first, hs, palette::kInk}},
+                          {"wind sea", {first, sea, palette::kInk, true}},
+                          {"swell", {first, swell, palette::kInk, false, false, false, true}}};
       plans_[1].keys = {{"peak", {first, tp, palette::kInk}}, {"mean", {first, tm, palette::kInk, true}}};
       plans_[3].keys = {{"waves", {first, wave, palette::kInk, false, true}},
                         {"wind", {first, wind, palette::kInk, false, true, true}}};
     }
     // What has no value at all: a note in the panel when nothing has, the
     // files named in the key row when some do not.
-    const char* quantity[4][2] = {{"wave height", "wave height"},
-                                  {"peak period", "mean period"},
-                                  {"wind speed", "wind speed"},
-                                  {"wind direction", "wave direction"}};
     for (std::size_t p = 0; p < plans_.size(); ++p) {
       PanelPlan& plan = plans_[p];
       // The files without any value of each quantity, in the order drawn.
@@ -156,7 +179,7 @@ class SeriesPainter {
           any = true;
           continue;
         }
-        const std::string what = quantity[p][i % 2];
+        const std::string what = c.what;
         auto at = std::find_if(lacking.begin(), lacking.end(), [&](const auto& q) { return q.first == what; });
         if (at == lacking.end()) at = lacking.insert(lacking.end(), {what, {}});
         at->second.push_back(c.file->name);
@@ -228,7 +251,7 @@ class SeriesPainter {
                (s.missing == 1 ? " missing value;" : " missing values;");
       pieces.push_back(piece);
     }
-    pieces.push_back("missing values (99, 999, asterisks, NaN) are gaps;");
+    pieces.push_back(missing_note());
     pieces.push_back("directions: where waves and wind come from");
     notes_ = m.wrap(pieces, "  ", text_w, note_px_);
 
@@ -301,6 +324,21 @@ class SeriesPainter {
       panels_.push_back(p);
       top += panel_h;
     }
+  }
+
+  // What a missing value is in the files drawn: the markers of the rows,
+  // the NetCDF fill values, the CSV's empty fields.
+  std::string missing_note() const {
+    bool rows = false, netcdf = false, csv = false;
+    for (const SeriesFile& f : files_)
+      (f.series.source == SeriesSource::WaveRows       ? rows
+       : f.series.source == SeriesSource::NetcdfExport ? netcdf
+                                                       : csv) = true;
+    std::string markers;
+    for (const auto& [drawn, what] : {std::pair{rows, "99, 999, asterisks, NaN"},
+                                      {netcdf, "fill values"}, {csv, "empty fields"}})
+      if (drawn) markers += (markers.empty() ? "" : ", ") + std::string(what);
+    return "missing values (" + markers + ") are gaps;";
   }
 
   double top_of(std::size_t panel, double headroom) const {
@@ -415,6 +453,11 @@ class SeriesPainter {
       const double dash[] = {4 * width, 2.5 * width};
       cairo_set_dash(cr, dash, 2, 0);
     }
+    if (c.dotted) {
+      const double dash[] = {1.2 * width, 1.6 * width};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    }
     const auto& rows = s.rows;
     std::size_t i = 0;
     while (i < rows.size()) {
@@ -483,6 +526,11 @@ class SeriesPainter {
         const double dash[] = {5, 3};
         cairo_set_dash(cr, dash, 2, 0);
       }
+      if (c.dotted) {
+        const double dash[] = {2.5, 3.5};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      }
       cairo_move_to(cr, x, y);
       cairo_line_to(cr, x + sample_w_, y);
       cairo_stroke(cr);
@@ -508,7 +556,7 @@ class SeriesPainter {
       if (c.dots)
         dots(p, c, dot * (1 + 0.6 * (wider - 1)));
       else
-        gapped_line(p, c, line * wider);
+        gapped_line(p, c, line * wider * c.weight);
     }
 
     // Above the panel: its title and the quantities without data at the

@@ -29,6 +29,8 @@ TEST(SeriesKey, StationAndKindFromTheName) {
       {"out/46042.DAT", "46042", "*.dat"},   {"buoy.out", "buoy", "*.out"},
       {"41010_19.02", "41010", "*.out"},     {"41010.dat.out", "41010", "*.out"},
       {"_odd.out", "_odd.out", "*.out"},     {"rows", "rows", "*.out"},
+      {"41010_19.02.nc", "41010", "*.nc"},   {"out/41010.CSV", "41010", "*.csv"},
+      {"41010.nc.out", "41010", "*.out"},    {".nc", ".nc", "*.out"},
   };
   for (const Case& c : cases) {
     const bp::SeriesKey key = bp::series_key(c.name);
@@ -172,7 +174,7 @@ TEST(SeriesJoin, SeriesByStationAndKind) {
   const ToolResult many = run_program(kPlot, seven, dir, "");
   EXPECT_EQ(many.status, 2);
   EXPECT_NE(many.err.find("--series draws at most 6 series at once, not 7 (the files of one "
-                          "station and kind, *.out or *.dat, are one series)"),
+                          "station and kind, *.out, *.dat, *.nc or *.csv, are one series)"),
             std::string::npos)
       << many.err;
   EXPECT_FALSE(dir.exists("t.png"));
