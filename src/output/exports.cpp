@@ -161,7 +161,7 @@ class SystemsFormatter : public SetFormatter {
     out.partitions = HourPartitions{};
     out.partitions.total_m0 = NAN;
     if (set.spectra == nullptr) return;
-    const std::vector<double> widths = layout_band_widths(set.bands, set.band_count);
+    const std::vector<double>& widths = widths_of(set);
     fill_efth(*set.spectra, set.band_count, efth_.data());
     for (int j = 1; j <= set.band_count; ++j)
       spectrum_[static_cast<std::size_t>(j - 1)] =
@@ -172,11 +172,28 @@ class SystemsFormatter : public SetFormatter {
   }
 
  private:
+  // The bands' widths, made again only when the band layout changes.
+  const std::vector<double>& widths_of(const SpectralSetView& set) {
+    bool same = layout_bands_ == set.band_count;
+    for (int j = 1; same && j <= set.band_count; ++j)
+      same = layout_freq_hz_[static_cast<std::size_t>(j)] == set.bands.freq_hz[static_cast<std::size_t>(j)];
+    if (!same) {
+      layout_bands_ = set.band_count;
+      for (int j = 1; j <= set.band_count; ++j)
+        layout_freq_hz_[static_cast<std::size_t>(j)] = set.bands.freq_hz[static_cast<std::size_t>(j)];
+      widths_ = layout_band_widths(set.bands, set.band_count);
+    }
+    return widths_;
+  }
+
   std::unique_ptr<SetFormatter> inner_;
   const CompassDirections directions_;
   Partitioner partitioner_;
   std::vector<float> efth_;
   std::array<SpectrumBand, kMaxBands> spectrum_{};
+  int layout_bands_ = -1;
+  BandSet::Column layout_freq_hz_{};
+  std::vector<double> widths_;
 };
 
 class ExportingOutput : public OutputSet {
