@@ -143,8 +143,16 @@ int main(int argc, char** argv) {
       if (i > 0) times.push_back(t);
     }
     std::sort(times.begin(), times.end());
-    const double size = static_cast<double>(fs::file_size(work / file)) / 1e6;
-    fs::remove(work / file);
+    // A format that writes a folder (XBeach): the files in it.
+    std::uintmax_t bytes = 0;
+    if (fs::is_directory(work / file)) {
+      for (const auto& entry : fs::recursive_directory_iterator(work / file))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    } else {
+      bytes = fs::file_size(work / file);
+    }
+    const double size = static_cast<double>(bytes) / 1e6;
+    fs::remove_all(work / file);
     std::printf("%-8s %9.3f %9.1f\n", std::string(f.title).c_str(), times[1], size);
     std::fflush(stdout);
   }

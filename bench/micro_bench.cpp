@@ -22,6 +22,7 @@
 #include "spectrum/exact_expf.hpp"
 #include "spectrum/mem_estimate.hpp"
 #include "spectrum/output_grids.hpp"
+#include "spectrum/partitions.hpp"
 #include "wind/windstab.hpp"
 
 namespace buoyspec {
@@ -297,6 +298,41 @@ void BM_EstimateBandAtR1(benchmark::State& state) {
   state.SetLabel(std::string(estimator_name(e)));
 }
 BENCHMARK(BM_EstimateBandAtR1)->ArgsProduct({every_estimator(), {30, 60, 90}});
+
+// The wave systems of one hour of 47 bands x 144 directions: a swell and a
+// wind sea from other directions, estimated by the closed form, as
+// --partitions watershed finds them (with a wind, for the classes).
+void BM_WatershedHour(benchmark::State& state) {
+  const DirectionTables tables = make_direction_tables();
+  std::vector<float> density;
+  std::vector<double> freq;
+  std::vector<SpectrumBand> bands;
+  CircleValues d{};
+  for (int j = 0; j < 47; ++j) {
+    const double f = 0.02 + 0.01 * j;
+    const double swell = 3.0 * std::exp(-0.5 * std::pow((f - 0.08) / 0.012, 2));
+    const double sea = 0.6 * std::exp(-0.5 * std::pow((f - 0.22) / 0.04, 2));
+    const float from = swell > sea ? 200.0f : 290.0f;
+    const float r1 = swell > sea ? 0.85f : 0.6f;
+    mem_distribution(tables, mem_multipliers(r1, r1 * r1, from, from + 2.0f),
+                     static_cast<float>(swell + sea + 0.01), d);
+    for (int k = 1; k <= kDirections; ++k) density.push_back(d[static_cast<std::size_t>(k)]);
+    freq.push_back(f);
+    SpectrumBand b;
+    b.freq_hz = f;
+    b.directed = true;
+    bands.push_back(b);
+  }
+  const std::vector<double> widths = layout_band_widths(freq);
+  Partitioner partitioner(kDefaultMaxPartitions, NAN);
+  HourPartitions out;
+  for (auto _ : state) {
+    partitioner.partition(density.data(), 47, kDirections, bands, widths, {12.0f, 290.0f}, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WatershedHour);
 
 }  // namespace
 }  // namespace buoyspec

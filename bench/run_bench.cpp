@@ -214,16 +214,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> flags;
     const char* file;
     double budget_s, budget_mb;  // 0: none
-    // The run's wave systems (--partitions) against the same run without
-    // them: they may cost at most as much again.
-    bool systems = false;
+    // The run's wave systems (--partitions): the row of the same run
+    // without them, against which they may cost at most as much again;
+    // null for a run without them.
+    const char* without_systems = nullptr;
   };
   const Export exports[] = {
       {"option 0", {}, nullptr, 0, 0},
       {"+ NetCDF", {"--netcdf", "run.nc"}, "run.nc", 0.5, 50},
       {"+ SWAN", {"--swan", "run.sp2", "--lat", "28.9", "--lon", "-78.5"}, "run.sp2", 0.5, 50},
       {"+ CSV", {"--csv", "run.csv"}, "run.csv", 0, 0},
-      {"+ NetCDF, systems", {"--netcdf", "run.nc", "--partitions", "both"}, "run.nc", 0, 0, true},
+      {"+ NetCDF, systems", {"--netcdf", "run.nc", "--partitions", "both"}, "run.nc", 0, 0, "+ NetCDF"},
+      // The cheapest run that carries them.
+      {"+ CSV, systems", {"--csv", "run.csv", "--partitions", "both"}, "run.csv", 0, 0, "+ CSV"},
   };
   const Archive& year = archives[2];
   std::printf("\nexports of %s (option 0, every hour; the tool's whole run)\n", year.label);
@@ -233,7 +236,8 @@ int main(int argc, char** argv) {
   std::ofstream(empty).close();
   for (const bool one_core : {false, true}) {
   std::printf("%s:\n", where(one_core));
-  double baseline = 0, netcdf = 0;
+  double baseline = 0;
+  std::vector<std::pair<std::string, double>> medians;  // of the rows so far
   for (const Export& e : exports) {
     std::vector<std::string> args = {tool.string(), "-q", "--option", "0", "-o", "run.out"};
     args.insert(args.end(), e.flags.begin(), e.flags.end());
@@ -253,15 +257,18 @@ int main(int argc, char** argv) {
     for (const Sample& s : samples) peak = std::max(peak, s.max_rss_kb);
     const double peak_mb = static_cast<double>(peak) / 1024.0;
     if (e.file == nullptr) baseline = median.seconds;
-    if (e.budget_s > 0 && std::string(e.file) == "run.nc") netcdf = median.seconds;
+    medians.emplace_back(e.label, median.seconds);
     std::string verdict;
-    if (e.systems) {
+    if (e.without_systems != nullptr) {
+      double without = 0;
+      for (const auto& [label, seconds] : medians)
+        if (label == e.without_systems) without = seconds;
       char text[200];
       std::snprintf(text, sizeof text,
-                    "%s: the split and the partitions add %.3f s to the NetCDF run (%.2f us an "
-                    "hour; at most as much again)",
-                    median.seconds <= 2 * netcdf ? "within" : "OVER", median.seconds - netcdf,
-                    (median.seconds - netcdf) / year.hours * 1e6);
+                    "%s: the split and the partitions add %.3f s to \"%s\" (%.2f us an hour; at "
+                    "most as much again)",
+                    median.seconds <= 2 * without ? "within" : "OVER", median.seconds - without,
+                    e.without_systems, (median.seconds - without) / year.hours * 1e6);
       verdict = text;
     }
     if (e.budget_s > 0) {

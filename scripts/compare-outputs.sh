@@ -6,7 +6,7 @@
 # the exit status (standard error without its warnings), then runs command
 # lines of flags over the same archives (every option with each export and
 # with --export netcdf,swan,csv and ww3,tpar,xbeach, each estimator, with and without --lat and
-# --lon, a batch of two stations in --output-dir, and an archive whose band
+# --lon, the wave systems (--partitions) in the NetCDF and CSV exports, a batch of two stations in --output-dir, and an archive whose band
 # layout changes, so that run-2.nc and run-2.sp2 appear) and compares every
 # file, standard output,
 # standard error with its warnings and the exit status; NetCDF files as
@@ -119,6 +119,16 @@ for name in a38 m40 ionly odd layouts; do
       done
     done
   done
+done
+# The wave systems in the exports that carry them: each estimator, option
+# 2's buoy depth for the classes, one partition kept and the most.
+for name in a38 m40 ionly layouts; do
+  for e in "${estimators[@]}"; do
+    flag_run $name -- $name --option 0 -o run.out --export netcdf,csv --partitions both --estimator $e
+  done
+  flag_run $name -- $name --option 2 $boundary -o run.eng --netcdf out.nc --csv out.csv --partitions watershed --max-partitions 20
+  flag_run $name -- $name --option 1 -o run.eng --csv out.csv --partitions both --max-partitions 1
+  flag_run $name -- $name --option 0 -o run.out --csv out.csv --partitions split
 done
 # A batch: every export of two archives of two stations, named after them
 # in --output-dir.

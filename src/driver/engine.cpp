@@ -32,6 +32,7 @@ struct SetWork {
   // The set's lines, where a worker made them; its room kept from set to
   // set.
   std::string text;
+  std::unique_ptr<SetResults> results;  // what else the formatter worked out
   bool formatted = false;
   bool done = false;  // under the pool's lock
 };
@@ -297,7 +298,10 @@ class Engine {
     const Engine& e = *static_cast<const Engine*>(engine);
     e.estimate(w, memo);
     w.formatted = formatter != nullptr;
-    if (formatter != nullptr) formatter->format(e.view_of(w), w.text);
+    if (formatter != nullptr) {
+      formatter->format(e.view_of(w), w.text);
+      formatter->work_out(e.view_of(w), w.results);
+    }
   }
 
   SpectralSetView view_of(const SetWork& w) const {
@@ -352,7 +356,7 @@ class Engine {
       if (estimator_ != Estimator::ClosedForm) seen_.fallbacks.add(w.outcomes[j].fallback, stamp);
     }
     if (w.formatted)
-      outputs_.formatted_set(view_of(w), w.text);
+      outputs_.formatted_set(view_of(w), w.text, w.results.get());
     else
       outputs_.spectral_set(view_of(w));
     ++seen_.spectral_sets;

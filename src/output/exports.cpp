@@ -1,5 +1,6 @@
 #include "output/exports.hpp"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -91,6 +92,110 @@ QualityFlags source_flag(HourSource source) {
   return 0;
 }
 
+// The set's densities per degree, band by band on the export's
+// directions.
+void fill_efth(const SetSpectra& spectra, int band_count, float* out) {
+  for (int j = 1; j <= band_count; ++j) {
+    const CircleValues& d = spectra[static_cast<std::size_t>(j)];
+    for (int k = 0; k < kDirections; ++k)
+      *out++ = static_cast<float>(
+          static_cast<double>(d[static_cast<std::size_t>(kBinOfDirection[static_cast<std::size_t>(k)])]) *
+          kPerRadianToPerDegree);
+  }
+}
+
+// Band j (1..) of the set as the parameters read it, its first moments
+// those of its densities `efth` (null: none).
+SpectrumBand spectrum_band(const BandSet& b, int j, const CompassDirections& directions,
+                           const float* efth) {
+  SpectrumBand band;
+  band.freq_hz = b.freq_hz[j];
+  band.energy = b.energy_m2_hz[j];
+  band.directed = band_carries_direction(b.r1[j], b.r2[j]);
+  band.a1 = band.b1 = 0;
+  if (efth != nullptr) directions.first_moments(efth, band.a1, band.b1);
+  return band;
+}
+
+// The wind of an hour as the exports take it from its *.out row: a missing
+// speed or direction is none.
+PartitionWind export_wind(float speed_ms, float from_deg) {
+  return {speed_ms > kMissingWindAbove ? kUndefined : speed_ms,
+          (from_deg >= 0.0f && from_deg <= 360.0f) ? from_deg : kUndefined};
+}
+
+bool windy(const PartitionWind& w) {
+  return std::isfinite(w.speed_ms) && std::isfinite(w.from_deg) && w.speed_ms > 0.0f;
+}
+
+// The watershed partitions of a set, worked out on the worker that
+// estimated it, with the wind the set came with; the hour takes them where
+// its wind is that one or none (the partitions themselves do not depend on
+// the wind, only their classes).
+struct SetSystems : SetResults {
+  std::int32_t stamp = 0;
+  PartitionWind wind;
+  HourPartitions partitions;
+};
+
+class SystemsFormatter : public SetFormatter {
+ public:
+  SystemsFormatter(std::unique_ptr<SetFormatter> inner, const ExportRun& run)
+      : inner_(std::move(inner)), directions_(export_directions()),
+        partitioner_(run.partitions.max_partitions, run.depth_m.value_or(kUndefined)) {
+    efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
+  }
+
+  void format(const SpectralSetView& set, std::string& text) override {
+    if (inner_)
+      inner_->format(set, text);
+    else
+      text.clear();
+  }
+
+  void work_out(const SpectralSetView& set, std::unique_ptr<SetResults>& results) override {
+    if (!results) results = std::make_unique<SetSystems>();
+    SetSystems& out = static_cast<SetSystems&>(*results);
+    out.stamp = set.stamp;
+    out.wind = export_wind(set.wind.speed_ms, set.wind.from_deg);
+    out.partitions = HourPartitions{};
+    out.partitions.total_m0 = NAN;
+    if (set.spectra == nullptr) return;
+    const std::vector<double>& widths = widths_of(set);
+    fill_efth(*set.spectra, set.band_count, efth_.data());
+    for (int j = 1; j <= set.band_count; ++j)
+      spectrum_[static_cast<std::size_t>(j - 1)] =
+          spectrum_band(set.bands, j, directions_, efth_.data() + static_cast<std::size_t>(j - 1) * kDirections);
+    partitioner_.partition(efth_.data(), set.band_count, kDirections,
+                           std::span(spectrum_.data(), static_cast<std::size_t>(set.band_count)), widths,
+                           out.wind, out.partitions);
+  }
+
+ private:
+  // The bands' widths, made again only when the band layout changes.
+  const std::vector<double>& widths_of(const SpectralSetView& set) {
+    bool same = layout_bands_ == set.band_count;
+    for (int j = 1; same && j <= set.band_count; ++j)
+      same = layout_freq_hz_[static_cast<std::size_t>(j)] == set.bands.freq_hz[static_cast<std::size_t>(j)];
+    if (!same) {
+      layout_bands_ = set.band_count;
+      for (int j = 1; j <= set.band_count; ++j)
+        layout_freq_hz_[static_cast<std::size_t>(j)] = set.bands.freq_hz[static_cast<std::size_t>(j)];
+      widths_ = layout_band_widths(set.bands, set.band_count);
+    }
+    return widths_;
+  }
+
+  std::unique_ptr<SetFormatter> inner_;
+  const CompassDirections directions_;
+  Partitioner partitioner_;
+  std::vector<float> efth_;
+  std::array<SpectrumBand, kMaxBands> spectrum_{};
+  int layout_bands_ = -1;
+  BandSet::Column layout_freq_hz_{};
+  std::vector<double> widths_;
+};
+
 class ExportingOutput : public OutputSet {
  public:
   ExportingOutput(std::unique_ptr<OutputSet> inner,
@@ -128,23 +233,29 @@ class ExportingOutput : public OutputSet {
     inner_->spectral_set(set);
     export_set(set);
   }
-  std::unique_ptr<SetFormatter> make_formatter() const override { return inner_->make_formatter(); }
-  void formatted_set(const SpectralSetView& set, std::string_view text) override {
-    inner_->formatted_set(set, text);
-    export_set(set);
+  // With the watershed partitions, the workers work them out.
+  std::unique_ptr<SetFormatter> make_formatter() const override {
+    if (!run_.partitions.watershed) return inner_->make_formatter();
+    return std::make_unique<SystemsFormatter>(inner_->make_formatter(), run_);
+  }
+  void formatted_set(const SpectralSetView& set, std::string_view text,
+                     const SetResults* results) override {
+    inner_->formatted_set(set, text, nullptr);
+    const SetSystems* systems = dynamic_cast<const SetSystems*>(results);
+    export_set(set, systems != nullptr && systems->stamp == set.stamp ? systems : nullptr);
   }
 
   // The set paired with its row, for the exporters.
-  void export_set(const SpectralSetView& set) {
+  void export_set(const SpectralSetView& set, const SetSystems* systems = nullptr) {
     if (pending_ && pending_->stamp == set.stamp) {
       const RowPart part = *pending_;
       pending_.reset();
-      hand_on_set(&part, set);
+      hand_on_set(&part, set, systems);
       return;
     }
     flush_pending();
     if (was_handed_on(set.stamp)) return;  // a repeated completion
-    hand_on_set(nullptr, set);
+    hand_on_set(nullptr, set, systems);
   }
 
   OutputFindings findings() const override {
@@ -208,10 +319,9 @@ class ExportingOutput : public OutputSet {
     h.has_row = true;
     h.row = part.row;
     h.anemometer_height_m = part.anemometer_height_m;
-    const float ws = part.row.wind_speed_ms;
-    const float wd = part.row.wind_from_deg;
-    h.wind_speed_ms = ws > kMissingWindAbove ? kUndefined : ws;
-    h.wind_from_deg = (wd >= 0.0f && wd <= 360.0f) ? wd : kUndefined;
+    const PartitionWind wind = export_wind(part.row.wind_speed_ms, part.row.wind_from_deg);
+    h.wind_speed_ms = wind.speed_ms;
+    h.wind_from_deg = wind.from_deg;
     if (part.height_adjusted && !std::isnan(h.wind_speed_ms)) h.flags |= kFlagWindHeightAdjusted;
   }
 
@@ -261,7 +371,7 @@ class ExportingOutput : public OutputSet {
   }
 
   // The bands' flags, their part of the spectrum and the parameters.
-  void describe_bands(ExportHour& h, const SpectralSetView& set) {
+  void describe_bands(ExportHour& h, const SpectralSetView& set, const SetSystems* systems) {
     const BandSet& b = set.bands;
     for (int j = 1; j <= set.band_count; ++j) {
       const std::size_t i = static_cast<std::size_t>(j - 1);
@@ -279,22 +389,17 @@ class ExportingOutput : public OutputSet {
       }
       band_flags_[i] = f;
       h.flags |= f;
-      SpectrumBand& band = spectrum_[i];
-      band.freq_hz = b.freq_hz[j];
-      band.energy = b.energy_m2_hz[j];
-      band.directed = directed;
-      band.a1 = band.b1 = 0;
-      if (h.efth != nullptr)
-        directions_.first_moments(h.efth + i * kDirections, band.a1, band.b1);
+      spectrum_[i] = spectrum_band(b, j, directions_, h.efth != nullptr ? h.efth + i * kDirections : nullptr);
     }
     h.band_flags = band_flags_.data();
     const std::span<const SpectrumBand> spectrum(spectrum_.data(), static_cast<std::size_t>(set.band_count));
     h.params = buoy_parameters(spectrum, h.layout->widths);
-    describe_systems(h, spectrum);
+    describe_systems(h, spectrum, systems);
   }
 
   // The hour's wind sea and swell, and its partitions, as the run asks.
-  void describe_systems(ExportHour& h, std::span<const SpectrumBand> spectrum) {
+  void describe_systems(ExportHour& h, std::span<const SpectrumBand> spectrum,
+                        const SetSystems* systems) {
     const PartitionRequest& want = run_.partitions;
     if (want.split) {
       Separation s;
@@ -307,13 +412,28 @@ class ExportingOutput : public OutputSet {
       h.sea_swell = &sea_swell_;
     }
     if (want.watershed && h.efth != nullptr) {
-      partitioner_.partition(h.efth, h.band_count, kDirections, spectrum, h.layout->widths,
-                             {h.wind_speed_ms, h.wind_from_deg}, partitions_);
+      const PartitionWind wind{h.wind_speed_ms, h.wind_from_deg};
+      if (systems != nullptr && !windy(wind)) {
+        // The worker's partitions without their classes.
+        partitions_ = systems->partitions;
+        for (Partition& p : partitions_.parts) {
+          p.forced_m0 = 0;
+          p.kind = PartitionClass::Unknown;
+        }
+      } else if (systems != nullptr && std::bit_cast<std::uint32_t>(wind.speed_ms) ==
+                                          std::bit_cast<std::uint32_t>(systems->wind.speed_ms) &&
+                 std::bit_cast<std::uint32_t>(wind.from_deg) ==
+                     std::bit_cast<std::uint32_t>(systems->wind.from_deg)) {
+        partitions_ = systems->partitions;
+      } else {
+        partitioner_.partition(h.efth, h.band_count, kDirections, spectrum, h.layout->widths, wind,
+                               partitions_);
+      }
       h.partitions = &partitions_;
     }
   }
 
-  void hand_on_set(const RowPart* part, const SpectralSetView& set) {
+  void hand_on_set(const RowPart* part, const SpectralSetView& set, const SetSystems* systems) {
     note_handed_on(set.stamp);
     const BandLayout* layout = layout_of(set);
     if (!early_.empty()) {
@@ -327,17 +447,10 @@ class ExportingOutput : public OutputSet {
     h.bands = &set.bands;
     h.band_count = set.band_count;
     if (set.spectra != nullptr) {
-      float* out = efth_.data();
-      for (int j = 1; j <= set.band_count; ++j) {
-        const CircleValues& d = (*set.spectra)[static_cast<std::size_t>(j)];
-        for (int k = 0; k < kDirections; ++k)
-          *out++ = static_cast<float>(
-              static_cast<double>(d[static_cast<std::size_t>(kBinOfDirection[static_cast<std::size_t>(k)])]) *
-              kPerRadianToPerDegree);
-      }
+      fill_efth(*set.spectra, set.band_count, efth_.data());
       h.efth = efth_.data();
     }
-    describe_bands(h, set);
+    describe_bands(h, set, systems);
     if (run_.boundary_rows) h.boundary_row = inner_->last_boundary_row();
     deliver(h);
   }

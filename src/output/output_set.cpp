@@ -49,7 +49,7 @@ class FullPlaneOutput : public WaveParameterOutput {
   std::unique_ptr<SetFormatter> make_formatter() const override {
     return std::make_unique<Formatter>();
   }
-  void formatted_set(const SpectralSetView&, std::string_view text) override {
+  void formatted_set(const SpectralSetView&, std::string_view text, const SetResults*) override {
     spectrum_.append(text);
   }
 

@@ -104,6 +104,14 @@ struct OutputFindings {
   std::vector<std::string> export_warnings;
 };
 
+// What an output set works out of a set on a worker thread besides its
+// lines (the exports' wave systems): kept in the set's slot, reused from
+// set to set.
+class SetResults {
+ public:
+  virtual ~SetResults() = default;
+};
+
 // The lines a set gives the option's spectrum file, made on a worker
 // thread: one formatter per thread, each with its own writers.
 class SetFormatter {
@@ -112,6 +120,12 @@ class SetFormatter {
   // The lines, as spectral_set would write them, into `text` (emptied
   // first; its room kept for the next set).
   virtual void format(const SpectralSetView& set, std::string& text) = 0;
+  // What else the set gives, into `results` (made at a slot's first set,
+  // then reused); nothing by default.
+  virtual void work_out(const SpectralSetView& set, std::unique_ptr<SetResults>& results) {
+    (void)set;
+    (void)results;
+  }
 };
 
 class OutputSet {
@@ -132,9 +146,12 @@ class OutputSet {
   // A formatter for a worker thread, or null where the set's lines are
   // made by spectral_set alone.
   virtual std::unique_ptr<SetFormatter> make_formatter() const { return nullptr; }
-  // spectral_set with the lines a formatter made of the set.
-  virtual void formatted_set(const SpectralSetView& set, std::string_view text) {
+  // spectral_set with the lines a formatter made of the set, and what
+  // else it worked out (null for nothing).
+  virtual void formatted_set(const SpectralSetView& set, std::string_view text,
+                             const SetResults* results) {
     (void)text;
+    (void)results;
     spectral_set(set);
   }
 

@@ -1,6 +1,8 @@
 #include "spectrum/partitions.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -20,6 +22,27 @@ constexpr double kWindFloor = 0.9 * 1.25;
 // this part of its energy forced is wind sea.
 constexpr double kWaveAgeFactor = 1.7;
 constexpr double kForcedPart = 1.0 / 3.0;
+
+// 16 bytes of the padded grid at once (SSE2 on x86-64, the like elsewhere).
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+Lanes load_lanes(const std::uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Lanes most(Lanes a, Lanes b) { return a > b ? a : b; }
+
+// The bytes (0 or 1) of the 8 neighbours of `at`, in the order of the
+// steps (the band below: left, same, right; the band: left, right; the
+// band above), as the bits 0..7.
+unsigned neighbour_bits(const std::uint8_t* grid, std::size_t at, std::size_t width) {
+  const std::uint8_t* below = grid + at - width;
+  const std::uint8_t* same = grid + at;
+  const std::uint8_t* above = grid + at + width;
+  return static_cast<unsigned>(below[-1] | below[0] << 1 | below[1] << 2 | same[-1] << 3 |
+                               same[1] << 4 | above[-1] << 5 | above[0] << 6 | above[1] << 7);
+}
 
 }  // namespace
 
@@ -117,6 +140,38 @@ void Partitioner::fill_phase_speeds(std::span<const SpectrumBand> bands) {
   }
 }
 
+void Partitioner::set_grid(int nb, int nd) {
+  grid_bands_ = nb;
+  grid_dirs_ = nd;
+  const std::size_t ub = static_cast<std::size_t>(nb), ud = static_cast<std::size_t>(nd);
+  const std::size_t n = ub * ud, width = ud + 2, padded = (ub + 2) * width;
+  // The rows around stay as set here: keys and levels of 0, to which no
+  // bin ascends, taken for bins without ascent that are never reached.
+  key_.assign(padded, 0);
+  padded_level_.assign(padded + kLanes, 0);
+  padded_flat_.assign(padded + kLanes, 1);
+  open_.assign(padded + kLanes, 0);
+  ascends_.resize(ud);
+  edge_.assign(padded, 0);
+  bin_of_padded_.assign(padded, -1);
+  padded_of_bin_.resize(n);
+  next_.resize(padded);
+  label_.resize(padded);
+  queue_.resize(n);
+  flat_.resize(n);
+  for (std::size_t j = 0; j < ub; ++j)
+    for (std::size_t k = 0; k < ud; ++k) {
+      const std::size_t b = j * ud + k, at = (j + 1) * width + k + 1;
+      padded_of_bin_[b] = static_cast<std::int32_t>(at);
+      bin_of_padded_[at] = static_cast<std::int32_t>(b);
+      edge_[at] = static_cast<std::uint8_t>((k == 0 ? 1 : 0) | (k == ud - 1 ? 2 : 0));
+    }
+  for (std::size_t j = 1; j <= ub; ++j) {
+    bin_of_padded_[j * width] = bin_of_padded_[j * width + ud];
+    bin_of_padded_[j * width + ud + 1] = bin_of_padded_[j * width + 1];
+  }
+}
+
 void Partitioner::partition(const float* density, int band_count, int direction_count,
                             std::span<const SpectrumBand> bands, std::span<const double> widths,
                             const PartitionWind& wind, HourPartitions& out) {
@@ -128,30 +183,7 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     return;
   }
   const std::size_t n = static_cast<std::size_t>(nb) * static_cast<std::size_t>(nd);
-  if (level_.size() < n) {
-    level_.resize(n);
-    next_.resize(n);
-    label_.resize(n);
-    queue_.resize(n);
-  }
-  if (grid_bands_ != nb || grid_dirs_ != nd) {
-    // Each bin's band and direction, and each direction's neighbours
-    // around the circle, so that no step divides.
-    grid_bands_ = nb;
-    grid_dirs_ = nd;
-    band_of_.resize(n);
-    dir_of_.resize(n);
-    for (std::size_t b = 0; b < n; ++b) {
-      band_of_[b] = static_cast<std::int16_t>(b / static_cast<std::size_t>(nd));
-      dir_of_[b] = static_cast<std::int16_t>(b % static_cast<std::size_t>(nd));
-    }
-    left_.resize(static_cast<std::size_t>(nd));
-    right_.resize(static_cast<std::size_t>(nd));
-    for (int k = 0; k < nd; ++k) {
-      left_[static_cast<std::size_t>(k)] = k == 0 ? nd - 1 : k - 1;
-      right_[static_cast<std::size_t>(k)] = k == nd - 1 ? 0 : k + 1;
-    }
-  }
+  if (grid_bands_ != nb || grid_dirs_ != nd) set_grid(nb, nd);
   if (cos_.size() != static_cast<std::size_t>(nd)) {
     cos_.resize(static_cast<std::size_t>(nd));
     sin_.resize(static_cast<std::size_t>(nd));
@@ -162,6 +194,8 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     }
   }
   const double step_deg = 360.0 / nd;
+  const std::size_t ub = static_cast<std::size_t>(nb), ud = static_cast<std::size_t>(nd);
+  const std::size_t width = ud + 2;
 
   float top = 0.0f;
   for (std::size_t i = 0; i < n; ++i) top = std::max(top, density[i]);
@@ -169,120 +203,265 @@ void Partitioner::partition(const float* density, int band_count, int direction_
     out.rest_hs_m = 0.0f;
     return;  // no energy: no partition
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = std::max(0.0f, density[i]);
-    const int q = static_cast<int>(v / top * kWatershedLevels);
-    level_[i] = static_cast<std::int16_t>(std::min(q, kWatershedLevels - 1));
-  }
-
-  // Calls `visit(neighbour)` for the 8 bins around bin (j, k).
-  const auto around = [&](int j, int k, auto&& visit) {
-    const int kl = left_[static_cast<std::size_t>(k)], kr = right_[static_cast<std::size_t>(k)];
-    for (int jj = j - 1; jj <= j + 1; ++jj) {
-      if (jj < 0 || jj >= nb) continue;
-      const std::int32_t row = jj * nd;
-      visit(row + kl);
-      if (jj != j) visit(row + k);
-      visit(row + kr);
+  // The levels and keys, the copies of the last and the first direction
+  // beside each band's row included.
+  for (std::size_t j = 0; j < ub; ++j) {
+    const float* row = density + j * ud;
+    std::uint64_t* keys = key_.data() + (j + 1) * width;
+    std::uint8_t* levels = padded_level_.data() + (j + 1) * width;
+    for (std::size_t k = 0; k < ud; ++k) {
+      const double v = std::max(0.0f, row[k]);
+      const int q = static_cast<int>(v / top * kWatershedLevels);
+      const int level = static_cast<std::int16_t>(std::min(q, kWatershedLevels - 1));
+      levels[k + 1] = static_cast<std::uint8_t>(level);
+      keys[k + 1] = static_cast<std::uint64_t>(static_cast<std::uint16_t>(level)) << 32 |
+                    std::bit_cast<std::uint32_t>(row[k]);
     }
-  };
-  const auto around_bin = [&](std::int32_t b, auto&& visit) {
-    around(band_of_[static_cast<std::size_t>(b)], dir_of_[static_cast<std::size_t>(b)], visit);
-  };
+    keys[0] = keys[ud];
+    keys[ud + 1] = keys[1];
+    levels[0] = levels[ud];
+    levels[ud + 1] = levels[1];
+  }
 
   // Each bin's steepest ascent: the neighbour of the highest level above
-  // its own (of equal levels the larger density, then the first).
-  for (int j = 0; j < nb; ++j)
-    for (int k = 0; k < nd; ++k) {
-      const std::int32_t b = j * nd + k;
-      std::int32_t best = -1;
-      around(j, k, [&](std::int32_t c) {
-        if (level_[c] <= level_[b]) return;
-        if (best < 0 || level_[c] > level_[best] ||
-            (level_[c] == level_[best] && density[c] > density[best]))
-          best = c;
-      });
-      next_[b] = best;
-      label_[b] = -1;
+  // its own, of equal levels the larger density, then the first. A
+  // neighbour's key beats the bin's own key with its low half all ones
+  // only where its level is higher; the densities of bins above level 0
+  // are positive, so of equal levels the larger key is the larger density.
+  // (Raw pointers: the stores of bytes could alias the vectors' own.)
+  const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(width);
+  const std::ptrdiff_t step[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+  const std::uint64_t* const keys = key_.data();
+  const std::uint8_t* const levels = padded_level_.data();
+  std::uint8_t* const flats = padded_flat_.data();
+  std::uint8_t* const open = open_.data();
+  const std::int32_t* const bin_of = bin_of_padded_.data();
+  const std::int32_t* const place_of = padded_of_bin_.data();
+  const std::uint8_t* const edges = edge_.data();
+  std::int32_t* const next = next_.data();
+  std::int32_t* const label = label_.data();
+  std::int32_t* const flat = flat_.data();
+  std::int32_t* const queue = queue_.data();
+  std::uint8_t* const ascends = ascends_.data();
+  std::size_t flat_count = 0;
+  for (std::size_t j = 0; j < ub; ++j) {
+    const std::size_t row = (j + 1) * width;
+    // Which bins have a neighbour of a higher level, 16 at a time; only
+    // those look for the steepest.
+    std::size_t k = 0;
+    for (; k + kLanes <= ud; k += kLanes) {
+      const std::uint8_t* c = levels + row + k + 1;
+      const Lanes higher =
+          most(most(most(load_lanes(c - width - 1), load_lanes(c - width)),
+                    most(load_lanes(c - width + 1), load_lanes(c - 1))),
+               most(most(load_lanes(c + 1), load_lanes(c + width - 1)),
+                    most(load_lanes(c + width), load_lanes(c + width + 1))));
+      const Lanes up = higher > load_lanes(c);
+      std::memcpy(ascends + k, &up, kLanes);
     }
+    for (; k < ud; ++k) {
+      const std::size_t at = row + k + 1;
+      std::uint8_t higher = 0;
+      for (const std::ptrdiff_t d : step) higher = std::max(higher, levels[static_cast<std::ptrdiff_t>(at) + d]);
+      ascends[k] = higher > levels[at];
+    }
+    for (k = 0; k < ud; ++k) {
+      const std::size_t at = row + k + 1;
+      label[at] = -1;
+      const bool none = ascends[k] == 0;
+      flats[at] = none;
+      open[at] = none;
+      if (none) {
+        next[at] = -1;
+        flat[flat_count++] = static_cast<std::int32_t>(at);
+        continue;
+      }
+      const std::uint64_t* key = keys + at;
+      std::uint64_t best = *key | 0xFFFFFFFFu;
+      std::ptrdiff_t to = 0;
+      for (const std::ptrdiff_t d : step) {
+        const std::uint64_t c = key[d];
+        const bool beats = c > best;
+        best = beats ? c : best;
+        to = beats ? d : to;
+      }
+      next[at] = place_of[bin_of[static_cast<std::ptrdiff_t>(at) + to]];
+    }
+    flats[row] = flats[row + ud];
+    flats[row + ud + 1] = flats[row + 1];
+    open[row] = open[row + ud];
+    open[row + ud + 1] = open[row + 1];
+  }
+  // A bin reached: closed at its place and at its copy; its place (not the
+  // copy's, whose neighbours are not its own) for the queue.
+  const auto close = [&](std::size_t at) {
+    const std::size_t own = static_cast<std::size_t>(place_of[bin_of[at]]);
+    open[own] = 0;
+    if (edges[own] & 1) open[own + ud] = 0;
+    if (edges[own] & 2) open[own - ud] = 0;
+    return static_cast<std::int32_t>(own);
+  };
 
   // Plateaus: a bin without ascent next to a bin of its level that has one
-  // goes there; the plateau's other bins go to the nearest such bin.
+  // goes there; the plateau's other bins go to the nearest such bin, and so
+  // to the bin it goes to. Two neighbours without ascent have one level (a
+  // lower one would ascend to the higher), so the plateau is the bins
+  // without ascent joined to it.
+  // Which bins without ascent have a neighbour of their level with one,
+  // 16 at a time; of those the first such neighbour, in bin order.
   std::size_t tail = 0;
-  for (int j = 0; j < nb; ++j)
-    for (int k = 0; k < nd; ++k) {
-      const std::int32_t b = j * nd + k;
-      if (next_[b] >= 0) continue;
-      around(j, k, [&](std::int32_t c) {
-        if (label_[b] < 0 && level_[c] == level_[b] && next_[c] >= 0) label_[b] = c;
-      });
-      if (label_[b] >= 0) queue_[tail++] = b;
+  for (std::size_t j = 0; j < ub; ++j) {
+    const std::size_t row = (j + 1) * width;
+    std::size_t k = 0;
+    for (; k + kLanes <= ud; k += kLanes) {
+      const std::size_t at = row + k + 1;
+      const Lanes own = load_lanes(levels + at);
+      Lanes way = {};
+      for (const std::ptrdiff_t d : step) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + d);
+        way |= (load_lanes(levels + c) == own) & (load_lanes(flats + c) == 0);
+      }
+      way &= load_lanes(flats + at) != 0;
+      std::memcpy(ascends + k, &way, kLanes);
     }
-  for (std::size_t q = 0; q < tail; ++q) {
-    const std::int32_t b = queue_[q];
-    next_[b] = label_[b];
-    label_[b] = -1;
+    for (; k < ud; ++k) ascends[k] = 1;  // looked at one by one below
+    for (k = 0; k < ud; ++k) {
+      if (!ascends[k]) continue;
+      const std::size_t at = row + k + 1;
+      if (!flats[at]) continue;
+      const std::uint8_t level = levels[at];
+      unsigned ways = 0;
+      for (int d = 0; d < 8; ++d) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[d]);
+        ways |= static_cast<unsigned>(levels[c] == level && !flats[c]) << d;
+      }
+      if (ways == 0) continue;
+      next[at] = place_of[bin_of[static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]]];
+      queue[tail++] = close(at);
+    }
   }
   for (std::size_t head = 0; head < tail; ++head) {
-    const std::int32_t b = queue_[head];
-    around_bin(b, [&](std::int32_t c) {
-      if (next_[c] < 0 && level_[c] == level_[b]) {
-        next_[c] = b;
-        queue_[tail++] = c;
-      }
-    });
+    const std::size_t at = static_cast<std::size_t>(queue[head]);
+    const std::int32_t to = next[at];
+    for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
+      const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
+      if (!open[c]) continue;  // closed as the copy of a bin before it
+      const std::int32_t own = close(c);
+      next[own] = to;
+      queue[tail++] = own;
+    }
   }
 
-  // The peaks: the plateaus left without a way up, each one partition.
+  // The peaks: the plateaus left without a way up, each one partition,
+  // numbered in the order of their first bins.
+  // (Their queues follow the plateaus' queue, which is kept.)
+  const std::size_t reached = tail;
   int peaks = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (next_[i] >= 0 || label_[i] >= 0) continue;
+  for (std::size_t f = 0; f < flat_count; ++f) {
+    const std::size_t first = static_cast<std::size_t>(flat[f]);
+    if (!open[first]) continue;
     const std::int32_t p = peaks++;
-    std::size_t head = 0;
-    tail = 0;
-    label_[i] = p;
-    queue_[tail++] = static_cast<std::int32_t>(i);
+    std::size_t head = reached;
+    tail = reached;
+    label[first] = p;
+    queue[tail++] = close(first);
     while (head < tail) {
-      const std::int32_t b = queue_[head++];
-      around_bin(b, [&](std::int32_t c) {
-        if (next_[c] < 0 && label_[c] < 0 && level_[c] == level_[b]) {
-          label_[c] = p;
-          queue_[tail++] = c;
-        }
-      });
+      const std::size_t at = static_cast<std::size_t>(queue[head++]);
+      for (unsigned ways = neighbour_bits(open, at, width); ways != 0; ways &= ways - 1) {
+        const std::size_t c = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step[std::countr_zero(ways)]);
+        if (!open[c]) continue;
+        const std::int32_t own = close(c);
+        label[own] = p;
+        queue[tail++] = own;
+      }
     }
-  }
-  // Every other bin takes the peak its ascent reaches.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (label_[i] >= 0) continue;
-    tail = 0;
-    std::int32_t b = static_cast<std::int32_t>(i);
-    while (label_[b] < 0) {
-      queue_[tail++] = b;
-      b = next_[b];
-    }
-    for (std::size_t q = 0; q < tail; ++q) label_[queue_[q]] = label_[b];
   }
 
-  // The partitions' energies, and the largest kept.
+  // Each bin with ascent takes the peak its ascent reaches (every bin of
+  // the way with it); then each bin of a plateau the peak of the bin with
+  // ascent it goes to.
+  for (std::size_t b = 0; b < n; ++b) {
+    const std::size_t at = static_cast<std::size_t>(place_of[b]);
+    if (label[at] >= 0 || flats[at]) continue;
+    tail = 0;
+    std::int32_t up = static_cast<std::int32_t>(at);
+    while (label[up] < 0) {
+      queue[reached + tail++] = up;
+      up = next[up];
+    }
+    for (std::size_t q = 0; q < tail; ++q) label[queue[reached + q]] = label[up];
+  }
+  for (std::size_t q = 0; q < reached; ++q) {
+    const std::int32_t at = queue[q];
+    label[at] = label[next[at]];
+  }
+
+  // In one pass over the bins, each bin adds its energy to its peak's, its
+  // density and first moments to its peak's share of its band, and what
+  // the wind forces of it to its peak's. Each sum runs in bin order; a run
+  // of bins of one peak adds to the sums held in registers.
   const std::size_t np = static_cast<std::size_t>(peaks);
   if (peak_m0_.size() < np) {
     peak_m0_.resize(np);
+    peak_forced_.resize(np);
     order_.resize(np);
     slot_.resize(np);
   }
+  if (band_sums_.size() < np * ub) band_sums_.resize(np * ub);
   std::fill_n(peak_m0_.begin(), np, 0.0);
+  std::fill_n(peak_forced_.begin(), np, 0.0);
+  std::fill_n(band_sums_.begin(), np * ub, BandSums{});
+  const bool windy = std::isfinite(wind.speed_ms) && std::isfinite(wind.from_deg) && wind.speed_ms > 0.0f;
+  if (windy) {
+    fill_phase_speeds(bands);
+    // The wind's push along each direction: 1.7 U10 cos(theta - theta wind).
+    along_.resize(ud);
+    for (int k = 0; k < nd; ++k)
+      along_[static_cast<std::size_t>(k)] =
+          kWaveAgeFactor * wind.speed_ms * std::cos((step_deg * k - wind.from_deg) * kDegToRad);
+  }
   double total = 0;
-  for (int j = 0; j < nb; ++j) {
-    const double cell = widths[static_cast<std::size_t>(j)] * step_deg;
-    for (int k = 0; k < nd; ++k) {
-      const std::size_t b = static_cast<std::size_t>(j * nd + k);
-      const double e = static_cast<double>(std::max(0.0f, density[b])) * cell;
-      peak_m0_[static_cast<std::size_t>(label_[b])] += e;
+  for (std::size_t j = 0; j < ub; ++j) {
+    const double band_width = widths[j];
+    const double cell = band_width * step_deg;
+    const double speed = windy ? phase_speed_[j] : 0.0;
+    std::size_t p = 0;
+    BandSums sums;
+    double m0 = 0, forced = 0;
+    bool held = false;
+    for (std::size_t k = 0; k < ud; ++k) {
+      const std::size_t b = j * ud + k;
+      const std::size_t peak = static_cast<std::size_t>(label[(j + 1) * width + k + 1]);
+      if (!held || peak != p) {
+        if (held) {
+          band_sums_[p * ub + j] = sums;
+          peak_m0_[p] = m0;
+          peak_forced_[p] = forced;
+        }
+        p = peak;
+        held = true;
+        sums = band_sums_[p * ub + j];
+        m0 = peak_m0_[p];
+        forced = peak_forced_[p];
+      }
+      const double v = static_cast<double>(std::max(0.0f, density[b]));
+      const double e = v * cell;
+      m0 += e;
       total += e;
+      sums.energy += v;
+      sums.c += v * cos_[k];
+      sums.s += v * sin_[k];
+      if (windy && along_[k] > speed) forced += v * band_width * step_deg;
+    }
+    if (held) {
+      band_sums_[p * ub + j] = sums;
+      peak_m0_[p] = m0;
+      peak_forced_[p] = forced;
     }
   }
-  for (std::size_t p = 0; p < np; ++p) order_[p] = static_cast<std::int32_t>(p);
+
+  // The largest partitions kept.
+  for (std::size_t q = 0; q < np; ++q) order_[q] = static_cast<std::int32_t>(q);
   // Of equal energies the peak found first (std::sort takes no buffer).
   std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(np),
             [&](std::int32_t a, std::int32_t b) {
@@ -297,62 +476,27 @@ void Partitioner::partition(const float* density, int band_count, int direction_
   for (std::size_t s = static_cast<std::size_t>(kept); s < np; ++s) out.rest_m0 += peak_m0_[order_[s]];
   out.rest_hs_m = static_cast<float>(4.0 * std::sqrt(out.rest_m0));
 
-  // Each kept partition's part of every band: its energy density and the
-  // sums of its first moments; and the energy of its forced bins.
-  const std::size_t cells = static_cast<std::size_t>(kept) * static_cast<std::size_t>(nb);
-  if (band_energy_.size() < cells) {
-    band_energy_.resize(cells);
-    band_c_.resize(cells);
-    band_s_.resize(cells);
-  }
+  // Each kept partition's part of every band: its energy density and
+  // first moments.
   if (part_bands_.size() < bands.size()) part_bands_.resize(bands.size());
-  std::fill_n(band_energy_.begin(), cells, 0.0);
-  std::fill_n(band_c_.begin(), cells, 0.0);
-  std::fill_n(band_s_.begin(), cells, 0.0);
-  const bool windy = std::isfinite(wind.speed_ms) && std::isfinite(wind.from_deg) && wind.speed_ms > 0.0f;
-  if (windy) {
-    fill_phase_speeds(bands);
-    // The wind's push along each direction: 1.7 U10 cos(theta - theta wind).
-    along_.resize(static_cast<std::size_t>(nd));
-    for (int k = 0; k < nd; ++k)
-      along_[static_cast<std::size_t>(k)] =
-          kWaveAgeFactor * wind.speed_ms * std::cos((step_deg * k - wind.from_deg) * kDegToRad);
-  }
-  for (int j = 0; j < nb; ++j) {
-    const double width = widths[static_cast<std::size_t>(j)];
-    for (int k = 0; k < nd; ++k) {
-      const std::size_t b = static_cast<std::size_t>(j * nd + k);
-      const int s = slot_[static_cast<std::size_t>(label_[b])];
-      if (s < 0) continue;
-      const double v = static_cast<double>(std::max(0.0f, density[b]));
-      const std::size_t at = static_cast<std::size_t>(s) * static_cast<std::size_t>(nb) +
-                             static_cast<std::size_t>(j);
-      band_energy_[at] += v;
-      band_c_[at] += v * cos_[static_cast<std::size_t>(k)];
-      band_s_[at] += v * sin_[static_cast<std::size_t>(k)];
-      if (windy) {
-        if (along_[static_cast<std::size_t>(k)] > phase_speed_[static_cast<std::size_t>(j)])
-          out.parts[static_cast<std::size_t>(s)].forced_m0 += v * width * step_deg;
-      }
-    }
-  }
   for (int s = 0; s < kept; ++s) {
     Partition& part = out.parts[static_cast<std::size_t>(s)];
-    for (int j = 0; j < nb; ++j) {
-      const std::size_t at = static_cast<std::size_t>(s) * static_cast<std::size_t>(nb) +
-                             static_cast<std::size_t>(j);
-      SpectrumBand& pb = part_bands_[static_cast<std::size_t>(j)];
-      const double sum = band_energy_[at];
-      pb.freq_hz = bands[static_cast<std::size_t>(j)].freq_hz;
-      pb.energy = sum * step_deg;
-      pb.directed = bands[static_cast<std::size_t>(j)].directed;
-      pb.a1 = sum > 0 ? band_c_[at] / sum : 0;
-      pb.b1 = sum > 0 ? band_s_[at] / sum : 0;
+    const std::size_t q = static_cast<std::size_t>(order_[static_cast<std::size_t>(s)]);
+    for (std::size_t j = 0; j < ub; ++j) {
+      const BandSums& sums = band_sums_[q * ub + j];
+      SpectrumBand& pb = part_bands_[j];
+      pb.freq_hz = bands[j].freq_hz;
+      pb.energy = sums.energy * step_deg;
+      pb.directed = bands[j].directed;
+      pb.a1 = sums.energy > 0 ? sums.c / sums.energy : 0;
+      pb.b1 = sums.energy > 0 ? sums.s / sums.energy : 0;
     }
     part.params = buoy_parameters(std::span(part_bands_.data(), bands.size()), widths);
-    part.m0 = peak_m0_[order_[static_cast<std::size_t>(s)]];
-    if (windy)
+    part.m0 = peak_m0_[q];
+    if (windy) {
+      part.forced_m0 = peak_forced_[q];
       part.kind = part.forced_m0 > kForcedPart * part.m0 ? PartitionClass::WindSea : PartitionClass::Swell;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -107,29 +108,57 @@ class Partitioner {
   // After partition(): the kept partition (0 .. count - 1) bin `bin`
   // (band * direction_count + direction) belongs to, or -1 for one of the
   // rest. A picture outlines the partitions by it.
-  int partition_of_bin(std::size_t bin) const { return slot_[static_cast<std::size_t>(label_[bin])]; }
+  int partition_of_bin(std::size_t bin) const {
+    return slot_[static_cast<std::size_t>(label_[static_cast<std::size_t>(padded_of_bin_[bin])])];
+  }
 
  private:
+  // A band's share of one peak: the sums of its bins' densities and of
+  // their first moments.
+  struct BandSums {
+    double energy = 0, c = 0, s = 0;
+  };
+
   void fill_phase_speeds(std::span<const SpectrumBand> bands);
+  // The tables of a grid of `nb` bands x `nd` directions, made when the
+  // grid changes.
+  void set_grid(int nb, int nd);
 
   int max_partitions_;
   float depth_m_;
-  std::vector<std::int16_t> level_;
-  std::vector<std::int32_t> next_;   // the bin each bin ascends to; itself for a peak's bin
-  std::vector<std::int32_t> label_;  // the peak each bin reaches
+  // The grid padded by a row below and above the bands and by a copy of
+  // the last and the first direction left and right of them, so that the
+  // 8 neighbours of every bin lie at fixed offsets: each bin's level in
+  // the high half of its key and its density's bits in the low half (a
+  // positive float's bits order as its value; the rows around hold 0),
+  // its level, whether it has no ascent (1 in the rows around), and, while
+  // the plateaus are worked out, whether it is still to be reached (0
+  // around).
+  std::vector<std::uint64_t> key_;
+  std::vector<std::uint8_t> padded_level_, padded_flat_, open_;
+  std::vector<std::uint8_t> ascends_;  // of a band's bins: whether a neighbour lies higher
+  std::vector<std::int32_t> bin_of_padded_;  // the bin a padded place holds; -1 around
+  std::vector<std::int32_t> padded_of_bin_;
+  // Of a bin's padded place: 1 for the first direction, whose copy lies
+  // right of the last, 2 for the last, whose copy lies left of the first.
+  std::vector<std::uint8_t> edge_;
+  // By padded place: the place of the bin each bin ascends to (or -1),
+  // and the peak each bin reaches.
+  std::vector<std::int32_t> next_;
+  std::vector<std::int32_t> label_;
+  std::vector<std::int32_t> flat_;   // the padded places of the bins without ascent, in bin order
   std::vector<std::int32_t> queue_;
   std::vector<double> peak_m0_;      // by peak
+  std::vector<double> peak_forced_;  // by peak: of its bins the wind forces
+  std::vector<BandSums> band_sums_;  // peaks x bands
   std::vector<std::int32_t> order_;  // peaks by descending energy
   std::vector<std::int32_t> slot_;   // a peak's place among the kept ones, or -1
-  std::vector<double> band_energy_, band_c_, band_s_;  // kept partitions x bands
   std::vector<SpectrumBand> part_bands_;
   std::vector<double> cos_, sin_;       // of the directions
   std::vector<double> phase_speed_;     // of each band
   std::vector<double> phase_freq_;      // the frequencies the phase speeds belong to
   std::vector<double> along_;           // the wind's push along each direction, m/s
   int grid_bands_ = 0, grid_dirs_ = 0;  // the grid the tables below are of
-  std::vector<std::int16_t> band_of_, dir_of_;  // of each bin
-  std::vector<int> left_, right_;       // each direction's neighbours on the circle
 };
 
 // The phase speed (m/s) of waves of `freq_hz` in water `depth_m` deep (NaN
