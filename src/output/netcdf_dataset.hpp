@@ -158,7 +158,7 @@ class NetcdfDataset {
   StagedFile staged_;
   int writeback_fd_ = -1;      // the staged file, for sync_file_range only
   std::size_t unsent_bytes_ = 0;  // written since the disk was last started on them
-  std::int64_t sent_to_ = 0, waited_to_ = 0;  // the file's bytes sent to the disk, and those waited for
+  std::int64_t sent_to_ = 0;  // the file's bytes the disk was started on
   int ncid_ = -1;
   // The HDF5 file and dataset between open_chunks and close_chunks.
   std::int64_t hdf5_file_ = -1, hdf5_dataset_ = -1;
