@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,10 +100,12 @@ std::string read_whole(int fd) {
 }
 
 [[noreturn]] void child(const std::function<JobOutcome(JobProgress&)>& job, JobProgress& share,
-                        ProgressCounts* counts, int outcome_fd, pid_t parent) {
+                        ProgressCounts* counts, int outcome_fd, pid_t parent,
+                        const sigset_t& signals_before) {
   forget_every_child();
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != parent) ::_exit(1);  // the parent went before the request took hold
+  ::pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
   share.count_into(counts);
   JobOutcome outcome;
   try {
@@ -187,15 +190,23 @@ ChildJob::ChildJob(const std::function<JobOutcome(JobProgress&)>& job, JobProgre
       counts = new (shared) ProgressCounts;
     }
   }
+  // The signals that end a run wait until the child is known to the
+  // handler that passes them on (and, in the child, until it will end with
+  // its parent).
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
   const pid_t parent = ::getpid();
   pid_ = ::fork();
+  const int fork_error = errno;
+  if (pid_ == 0) child(job, share, counts, outcome_fd_, parent, before);
+  if (pid_ > 0) end_with_run(pid_);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid_ < 0) {
-    not_started(errno);
+    not_started(fork_error);
     release();
-    return;
   }
-  if (pid_ == 0) child(job, share, counts, outcome_fd_, parent);
-  end_with_run(pid_);
 }
 
 ChildJob::~ChildJob() {
