@@ -131,20 +131,23 @@ bool windy(const PartitionWind& w) {
 // The watershed partitions of a set, worked out on the worker that
 // estimated it, with the wind the set came with; the hour takes them where
 // its wind is that one or none (the partitions themselves do not depend on
-// the wind, only their classes).
+// the wind, only their classes). The densities per degree and the bands the
+// worker made for them are the hour's too: the writer does not make them
+// again.
 struct SetSystems : SetResults {
   std::int32_t stamp = 0;
   PartitionWind wind;
   HourPartitions partitions;
+  bool has_efth = false;
+  std::vector<float> efth = std::vector<float>(static_cast<std::size_t>(kMaxBands) * kDirections);
+  std::array<SpectrumBand, kMaxBands> spectrum{};
 };
 
 class SystemsFormatter : public SetFormatter {
  public:
   SystemsFormatter(std::unique_ptr<SetFormatter> inner, const ExportRun& run)
       : inner_(std::move(inner)), directions_(export_directions()),
-        partitioner_(run.partitions.max_partitions, run.depth_m.value_or(kUndefined)) {
-    efth_.resize(static_cast<std::size_t>(kMaxBands) * kDirections);
-  }
+        partitioner_(run.partitions.max_partitions, run.depth_m.value_or(kUndefined)) {}
 
   void format(const SpectralSetView& set, std::string& text) override {
     if (inner_)
@@ -160,15 +163,16 @@ class SystemsFormatter : public SetFormatter {
     out.wind = export_wind(set.wind.speed_ms, set.wind.from_deg);
     out.partitions = HourPartitions{};
     out.partitions.total_m0 = NAN;
-    if (set.spectra == nullptr) return;
+    out.has_efth = set.spectra != nullptr;
+    if (!out.has_efth) return;
     const std::vector<double>& widths = widths_of(set);
-    fill_efth(*set.spectra, set.band_count, efth_.data());
+    fill_efth(*set.spectra, set.band_count, out.efth.data());
     for (int j = 1; j <= set.band_count; ++j)
-      spectrum_[static_cast<std::size_t>(j - 1)] =
-          spectrum_band(set.bands, j, directions_, efth_.data() + static_cast<std::size_t>(j - 1) * kDirections);
-    partitioner_.partition(efth_.data(), set.band_count, kDirections,
-                           std::span(spectrum_.data(), static_cast<std::size_t>(set.band_count)), widths,
-                           out.wind, out.partitions);
+      out.spectrum[static_cast<std::size_t>(j - 1)] = spectrum_band(
+          set.bands, j, directions_, out.efth.data() + static_cast<std::size_t>(j - 1) * kDirections);
+    partitioner_.partition(out.efth.data(), set.band_count, kDirections,
+                           std::span(out.spectrum.data(), static_cast<std::size_t>(set.band_count)),
+                           widths, out.wind, out.partitions);
   }
 
  private:
@@ -189,8 +193,6 @@ class SystemsFormatter : public SetFormatter {
   std::unique_ptr<SetFormatter> inner_;
   const CompassDirections directions_;
   Partitioner partitioner_;
-  std::vector<float> efth_;
-  std::array<SpectrumBand, kMaxBands> spectrum_{};
   int layout_bands_ = -1;
   BandSet::Column layout_freq_hz_{};
   std::vector<double> widths_;
@@ -389,7 +391,9 @@ class ExportingOutput : public OutputSet {
       }
       band_flags_[i] = f;
       h.flags |= f;
-      spectrum_[i] = spectrum_band(b, j, directions_, h.efth != nullptr ? h.efth + i * kDirections : nullptr);
+      spectrum_[i] = systems != nullptr && systems->has_efth
+                         ? systems->spectrum[i]
+                         : spectrum_band(b, j, directions_, h.efth != nullptr ? h.efth + i * kDirections : nullptr);
     }
     h.band_flags = band_flags_.data();
     const std::span<const SpectrumBand> spectrum(spectrum_.data(), static_cast<std::size_t>(set.band_count));
@@ -446,7 +450,9 @@ class ExportingOutput : public OutputSet {
     h.layout = layout;
     h.bands = &set.bands;
     h.band_count = set.band_count;
-    if (set.spectra != nullptr) {
+    if (systems != nullptr && systems->has_efth) {
+      h.efth = systems->efth.data();
+    } else if (set.spectra != nullptr) {
       fill_efth(*set.spectra, set.band_count, efth_.data());
       h.efth = efth_.data();
     }
